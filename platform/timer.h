@@ -1,0 +1,31 @@
+// A periodic timer, delivered on the event-loop thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace vorelan {
+
+class TTimer {
+ public:
+  virtual ~TTimer() = default;
+  // REQUIRES: ms > 0. Takes effect from the next period.
+  virtual void SetInterval(int ms) = 0;
+  virtual int Interval() const = 0;
+  // A disabled timer never calls OnTimer.
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool Enabled() const = 0;
+
+  // Called once per period while enabled; may be empty.
+  std::function<void()> OnTimer;
+};
+
+// Makes timers bound to the running event loop (or, in tests, to a fake clock).
+class TTimerFactory {
+ public:
+  virtual ~TTimerFactory() = default;
+  // The new timer starts disabled, with an interval of 1000 ms.
+  virtual std::unique_ptr<TTimer> CreateTimer() = 0;
+};
+
+}  // namespace vorelan

@@ -1,0 +1,43 @@
+// The UDP socket component: one bound datagram socket, driven by events
+// delivered on the event-loop thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vorelan {
+
+class TLUDPComponent {
+ public:
+  virtual ~TLUDPComponent() = default;
+
+  // Binds a UDP socket on `address` ("0.0.0.0": every IPv4 interface) and
+  // `port` (0: a port chosen by the system). True on success. A component
+  // already listening closes its old socket first.
+  virtual bool Listen(uint16_t port, const std::string& address) = 0;
+  // The socket is bound and usable.
+  virtual bool Connected() const = 0;
+  // The port actually bound (useful after Listen(0, ...)); 0 when not bound.
+  virtual uint16_t LocalPort() const = 0;
+
+  // Reads the waiting datagram whole into `text` and records its sender as
+  // PeerAddress/PeerPort. False when no datagram is waiting.
+  virtual bool GetMessage(std::string& text) = 0;
+  // The sender of the last datagram read: IPv4 address in dotted decimal.
+  virtual std::string PeerAddress() const = 0;
+  virtual uint16_t PeerPort() const = 0;
+
+  // Sends `text` as one datagram to address:port. Returns the number of bytes
+  // accepted: text.size() when sent, 0 when nothing could be sent now (the
+  // caller offers it again later).
+  virtual int SendMessage(const std::string& text, const std::string& address,
+                          uint16_t port) = 0;
+
+  // A datagram is waiting (call GetMessage). May be empty.
+  std::function<void()> OnReceive;
+  // The socket can accept data again after a refused send. May be empty.
+  std::function<void()> OnCanSend;
+};
+
+}  // namespace vorelan
