@@ -1,0 +1,70 @@
+// Everything the server needs of its platform: windows, timers, sockets,
+// the message box and the application title.
+//
+// This folder is the system's only door to the window toolkit and the socket
+// pack. The plain C++ models below hold the state; a port (platform/qt/)
+// shows them on screen and delivers events. Headless, no view is attached
+// and the models simply hold their state, so tests read them directly.
+//
+// Every call below happens on the one event-loop thread; nothing is locked.
+//
+// --- Multi-line text (platform/memo.h) -------------------------------------
+//   TMemo::Add(line)          appends one line.
+//   TMemo::SetLine(i, line)   REQUIRES: 0 <= i < Count(); otherwise ignored.
+//   TMemo::DeleteFirst()      removes the oldest line; no-op when empty.
+//   TMemo::Clear()            removes every line.
+//   TMemo::Count()            number of lines.
+//   TMemo::Line(i)            REQUIRES: 0 <= i < Count(); otherwise "".
+//   TMemo::Repaint()          REQUIRES: nothing; the view shows pending changes now.
+//   TMemoView                 a port's mirror of one memo.
+//
+// --- Label (platform/label.h) ----------------------------------------------
+//   TLabel::SetCaption(text)  the view shows the new caption.
+//
+// --- Button (platform/button.h) --------------------------------------------
+//   TButton::SetCaption, SetEnabled   the view follows.
+//   TButton::OnClick          run by Click() on the event-loop thread;
+//                             REQUIRES: the button is enabled (a disabled
+//                             button ignores clicks).
+//
+// --- Progress bar (platform/progress_bar.h) --------------------------------
+//   TProgressBar::SetMax(n)       REQUIRES: n >= 0 (negative taken as 0).
+//   TProgressBar::SetPosition(p)  clamped to 0..Max().
+//   TProgressBar::Repaint()       the view shows the bar now, mid-operation.
+//
+// --- Timer (platform/timer.h) ----------------------------------------------
+//   TTimerFactory::CreateTimer()  a disabled timer, 1000 ms.
+//   TTimer::SetInterval(ms)       REQUIRES: ms > 0.
+//   TTimer::SetEnabled(b)         a disabled timer never fires.
+//   TTimer::OnTimer               called once per period while enabled, also
+//                                 while a modal message box is open.
+//
+// --- UDP component (platform/udp.h) ----------------------------------------
+//   TLUDPComponent::Listen(port, "0.0.0.0")  binds on every IPv4 interface;
+//                             port 0: the system chooses. True on success.
+//   TLUDPComponent::Connected()   the socket is bound and usable.
+//   TLUDPComponent::GetMessage(t) REQUIRES: called from OnReceive; reads one
+//                             whole datagram and records its sender.
+//   TLUDPComponent::PeerAddress() the last sender, IPv4 dotted decimal.
+//   TLUDPComponent::SendMessage(t, addr, port)  one datagram; returns the
+//                             bytes accepted, 0 when the socket refuses now.
+//   OnReceive / OnCanSend     delivered on the event-loop thread; OnReceive is
+//                             never re-entered while a datagram is handled.
+//
+// --- Modal message box (platform/message_box.h) ----------------------------
+//   TShowMessage(text)        shows text, returns when acknowledged; headless
+//                             (ShowMessageOnStderr) prints and returns at once.
+//
+// --- Application title (platform/application.h) ----------------------------
+//   TApplication::Title()     the program's name in messages; by default the
+//                             executable's file name without extension.
+#pragma once
+
+#include "platform/application.h"
+#include "platform/button.h"
+#include "platform/label.h"
+#include "platform/memo.h"
+#include "platform/message_box.h"
+#include "platform/progress_bar.h"
+#include "platform/timer.h"
+#include "platform/udp.h"
