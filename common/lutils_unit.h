@@ -1,0 +1,28 @@
+// Small numeric helpers and the memo line limit, used by several modules.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/memo.h"
+
+namespace vorelan {
+
+// True when Val lies between the two bounds, both inclusive, given in either
+// order.
+bool ComprisEntre(int32_t Val, int32_t TheMin, int32_t TheMax);
+bool ComprisEntre(double Val, double TheMin, double TheMax);
+
+// A when A < B, otherwise B.
+int32_t Min(int32_t A, int32_t B);
+int64_t Min(int64_t A, int64_t B);
+double Min(double A, double B);
+// B when A < B, otherwise A.
+int32_t Max(int32_t A, int32_t B);
+double Max(double A, double B);
+
+// Keeps a log memo short: when it holds more than TheMaxSize lines, removes
+// the oldest ones until TheMaxSize - 1 remain, so the next line added brings
+// it back to TheMaxSize. A memo within the limit is left alone.
+void LimitTMemoSize(TMemo& TheMemo, int TheMaxSize);
+
+}  // namespace vorelan
