@@ -1,0 +1,129 @@
+// The datagram communicator: binds the server's UDP port, reassembles requests
+// sent in parts, answers the liveness probe, hands each complete request to
+// one handler, and sends the replies (cut into parts when long) one datagram
+// per 20 ms step, each to the address and port of the request it answers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/timer.h"
+#include "platform/udp.h"
+
+namespace vorelan {
+
+// The largest piece of reply text carried by one datagram.
+inline constexpr int CONST_MESSAGE_MAX_SIZE = 20000;
+// The most parts one request may announce; real requests use a handful.
+inline constexpr int CONST_MAX_REQUEST_PARTS = 1000;
+// The largest UDP payload over IPv4: a longer datagram can never leave.
+inline constexpr size_t CONST_UDP_MAX_PAYLOAD = 65507;
+
+// The request handler: keyword, message and sender address in, reply out.
+using TServerReceiveCallback = std::function<std::string(
+    const std::string& TheId, const std::string& TheMsg, const std::string& TheSrcIP)>;
+
+// One datagram waiting to leave, with the client it goes to.
+struct TOutgoingDatagram {
+  std::string Text;
+  std::string Address;
+  uint16_t Port = 0;
+};
+
+class TServerCommunicator {
+ public:
+  // Takes over AComponent's receive and can-send events (the component is not
+  // owned and must outlive the communicator), creates the 1000 ms re-listen
+  // and 20 ms send timers, and listens on APort on every interface. On success
+  // "Server en ecoute" is written on standard output. On failure the re-listen
+  // timer retries. REQUIRES: 0 <= APort <= 65535.
+  TServerCommunicator(TLUDPComponent* AComponent, TTimerFactory& ATimers, int APort,
+                      TServerReceiveCallback OnReceiveCallback);
+  ~TServerCommunicator();
+  TServerCommunicator(const TServerCommunicator&) = delete;
+  TServerCommunicator& operator=(const TServerCommunicator&) = delete;
+
+  // The socket is listening.
+  bool IsConnected() const;
+
+  // Queues the reply AMsg to request AnId for ADestAddress:ADestPort: one
+  // datagram "AnId;AMsg" when it fits in CONST_MESSAGE_MAX_SIZE, otherwise the
+  // numbered parts "partiel;i;P;AnId;piece". A reply's datagrams are queued
+  // together, never interleaved with another reply's.
+  void SendWithLengthManagement(const std::string& AMsg, const std::string& AnId,
+                                const std::string& ADestAddress, uint16_t ADestPort);
+  // Removes and returns the first queued datagram; empty Text when none.
+  TOutgoingDatagram GetNewChunk();
+
+  // Socket events: one datagram is waiting; the socket can send again.
+  void OnRe();
+  void OnCanS();
+  // Timer events: one send step (20 ms); listen again when closed (1000 ms).
+  void ServerOnTimer();
+  void CheckConnexion();
+
+  // The program name that starts the part-number errors.
+  void SetApplicationTitle(std::string ATitle) { fApplicationTitle = std::move(ATitle); }
+
+  // Bounds on what unfinished requests and waiting replies may hold. When the
+  // assemblies are full, the one that has waited longest for a part goes;
+  // when the send queue is full, a new reply is dropped with a warning.
+  void SetAssemblyLimits(size_t MaxAssemblies, size_t MaxBytes);
+  void SetSendQueueLimit(size_t MaxBytes);
+
+  // For tests and diagnostics.
+  size_t AssemblyCount() const { return fIncomingBuffer.size(); }
+  size_t AssemblyBytes() const { return fAssemblyBytes; }
+  size_t QueuedDatagrams() const { return fSendBuffer.size(); }
+  size_t QueuedBytes() const { return fSendBufferBytes; }
+  const TOutgoingDatagram& PendingDatagram() const { return TempBuffer; }
+
+ private:
+  // One sender's request in parts: a slot per announced part, "" until
+  // received.
+  struct TAssembly {
+    std::vector<std::string> Slots;
+    int Filled = 0;
+    size_t Bytes = 0;  // what this assembly accounts for in fAssemblyBytes
+    uint64_t LastUse = 0;
+  };
+
+  void HandleDatagram(std::string T, const std::string& SrcIP, uint16_t SrcPort);
+  // Takes one part datagram; returns true and the joined request in T when it
+  // completes its sender's assembly.
+  bool AssemblePart(std::string& T, const std::string& SenderKey);
+  void DropAssembly(const std::string& SenderKey);
+  void DropOldestAssemblyExcept(const std::string& SenderKey);
+  void EnforceAssemblyBytes(const std::string& SenderKey);
+  void SendStep();
+  void Enqueue(TOutgoingDatagram ADatagram);
+
+  TServerReceiveCallback fOnReceiveCallback;
+  TLUDPComponent* fComponent;
+  int fPort;
+  std::unique_ptr<TTimer> fConnexionTimer;
+  // The assemblies in progress, one per sender ("address:port").
+  std::unordered_map<std::string, TAssembly> fIncomingBuffer;
+  std::deque<TOutgoingDatagram> fSendBuffer;
+  std::unique_ptr<TTimer> SendTimer;
+  TOutgoingDatagram TempBuffer;
+
+  std::string fApplicationTitle = "vorelan-server";
+  size_t fAssemblyBytes = 0;
+  size_t fMaxAssemblies = 256;
+  size_t fMaxAssemblyBytes = 64u << 20;
+  size_t fSendBufferBytes = 0;
+  size_t fMaxSendBufferBytes = 64u << 20;
+  bool fSendQueueFullReported = false;
+  uint64_t fUseClock = 0;
+  bool fInOnRe = false;
+  bool fReceivePending = false;
+};
+
+}  // namespace vorelan

@@ -1,0 +1,151 @@
+#include "common/lini_manager_unit.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/lstring_manager_unit.h"
+
+namespace vorelan {
+
+namespace {
+
+std::string TrimSpaces(const std::string& St) {
+  const size_t first = St.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const size_t last = St.find_last_not_of(' ');
+  return St.substr(first, last - first + 1);
+}
+
+// Section names are matched loosely: lower case, and every control character
+// and space stripped from both ends.
+std::string LooseName(const std::string& St) {
+  size_t first = 0;
+  size_t last = St.size();
+  while (first < last && static_cast<unsigned char>(St[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(St[last - 1]) <= ' ') --last;
+  std::string name = St.substr(first, last - first);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// Lines separated by CR, LF or CR LF; a final line end adds no empty line.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string current;
+  bool pending = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      pending = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+      pending = true;
+    }
+  }
+  if (pending) lines.push_back(current);
+  return lines;
+}
+
+// "0", or an optional "-" then a digit 1 to 9 and more digits, 18 characters
+// at most, and within 32 bits: a longer value is not a usable setting.
+bool ParseInt32(const std::string& St, int32_t& value) {
+  if (St.empty() || St.size() > 18) return false;
+  if (St == "0") {
+    value = 0;
+    return true;
+  }
+  size_t pos = St[0] == '-' ? 1 : 0;
+  if (pos >= St.size() || St[pos] < '1' || St[pos] > '9') return false;
+  long long magnitude = 0;
+  for (; pos < St.size(); ++pos) {
+    if (!std::isdigit(static_cast<unsigned char>(St[pos]))) return false;
+    magnitude = magnitude * 10 + (St[pos] - '0');  // at most 18 digits: no overflow
+  }
+  const long long signedValue = St[0] == '-' ? -magnitude : magnitude;
+  if (signedValue < INT32_MIN || signedValue > INT32_MAX) return false;
+  value = static_cast<int32_t>(signedValue);
+  return true;
+}
+
+}  // namespace
+
+TIniManager::TIniManager(const std::string& AFileName) {
+  LoadFromFile(AFileName);
+  AnalyseStrings();
+}
+
+void TIniManager::LoadFromFile(const std::string& AFileName) {
+  std::error_code ec;
+  // Only a regular file is read: a directory or a pipe is as good as missing.
+  if (!std::filesystem::is_regular_file(AFileName, ec)) {
+    M->Error("Ini_Manager_Unit:LoadFromFile:Bad filename : ", AFileName);
+    return;
+  }
+  std::ifstream in(AFileName, std::ios::binary);
+  if (!in) {
+    M->Error("Ini_Manager_Unit:LoadFromFile:Bad filename : ", AFileName);
+    return;
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  fLines = SplitLines(content.str());
+  if (fLines.empty()) M->Error("Ini_Manager_Unit:LoadFromFile:Fichier ini vide");
+}
+
+void TIniManager::StoreSection(std::unique_ptr<TIniSection> ASection) {
+  if (!ASection || ASection->Section.empty()) return;
+  // Before the first name not less than its own: a later duplicate comes
+  // first, and it is the one lookups find.
+  int index = 0;
+  while (index < fSectionList.GetCount() &&
+         fSectionList.GetItem(index)->Section < ASection->Section) {
+    ++index;
+  }
+  fSectionList.Insert(index, std::move(ASection));
+}
+
+void TIniManager::AnalyseStrings() {
+  std::unique_ptr<TIniSection> current;
+  for (const std::string& line : fLines) {
+    const std::string type = SM->IniLineGetType(line);
+    if (type == "section") {
+      StoreSection(std::move(current));
+      current = std::make_unique<TIniSection>(TrimSpaces(SM->IniLineGetSection(line)));
+    } else if (type == "keyvalue" && current) {
+      const std::string key = TrimSpaces(SM->IniLineGetKey(line));
+      const std::string value = TrimSpaces(SM->IniLineGetValue(line));
+      if (!key.empty() && !value.empty()) current->KeyList.AddKeyValue(key, value);
+    }
+  }
+  StoreSection(std::move(current));
+  fLines.clear();
+}
+
+std::string TIniManager::Get(const std::string& TheSection, const std::string& TheKey) const {
+  // The first stored name not less than the requested one, compared loosely.
+  int index = 0;
+  while (index < fSectionList.GetCount() &&
+         fSectionList.GetItem(index)->Section < TheSection) {
+    ++index;
+  }
+  if (index >= fSectionList.GetCount()) return "";
+  const TIniSection* section = fSectionList.GetItem(index);
+  if (LooseName(section->Section) != LooseName(TheSection)) return "";
+  return section->KeyList.GetValue(TheKey);
+}
+
+int32_t TIniManager::GetInt(const std::string& TheSection, const std::string& TheKey) const {
+  int32_t value = 0;
+  if (ParseInt32(Get(TheSection, TheKey), value)) return value;
+  M->Error("Ini_Manager_Unit:TIniManager:GetInt:Can't Find ", TheSection + " " + TheKey);
+  return 0;
+}
+
+}  // namespace vorelan
