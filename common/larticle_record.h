@@ -1,0 +1,28 @@
+// The article record: how an article of the catalogue is named in a path.
+//
+// An article is the `article` element under `articles` whose attribute
+// `code` holds its code. Every command that works on one article starts its
+// paths with Entete(code), then "." and a field name ("=" and an escaped
+// value for a write); commands over all articles read whole columns with
+// ArticleColumn(field).
+#pragma once
+
+#include <string>
+
+namespace vorelan {
+
+inline constexpr const char* CONST_ARTICLE_PREFIX = "articles.article-code=";
+inline constexpr const char* CONST_ARTICLE_COLUMN_PREFIX = "articles.article.";
+
+// A value made safe to stand inside one pattern of a path: backslash, ".",
+// "-" and "=" each get a backslash before them (backslash first), so the
+// value can neither end its pattern early nor join the next one.
+std::string EscapePathValue(const std::string& AValue);
+
+// "articles.article-code=" and the escaped code, with no trailing ".".
+std::string Entete(const std::string& ACode);
+
+// "articles.article." and the field name: one value per article.
+std::string ArticleColumn(const std::string& AField);
+
+}  // namespace vorelan
