@@ -1,0 +1,56 @@
+// The main window on screen: Qt widgets placed as the operators know them,
+// each mirroring one control model of TArticlesFormControls.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include "app/articles_form_controls.h"
+#include "platform/qt/qt_control_views.h"
+
+namespace vorelan {
+
+class TTrace_Form;
+
+class TArticlesFormView : public QWidget {
+ public:
+  // The extra "Trace" button brings the trace window back once closed; it is
+  // placed right of the bottom row so the usual controls keep their places.
+  static constexpr int kTraceButtonLeft = 760, kTraceButtonTop = 376;
+
+  // `traceForm` may be null: the "Trace" button is then hidden. Neither
+  // model is owned; both must outlive the view.
+  explicit TArticlesFormView(TArticlesFormControls& controls, TTrace_Form* traceForm = nullptr,
+                             QWidget* parent = nullptr);
+  ~TArticlesFormView() override;
+
+  // Run when the operator closes the window (save the catalogue); the event
+  // loop then ends, and so does the program.
+  std::function<void()> OnClose;
+
+  QPlainTextEdit* ArticlesMemoWidget() const { return fArticlesMemo->Widget(); }
+  QPlainTextEdit* Memo1Widget() const { return fMemo1->Widget(); }
+  QPushButton* TraceButton() const { return fTraceButton; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  std::unique_ptr<TQtButtonView> fLoadFromDB_Button;
+  std::unique_ptr<TQtMemoView> fArticlesMemo;
+  std::unique_ptr<TQtProgressBarView> fProgressBar1;
+  std::unique_ptr<TQtButtonView> fButton2;
+  std::unique_ptr<TQtButtonView> fCheckBaseAndCorrige_Button;
+  std::unique_ptr<TQtButtonView> fButton3;
+  std::unique_ptr<TQtButtonView> fButton4;
+  std::unique_ptr<TQtMemoView> fMemo1;
+  std::unique_ptr<TQtLabelView> fLabel1;
+  std::unique_ptr<TQtButtonView> fButton1;
+  QPushButton* fTraceButton = nullptr;
+};
+
+}  // namespace vorelan

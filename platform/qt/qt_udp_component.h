@@ -1,0 +1,59 @@
+// The socket port: TLUDPComponent over a QUdpSocket on the Qt event loop.
+//
+// A request handler may open a modal message box, whose nested event loop
+// keeps delivering events. Datagrams must still be handled one at a time, so
+// the receive event is never re-entered: datagrams that arrive meanwhile wait
+// in the socket and are handled, in order, once the current one returns.
+// Timers keep running during the box (queued replies keep leaving).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QHostAddress>
+#include <QObject>
+#include <QUdpSocket>
+
+#include "platform/udp.h"
+
+namespace vorelan {
+
+class TQtUDPComponent : public TLUDPComponent {
+ public:
+  // Datagrams handled per event before the loop gets a turn (timers, windows).
+  static constexpr int kMaxDatagramsPerEvent = 64;
+  // Delay before a can-send event after the socket refused a datagram.
+  static constexpr int kCanSendRetryMs = 5;
+
+  TQtUDPComponent();
+  ~TQtUDPComponent() override;
+
+  bool Listen(uint16_t port, const std::string& address) override;
+  bool Connected() const override;
+  uint16_t LocalPort() const override;
+
+  bool GetMessage(std::string& text) override;
+  std::string PeerAddress() const override { return fPeerAddress; }
+  uint16_t PeerPort() const override { return fPeerPort; }
+
+  int SendMessage(const std::string& text, const std::string& address, uint16_t port) override;
+
+  // The sender's address as dotted IPv4, with IPv4-mapped IPv6 unwrapped.
+  static std::string DottedAddress(const QHostAddress& address);
+
+ private:
+  void CreateSocket();
+  void HandlePendingDatagrams();
+  void ScheduleHandling();
+
+  QObject fContext;  // owns queued calls, so none outlives the component
+  QUdpSocket* fSocket = nullptr;
+  bool fHandling = false;
+  bool fHandlingScheduled = false;
+  bool fCanSendScheduled = false;
+  uint64_t fReadCount = 0;
+  std::string fPeerAddress;
+  uint16_t fPeerPort = 0;
+};
+
+}  // namespace vorelan
