@@ -1,0 +1,140 @@
+// Test doubles for the platform layer: a UDP component that records what is
+// sent and lets a test deliver datagrams from chosen senders, and a timer
+// factory whose timers run on a fake clock that the test advances by hand.
+//
+// Typical use:
+//   FakeUDPComponent udp;
+//   FakeTimerFactory timers;
+//   TServerCommunicator comm(&udp, timers, 7000, handler);
+//   udp.Deliver("test", "10.0.0.5", 4000);     // fires udp.OnReceive
+//   timers.Advance(20);                         // fires every timer due
+//   udp.Sent()                                  // what left, with destinations
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/timer.h"
+#include "platform/udp.h"
+
+namespace vorelan::testing {
+
+// One datagram as the fake saw it leave.
+struct SentDatagram {
+  std::string Text;
+  std::string Address;
+  uint16_t Port = 0;
+};
+
+class FakeUDPComponent : public TLUDPComponent {
+ public:
+  // Listen succeeds unless SetListenSucceeds(false); a successful Listen(0)
+  // binds the port given by SetEphemeralPort (default 40000).
+  bool Listen(uint16_t port, const std::string& address) override;
+  bool Connected() const override { return fConnected; }
+  uint16_t LocalPort() const override { return fConnected ? fBoundPort : 0; }
+
+  bool GetMessage(std::string& text) override;
+  std::string PeerAddress() const override { return fPeerAddress; }
+  uint16_t PeerPort() const override { return fPeerPort; }
+
+  // Records the datagram and returns its size, or 0 (nothing recorded) while
+  // sends are refused.
+  int SendMessage(const std::string& text, const std::string& address, uint16_t port) override;
+
+  // Queues a datagram from address:port and fires OnReceive once.
+  void Deliver(const std::string& text, const std::string& address = "127.0.0.1",
+               uint16_t port = 5000);
+  // Queues a datagram without firing OnReceive (to model events arriving late).
+  void QueueIncoming(const std::string& text, const std::string& address, uint16_t port);
+  // Fires OnCanSend, as the socket does when it can accept data again.
+  void SignalCanSend();
+
+  // Test controls.
+  void SetListenSucceeds(bool succeeds) { fListenSucceeds = succeeds; }
+  void SetConnected(bool connected) { fConnected = connected; }  // e.g. the socket closed
+  void SetEphemeralPort(uint16_t port) { fEphemeralPort = port; }
+  // Refuses the next `count` sends (0 accepted bytes); -1 refuses until reset with 0.
+  void RefuseSends(int count) { fRefuseCount = count; }
+
+  // Observations.
+  const std::vector<SentDatagram>& Sent() const { return fSent; }
+  void ClearSent() { fSent.clear(); }
+  int RefusedSends() const { return fRefused; }
+  // The ports of every Listen call, in order.
+  const std::vector<uint16_t>& ListenCalls() const { return fListenCalls; }
+  const std::vector<std::string>& ListenAddresses() const { return fListenAddresses; }
+  size_t PendingIncoming() const { return fIncoming.size(); }
+
+ private:
+  struct Incoming {
+    std::string Text;
+    std::string Address;
+    uint16_t Port;
+  };
+  std::deque<Incoming> fIncoming;
+  std::vector<SentDatagram> fSent;
+  std::vector<uint16_t> fListenCalls;
+  std::vector<std::string> fListenAddresses;
+  std::string fPeerAddress;
+  uint16_t fPeerPort = 0;
+  uint16_t fBoundPort = 0;
+  uint16_t fEphemeralPort = 40000;
+  bool fListenSucceeds = true;
+  bool fConnected = false;
+  int fRefuseCount = 0;
+  int fRefused = 0;
+};
+
+class FakeTimerFactory;
+
+// A timer on the factory's fake clock. Fire() runs OnTimer at once when enabled.
+class FakeTimer : public TTimer {
+ public:
+  FakeTimer(FakeTimerFactory& factory, int id) : fFactory(factory), fId(id) {}
+  ~FakeTimer() override;
+  void SetInterval(int ms) override { fInterval = ms; }
+  int Interval() const override { return fInterval; }
+  void SetEnabled(bool enabled) override;
+  bool Enabled() const override { return fEnabled; }
+
+  void Fire();
+  int Id() const { return fId; }
+  long long NextDue() const { return fNextDue; }
+  void SetNextDue(long long due) { fNextDue = due; }
+
+ private:
+  FakeTimerFactory& fFactory;
+  int fId;
+  int fInterval = 1000;
+  bool fEnabled = false;
+  long long fNextDue = 0;
+};
+
+class FakeTimerFactory : public TTimerFactory {
+ public:
+  std::unique_ptr<TTimer> CreateTimer() override;
+
+  // Moves the clock forward by ms, firing each enabled timer once per elapsed
+  // period, in time order (timers due at the same time fire in creation order).
+  void Advance(long long ms);
+  long long Now() const { return fNow; }
+
+  // The live timers, in creation order; the first live timer with that
+  // interval, or nullptr.
+  std::vector<FakeTimer*> Timers() const;
+  FakeTimer* TimerWithInterval(int ms) const;
+
+ private:
+  friend class FakeTimer;
+  void Forget(FakeTimer* timer);
+  std::vector<FakeTimer*> fTimers;
+  long long fNow = 0;
+  int fNextId = 0;
+};
+
+}  // namespace vorelan::testing
