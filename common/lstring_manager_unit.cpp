@@ -1,5 +1,7 @@
 #include "common/lstring_manager_unit.h"
 
+#include "common/lstring_manager_internal.h"
+
 namespace vorelan {
 
 namespace {
@@ -9,6 +11,7 @@ TStringManager gStringManager;
 TStringManager* const SM = &gStringManager;
 
 TStringManager::TStringManager() = default;
-TStringManager::~TStringManager() = default;
+// The reference tables of the typed checks live as long as the toolkit.
+TStringManager::~TStringManager() { toolkit_internal::FreeReferenceTables(); }
 
 }  // namespace vorelan
