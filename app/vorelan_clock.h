@@ -1,0 +1,29 @@
+// The main window's notion of "now": the date stamps of the request log, the
+// start date and, later, stock expiry all read it. Tests fix it to a known
+// instant so that log lines can be compared exactly.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace vorelan {
+
+class TClock {
+ public:
+  using TTimePoint = std::chrono::system_clock::time_point;
+
+  // The fixed instant when one is set, the system time otherwise.
+  TTimePoint Now() const;
+  void SetFixed(TTimePoint at) { fFixed = at; }
+  void ClearFixed() { fFixed.reset(); }
+
+  // "dd/MM/yyyy HH:mm:ss" in local time, the stamp of every log line.
+  std::string NowStamp() const { return Stamp(Now()); }
+  static std::string Stamp(TTimePoint at);
+
+ private:
+  std::optional<TTimePoint> fFixed;
+};
+
+}  // namespace vorelan

@@ -1,0 +1,38 @@
+// Article operations whose handlers are not built yet: each answers the empty
+// text. Remove an operation from here when its own file implements it.
+#include "app/vorelan_server_unit.h"
+
+namespace vorelan {
+
+// Grids and per-client updates.
+std::string TArticles_Form::BuildGrilleArticles(const std::string&) { return ""; }
+std::string TArticles_Form::UpdateGrilleArticles(const std::string&) { return ""; }
+std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string&) { return ""; }
+std::string TArticles_Form::UpdateGrilleArticlesPourProd(const std::string&) { return ""; }
+std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string&) { return ""; }
+std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string&) { return ""; }
+std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() { return ""; }
+
+// Editing.
+std::string TArticles_Form::BuildArticleInfo(const std::string&) { return ""; }
+std::string TArticles_Form::UpdateArticle(const std::string&) { return ""; }
+std::string TArticles_Form::DeleteArticle(const std::string&) { return ""; }
+
+// Barcodes and CIP13 codes.
+std::string TArticles_Form::AddBarCode(const std::string&) { return ""; }
+std::string TArticles_Form::AddCip13(const std::string&) { return ""; }
+
+// Statistics, scans and stock.
+std::string TArticles_Form::UpdateStatsArticles(const std::string&) { return ""; }
+std::string TArticles_Form::BuildStatsArticles() { return ""; }
+std::string TArticles_Form::ScanArticle(const std::string&, bool) { return ""; }
+std::string TArticles_Form::BuildStockArticles() { return ""; }
+std::string TArticles_Form::ReaffecterArticle(const std::string&) { return ""; }
+
+// Maintenance buttons.
+void TArticles_Form::CheckBaseAndCorrige_ButtonClick() {}
+void TArticles_Form::Button3Click() {}
+void TArticles_Form::Button4Click() {}
+void TArticles_Form::Button1Click() {}
+
+}  // namespace vorelan

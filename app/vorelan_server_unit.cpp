@@ -1,0 +1,155 @@
+// The main window's start-up, periodic save, close and "clear" button.
+#include "app/vorelan_server_unit.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "common/ldebug_unit.h"
+#include "common/lini_manager_unit.h"
+#include "common/ltrace_unit.h"
+
+namespace vorelan {
+
+TArticles_Form* Articles_Form = nullptr;
+
+namespace {
+
+// The settings reader's own rule for an integer: "0", or an optional "-" and
+// a digit 1 to 9 followed by digits, at most 18 characters.
+bool IsIniInteger(const std::string& Text) {
+  if (Text == "0") return true;
+  if (Text.empty() || Text.size() > 18) return false;
+  size_t i = Text[0] == '-' ? 1 : 0;
+  if (i >= Text.size() || Text[i] < '1' || Text[i] > '9') return false;
+  for (++i; i < Text.size(); ++i) {
+    if (Text[i] < '0' || Text[i] > '9') return false;
+  }
+  return true;
+}
+
+// The lines of a text file whatever its line ends (CR, LF or CR LF); a final
+// line end does not make an extra empty line.
+std::vector<std::string> ReadLines(const std::string& FileName) {
+  std::vector<std::string> lines;
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) return lines;
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string text = content.str();
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers)
+    : fUdpComponent(AUdpComponent), fTimers(ATimers) {
+  Articles_Form = this;
+  Controls.Button2.OnClick = [this] { Button2Click(); };
+  Controls.CheckBaseAndCorrige_Button.OnClick = [this] { CheckBaseAndCorrige_ButtonClick(); };
+  Controls.Button3.OnClick = [this] { Button3Click(); };
+  Controls.Button4.OnClick = [this] { Button4Click(); };
+  Controls.Button1.OnClick = [this] { Button1Click(); };
+  Controls.LoadFromDB_Button.OnClick = [this] { LoadFromDB_ButtonClick(); };
+
+  Timer2 = fTimers.CreateTimer();
+  Timer2->SetInterval(CONST_SAVE_TIMER_INTERVAL_MS);
+  Timer2->OnTimer = [this] { Timer2Timer(); };
+  Timer2->SetEnabled(true);
+}
+
+TArticles_Form::~TArticles_Form() {
+  // The communicator's timers and socket events must stop before the window
+  // they call into goes away.
+  if (Timer2) Timer2->SetEnabled(false);
+  ArticlesComm.reset();
+  if (Articles_Form == this) Articles_Form = nullptr;
+}
+
+bool TArticles_Form::FormCreate(std::string& Reason) {
+  DM = std::make_unique<TDebugManager>(CONST_APP_NAME, CONST_DEBUGSERVER_DEFAULT_IP,
+                                       CONST_DEBUGSERVER_DEFAULT_PORT);
+  DM->DeclareBegin("TArticles_Form.FormCreate");
+
+  auto ini = std::make_unique<TIniManager>(CONST_PARAMETRE_FILENAME);
+  Controls.Label1.SetCaption("date du lancement : " + Clock.NowStamp());
+
+  // The server cannot answer a single request, nor save, without its
+  // catalogue: stop here rather than run on an empty one and overwrite it.
+  std::string loadReason;
+  ArticlesXMLDBMgr = TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, loadReason);
+  if (!ArticlesXMLDBMgr) {
+    Reason = std::string("cannot load the catalogue ") + CONST_ARTICLES_XML_FILENAME +
+             (loadReason.empty() ? "" : ": " + loadReason);
+    DM->DeclareEnd("TArticles_Form.FormCreate");
+    return false;
+  }
+
+  const int port = ini->GetInt("general", "ArticlesServerPort");
+  const std::string portText = ini->Get("general", "ArticlesServerPort");
+  // An integer outside the port range would silently wrap to another port;
+  // the operator is told instead. A value that is not an integer at all has
+  // already been reported and gives a port chosen by the system.
+  if (IsIniInteger(portText)) {
+    long long value = 0;
+    std::from_chars(portText.data(), portText.data() + portText.size(), value);
+    if (value < 0 || value > 65535) {
+      Reason = std::string("the setting ArticlesServerPort of section [general] in ") +
+               CONST_PARAMETRE_FILENAME + " is " + portText +
+               ", which is not a UDP port number (0 to 65535)";
+      ArticlesXMLDBMgr.reset();
+      DM->DeclareEnd("TArticles_Form.FormCreate");
+      return false;
+    }
+  }
+  fConfiguredPort = IsIniInteger(portText) ? port : 0;
+  ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fConfiguredPort,
+                                                       OnReceiveArticles);
+  ArticlesComm->SetApplicationTitle(ApplicationTitle);
+  Controls.Articles_Memo.Add("listening on port " + portText);
+  ini.reset();
+
+  GrilleArticles.clear();
+  GrilleArticlesUpdates = std::make_unique<TGrilleUpdatesList>("");
+  GrilleArticlesUpdatesPourProd = std::make_unique<TGrilleUpdatesList>("");
+  AddedBarCodes.clear();
+  AddedBarCodesReleased = false;
+  AddedBarCodes = ReadLines(CONST_ADDED_BARCODES_FILENAME);
+
+  DM->DeclareEnd("TArticles_Form.FormCreate");
+  return true;
+}
+
+void TArticles_Form::SaveCatalogue() {
+  if (ArticlesXMLDBMgr) ArticlesXMLDBMgr->Save();
+}
+
+void TArticles_Form::FormClose() {
+  if (fClosed) return;
+  fClosed = true;
+  if (Timer2) Timer2->SetEnabled(false);
+  SaveCatalogue();
+  // The history file is written by each addition, not here.
+  AddedBarCodes.clear();
+  AddedBarCodesReleased = true;
+}
+
+void TArticles_Form::Timer2Timer() { SaveCatalogue(); }
+
+void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }
+
+std::string TArticles_Form::RechercheArticle(const std::string& Pattern) { return Pattern; }
+
+}  // namespace vorelan

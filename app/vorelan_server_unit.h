@@ -1,0 +1,124 @@
+// The main window object of the server: it starts the server (settings,
+// catalogue, communicator, per-client lists), holds the request log and the
+// maintenance buttons, saves the catalogue every minute and at close, and
+// carries every article operation the request dispatcher calls.
+//
+// Nothing here depends on Qt: the window binding shows the controls, the
+// headless server and the tests read them directly.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/articles_form_controls.h"
+#include "app/grille_updates.h"
+#include "app/vorelan_clock.h"
+#include "common/lcommunicator_unit.h"
+#include "common/lxmldbmanager_unit.h"
+#include "platform/timer.h"
+#include "platform/udp.h"
+
+namespace vorelan {
+
+inline constexpr const char* CONST_APP_NAME = "Vorelan Server";
+inline constexpr const char* CONST_DATA_DIRNAME = "./Data";
+inline constexpr const char* CONST_PARAMETRE_FILENAME = "./Data/Parametres.ini";
+inline constexpr const char* CONST_ARTICLES_XML_FILENAME = "./Data/Articles.xml";
+inline constexpr const char* CONST_ADDED_BARCODES_FILENAME = "./Data/NewBarCodes.txt";
+inline constexpr int CONST_MAX_SERVER_MEMO_LINENUMBER = 2000;
+inline constexpr int CONST_SAVE_TIMER_INTERVAL_MS = 60000;
+
+class TArticles_Form {
+ public:
+  // Neither argument is owned; both must outlive the window. Registers this
+  // object as the global Articles_Form.
+  TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers);
+  ~TArticles_Form();
+  TArticles_Form(const TArticles_Form&) = delete;
+  TArticles_Form& operator=(const TArticles_Form&) = delete;
+
+  // --- Window events -------------------------------------------------------
+  // Start-up: settings, start date, catalogue, communicator, lists. False,
+  // with a reason for the operator, when the server cannot run (the catalogue
+  // cannot be loaded, the port setting is not a port); nothing is written then.
+  bool FormCreate(std::string& Reason);
+  // Saves the catalogue and releases the added-barcodes list. Safe to call
+  // more than once.
+  void FormClose();
+  // Every minute: saves the catalogue, changed or not.
+  void Timer2Timer();
+  // "clear": empties the request log.
+  void Button2Click();
+  void LoadFromDB_ButtonClick() {}
+  void Memo1Change() {}
+
+  // --- Article operations, one per request keyword --------------------------
+  std::string BuildGrilleArticles(const std::string& TheSrcIP);
+  std::string UpdateGrilleArticles(const std::string& TheSrcIP);
+  std::string BuildGrilleArticlesPourProd(const std::string& TheSrcIP);
+  std::string UpdateGrilleArticlesPourProd(const std::string& TheSrcIP);
+  std::string BuildGrilleArticlesPourOrvine(const std::string& TheSrcIP);
+  std::string BuildGrilleArticlesPourSite(const std::string& TheSrcIP);
+  std::string BuildArticleInfo(const std::string& TheMsg);
+  std::string UpdateArticle(const std::string& TheMsg);
+  std::string DeleteArticle(const std::string& TheMsg);
+  // Answers its pattern unchanged; no search is made.
+  std::string RechercheArticle(const std::string& Pattern);
+  std::string AddBarCode(const std::string& TheMsg);
+  std::string AddCip13(const std::string& TheMsg);
+  std::string UpdateStatsArticles(const std::string& TheMsg);
+  std::string BuildStatsArticles();
+  std::string ScanArticle(const std::string& TheMsg, bool MettreEnStock);
+  std::string BuildStockArticles();
+  std::string ReaffecterArticle(const std::string& TheMsg);
+  std::string BuildGrilleArticlesPourExtracteur();
+
+  // --- Maintenance buttons ---------------------------------------------------
+  void CheckBaseAndCorrige_ButtonClick();  // "Check Base ET CORRIGE"
+  void Button3Click();                     // "Listing Articles"
+  void Button4Click();                     // "Stock"
+  void Button1Click();                     // "Button1"
+
+  // --- What the window holds -------------------------------------------------
+  TArticlesFormControls Controls;
+  TClock Clock;
+  std::unique_ptr<TXMLDBManager> ArticlesXMLDBMgr;
+  std::unique_ptr<TServerCommunicator> ArticlesComm;
+  // The general grid's line cache, one ";"-separated line per article.
+  std::vector<std::string> GrilleArticles;
+  static constexpr char GrilleArticlesDelimiter = ';';
+  // Per-client pending changes of the general and the production grids.
+  std::unique_ptr<TGrilleUpdatesList> GrilleArticlesUpdates;
+  std::unique_ptr<TGrilleUpdatesList> GrilleArticlesUpdatesPourProd;
+  // Barcodes added since the history file was started, oldest first.
+  std::vector<std::string> AddedBarCodes;
+  bool AddedBarCodesReleased = false;
+  // The 60 s save timer; created with the window.
+  std::unique_ptr<TTimer> Timer2;
+
+  // The program's name in the communicator's messages.
+  std::string ApplicationTitle = "vorelan-server";
+
+  // The port the communicator was asked to listen on (0: chosen by the system).
+  int ConfiguredPort() const { return fConfiguredPort; }
+
+ private:
+  void SaveCatalogue();
+
+  TLUDPComponent* fUdpComponent;
+  TTimerFactory& fTimers;
+  int fConfiguredPort = 0;
+  bool fClosed = false;
+};
+
+// The one main window, reachable by the dispatcher and the article
+// operations; nullptr before it is built and after it is destroyed.
+extern TArticles_Form* Articles_Form;
+
+// The request handler given to the communicator: logs the request, calls the
+// operation its keyword names and logs the reply.
+std::string OnReceiveArticles(const std::string& TheId, const std::string& TheMsg,
+                              const std::string& TheSrcIP);
+
+}  // namespace vorelan
