@@ -1,0 +1,222 @@
+#include "tools/protocol_client.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace vorelan::client {
+
+namespace {
+
+// "0" or a digit 1-9 followed by digits, small enough for `max`; else -1.
+long ParseCount(const std::string& text, long max) {
+  if (text.empty() || text.size() > 12) return -1;
+  if (text.size() > 1 && text[0] == '0') return -1;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value <= max ? value : -1;
+}
+
+// Splits "a;b;c;rest" into its first `n` fields and the rest; false when
+// there are fewer than `n` separators.
+bool SplitFields(const std::string& text, size_t n, std::vector<std::string>& fields, std::string& rest) {
+  fields.clear();
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t sep = text.find(';', start);
+    if (sep == std::string::npos) return false;
+    fields.push_back(text.substr(start, sep - start));
+    start = sep + 1;
+  }
+  rest = text.substr(start);
+  return true;
+}
+
+class TSocket {
+ public:
+  TSocket() : fFd(socket(AF_INET, SOCK_DGRAM, 0)) {}
+  ~TSocket() {
+    if (fFd >= 0) close(fFd);
+  }
+  TSocket(const TSocket&) = delete;
+  TSocket& operator=(const TSocket&) = delete;
+  int Fd() const { return fFd; }
+
+ private:
+  int fFd;
+};
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool ResolveIPv4(const std::string& host, uint16_t port, sockaddr_in& address, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (rc != 0 || found == nullptr) {
+    error = "cannot resolve host " + host + ": " + gai_strerror(rc);
+    return false;
+  }
+  address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  address.sin_port = htons(port);
+  freeaddrinfo(found);
+  return true;
+}
+
+}  // namespace
+
+bool IsUsableKeyword(const std::string& keyword) {
+  return !keyword.empty() && keyword.find(';') == std::string::npos && keyword != "partiel";
+}
+
+std::vector<std::string> BuildRequestDatagrams(const std::string& keyword, const std::string& message) {
+  const std::string request = keyword + ";" + message;
+  if (request.size() <= kPartSize) return {request};
+  const size_t parts = (request.size() + kPartSize - 1) / kPartSize;
+  const std::string count = std::to_string(parts);
+  std::vector<std::string> datagrams;
+  datagrams.reserve(parts);
+  for (size_t k = 1; k <= parts; ++k) {
+    const std::string piece = request.substr((k - 1) * kPartSize, kPartSize);
+    // Part 1's piece already starts with the keyword; later parts name it in
+    // a field of their own, which the server skips.
+    if (k == 1)
+      datagrams.push_back("partiel;1;" + count + ";" + piece);
+    else
+      datagrams.push_back("partiel;" + std::to_string(k) + ";" + count + ";" + keyword + ";" + piece);
+  }
+  return datagrams;
+}
+
+TReplyAssembler::TReplyAssembler(std::string keyword, bool bareProbe)
+    : fKeyword(std::move(keyword)), fBareProbe(bareProbe) {}
+
+TReplyAssembler::TFeed TReplyAssembler::Feed(const std::string& datagram) {
+  if (fBareProbe) {
+    if (datagram != "ok") return TFeed::Ignored;
+    fReply = datagram;
+    return TFeed::Complete;
+  }
+  const std::string whole = fKeyword + ";";
+  if (datagram.compare(0, whole.size(), whole) == 0) {
+    fReply = datagram.substr(whole.size());
+    return TFeed::Complete;
+  }
+  std::vector<std::string> fields;
+  std::string piece;
+  if (!SplitFields(datagram, 4, fields, piece) || fields[0] != "partiel" || fields[3] != fKeyword)
+    return TFeed::Ignored;
+  const long index = ParseCount(fields[1], kMaxReplyParts);
+  const long count = ParseCount(fields[2], kMaxReplyParts);
+  if (index < 1 || count < 1 || index > count) return TFeed::Ignored;
+  if (fSlots.empty()) fSlots.resize(static_cast<size_t>(count));
+  if (static_cast<size_t>(count) != fSlots.size()) return TFeed::Ignored;
+  std::optional<std::string>& slot = fSlots[static_cast<size_t>(index - 1)];
+  if (!slot) ++fReceived;
+  slot = std::move(piece);
+  if (fReceived < fSlots.size()) return TFeed::Partial;
+  fReply.clear();
+  for (const auto& part : fSlots) fReply += *part;
+  return TFeed::Complete;
+}
+
+TRequestResult SendRequest(const TRequestOptions& options, const std::string& keyword,
+                           const std::optional<std::string>& message) {
+  TRequestResult result;
+  const bool bareProbe = !message && keyword == "test";
+  if (!IsUsableKeyword(keyword)) {
+    result.Error = "unusable keyword \"" + keyword + "\" (empty, holds ';', or is \"partiel\")";
+    return result;
+  }
+  sockaddr_in server{};
+  if (!ResolveIPv4(options.Host, options.Port, server, result.Error)) return result;
+
+  TSocket socket;
+  if (socket.Fd() < 0) {
+    result.Error = SystemError("cannot open a UDP socket");
+    return result;
+  }
+  if (!options.LocalAddress.empty()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (inet_pton(AF_INET, options.LocalAddress.c_str(), &local.sin_addr) != 1) {
+      result.Error = "bad local address " + options.LocalAddress;
+      return result;
+    }
+    if (bind(socket.Fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      result.Error = SystemError("cannot bind to " + options.LocalAddress);
+      return result;
+    }
+  }
+  // Connected: only the server's datagrams are received, and a closed port
+  // is reported at once instead of waiting for the timeout.
+  if (connect(socket.Fd(), reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+    result.Error = SystemError("cannot reach " + options.Host);
+    return result;
+  }
+
+  const std::vector<std::string> datagrams =
+      bareProbe ? std::vector<std::string>{"test"} : BuildRequestDatagrams(keyword, message.value_or(""));
+  for (size_t i = 0; i < datagrams.size(); ++i) {
+    if (i > 0 && options.PartPauseMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(options.PartPauseMs));
+    if (send(socket.Fd(), datagrams[i].data(), datagrams[i].size(), 0) < 0) {
+      result.Error = SystemError("cannot send to " + options.Host + ":" + std::to_string(options.Port));
+      return result;
+    }
+  }
+
+  TReplyAssembler assembler(keyword, bareProbe);
+  std::vector<char> buffer(65536);
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::milliseconds(options.TimeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{socket.Fd(), POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t n = recv(socket.Fd(), buffer.data(), buffer.size(), 0);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      if (errno == ECONNREFUSED) {
+        result.Error = "no server on " + options.Host + ":" + std::to_string(options.Port);
+        return result;
+      }
+      result.Error = SystemError("cannot receive");
+      return result;
+    }
+    switch (assembler.Feed(std::string(buffer.data(), static_cast<size_t>(n)))) {
+      case TReplyAssembler::TFeed::Complete:
+        result.Ok = true;
+        result.Reply = assembler.Reply();
+        return result;
+      case TReplyAssembler::TFeed::Partial:
+        deadline = Clock::now() + std::chrono::milliseconds(options.TimeoutMs);
+        break;
+      case TReplyAssembler::TFeed::Ignored:
+        break;
+    }
+  }
+  result.Error = "no reply from " + options.Host + ":" + std::to_string(options.Port) + " within " +
+                 std::to_string(options.TimeoutMs) + " ms";
+  if (assembler.PartsAnnounced() > 0)
+    result.Error += " (" + std::to_string(assembler.PartsReceived()) + " of " +
+                    std::to_string(assembler.PartsAnnounced()) + " reply parts received)";
+  return result;
+}
+
+}  // namespace vorelan::client

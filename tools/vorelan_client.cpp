@@ -1,0 +1,131 @@
+// vorelan-client: sends one request to a Vorelan server over UDP and prints
+// the reply text. For operators and scripts.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/protocol_client.h"
+
+#ifndef VORELAN_VERSION
+#define VORELAN_VERSION "unknown"
+#endif
+
+namespace {
+
+using namespace vorelan::client;
+
+constexpr int kExitOk = 0;
+constexpr int kExitNoReply = 1;
+constexpr int kExitUsage = 2;
+
+void PrintHelp() {
+  std::cout <<
+      "Usage: vorelan-client [--host H] [--port P] [--timeout S] [--stdin] KEYWORD [MESSAGE]\n"
+      "\n"
+      "Sends the request \"KEYWORD;MESSAGE\" to a Vorelan server over UDP and prints\n"
+      "the reply text (what follows \"KEYWORD;\" in the reply) and a newline.\n"
+      "A request longer than 20000 characters is sent in numbered parts, and a\n"
+      "reply that comes in parts is put back together before it is printed.\n"
+      "\n"
+      "  vorelan-client test            the bare probe: sends \"test\", prints \"ok\"\n"
+      "  vorelan-client test \"\"         the request \"test;\" (an empty message)\n"
+      "  vorelan-client INFOARTICLE 3400930000014\n"
+      "\n"
+      "Options:\n"
+      "  --host H      server address or name (default 127.0.0.1)\n"
+      "  --port P      server UDP port (default " << kDefaultPort << ", the demo port)\n"
+      "  --timeout S   seconds to wait for the reply, counted again after each\n"
+      "                reply part (default 5; decimals allowed)\n"
+      "  --stdin       read MESSAGE from standard input (for long messages)\n"
+      "  --help        show this help\n"
+      "  --version     show the version\n"
+      "\n"
+      "Exit status: 0 when the reply came, 1 when it did not (timeout, no server,\n"
+      "network error; the reason is printed on stderr), 2 on a usage error.\n";
+}
+
+int Usage(const std::string& error) {
+  std::cerr << "vorelan-client: " << error << "\nTry 'vorelan-client --help'.\n";
+  return kExitUsage;
+}
+
+bool ParsePort(const std::string& text, uint16_t& port) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value < 1 || value > 65535) return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+bool ParseTimeout(const std::string& text, int& ms) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || end == nullptr || *end != '\0' || !(seconds > 0) || seconds > 3600) return false;
+  ms = static_cast<int>(seconds * 1000 + 0.5);
+  if (ms < 1) ms = 1;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TRequestOptions options;
+  bool fromStdin = false;
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      positional.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      PrintHelp();
+      return kExitOk;
+    } else if (arg == "--version") {
+      std::cout << "vorelan-client " << VORELAN_VERSION << "\n";
+      return kExitOk;
+    } else if (arg == "--host") {
+      if (!value(options.Host) || options.Host.empty()) return Usage("--host needs an address");
+    } else if (arg == "--port") {
+      std::string text;
+      if (!value(text) || !ParsePort(text, options.Port)) return Usage("--port needs a port from 1 to 65535");
+    } else if (arg == "--timeout") {
+      std::string text;
+      if (!value(text) || !ParseTimeout(text, options.TimeoutMs))
+        return Usage("--timeout needs a number of seconds above 0, at most 3600");
+    } else if (arg == "--stdin") {
+      fromStdin = true;
+    } else {
+      return Usage("unknown option " + arg);
+    }
+  }
+  if (positional.empty()) return Usage("missing KEYWORD");
+  if (positional.size() > 2 || (fromStdin && positional.size() > 1))
+    return Usage("too many arguments (quote a MESSAGE that holds spaces)");
+  const std::string& keyword = positional[0];
+  if (!IsUsableKeyword(keyword)) return Usage("KEYWORD must be non-empty, without ';', and not \"partiel\"");
+
+  std::optional<std::string> message;
+  if (positional.size() == 2) message = positional[1];
+  if (fromStdin) message = std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+
+  const TRequestResult result = SendRequest(options, keyword, message);
+  if (!result.Ok) {
+    std::cerr << "vorelan-client: " << result.Error << "\n";
+    return kExitNoReply;
+  }
+  std::fwrite(result.Reply.data(), 1, result.Reply.size(), stdout);
+  std::fputc('\n', stdout);
+  return std::fflush(stdout) == 0 ? kExitOk : kExitNoReply;
+}
