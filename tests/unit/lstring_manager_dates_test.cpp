@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/lstring_manager_unit.h"
+#include "common/ltrace_unit.h"
 #include "tests/support/message_capture.h"
 
 namespace vorelan {
@@ -41,7 +42,7 @@ TEST(MyStrToDate, ReportsTextsThatNameNoDay) {
     EXPECT_EQ(SM->MyStrToDate(date, "jj/mm/aaaa"), 0) << date;
     ASSERT_EQ(capture.Errors().size(), 1u) << date;
     // Two values of one report: the message, then the offending text.
-    EXPECT_EQ(capture.Errors()[0], "erreur encodage date :  " + date);
+    EXPECT_EQ(capture.Errors()[0], TMessenger::Join({"erreur encodage date : ", date}));
   }
 }
 
