@@ -12,6 +12,10 @@
 #include "app/tests/qt_app.h"
 #include "app/trace_form.h"
 #include "app/trace_form_view.h"
+#include "platform/qt/qt_message_box.h"
+
+#include <QMessageBox>
+#include <QTimer>
 
 namespace vorelan {
 namespace {
@@ -177,6 +181,27 @@ TEST(TraceFormView, PlacesItsControlsAndHidesOnClose) {
   main.TraceButton()->click();
   EXPECT_TRUE(trace.Visible());
   EXPECT_TRUE(view.isVisible());
+}
+
+TEST(QtMessageBox, WaitsForTheOperatorWhileTimersRun) {
+  App();
+  int ticks = 0;
+  QTimer beat;
+  QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+  beat.start(5);
+  std::string shown;
+  int ticksWhenShown = -1;
+  // Plays the operator: reads the box once timers have run, then closes it.
+  QTimer::singleShot(150, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    shown = box->text().toStdString();
+    ticksWhenShown = ticks;
+    box->accept();
+  });
+  ShowQtMessageBox("TArticles_Form.UpdateArticle : il faut 7 champs é");
+  EXPECT_EQ(shown, "TArticles_Form.UpdateArticle : il faut 7 champs é");
+  EXPECT_GE(ticksWhenShown, 5);
 }
 
 TEST(TraceForm, ModelWithoutWindows) {
