@@ -1,0 +1,75 @@
+// Starts the real server program in a directory of its own and stops it:
+// what the end-to-end tests and the benchmarks share.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorelan::e2e {
+
+// The server program the build left beside the other programs.
+std::string ServerPath();
+
+// A UDP port nobody is bound to right now (the system picks it).
+uint16_t FreeUdpPort();
+
+// A fresh temporary directory, removed with everything in it at the end.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  const std::filesystem::path& Path() const { return fPath; }
+
+ private:
+  std::filesystem::path fPath;
+};
+
+// Writes Data/Parametres.ini (on `port`) and, when not empty, Data/Articles.xml.
+void WriteServerData(const std::filesystem::path& dir, uint16_t port, const std::string& catalogue);
+
+class TServerProcess {
+ public:
+  TServerProcess() = default;
+  ~TServerProcess();  // stops the server when it still runs
+  TServerProcess(const TServerProcess&) = delete;
+  TServerProcess& operator=(const TServerProcess&) = delete;
+
+  // Runs `ServerPath() args...` in `dir`, stdout and stderr captured.
+  bool Start(const std::filesystem::path& dir, const std::vector<std::string>& args = {"--headless"});
+  // Reads the output until `text` appears on stdout or the process ends or
+  // `timeoutMs` passes.
+  bool WaitForStdout(const std::string& text, int timeoutMs) { return WaitFor(fStdout, text, timeoutMs); }
+  bool WaitForStderr(const std::string& text, int timeoutMs) { return WaitFor(fStderr, text, timeoutMs); }
+  // Waits for the process to end by itself; false after `timeoutMs`.
+  bool WaitForExit(int timeoutMs);
+  // Sends SIGTERM and waits for the end (SIGKILL after `timeoutMs`).
+  bool Terminate(int timeoutMs = 5000);
+
+  bool Running() const { return fPid > 0 && !fExited; }
+  pid_t Pid() const { return fPid; }
+  // Valid once the process has ended: its exit status, or -signal.
+  int ExitStatus() const { return fStatus; }
+  const std::string& Stdout() const { return fStdout; }
+  const std::string& Stderr() const { return fStderr; }
+
+ private:
+  bool WaitFor(const std::string& stream, const std::string& text, int timeoutMs);
+  void Drain(int timeoutMs);
+  bool Reap(bool block);
+
+  pid_t fPid = -1;
+  bool fExited = false;
+  int fStatus = 0;
+  int fOut = -1;
+  int fErr = -1;
+  std::string fStdout;
+  std::string fStderr;
+};
+
+}  // namespace vorelan::e2e
