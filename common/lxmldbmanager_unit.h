@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -16,6 +17,21 @@
 #include "common/lxmldb_path.h"
 
 namespace vorelan {
+
+// The catalogue's articles read as a table (see TXMLDBManager::GetArticleRows).
+struct TArticleRows {
+  // Values per row: one per field asked for.
+  size_t FieldCount = 0;
+  // Row after row, FieldCount values each. The views point into the
+  // document: they stay valid until the store is next changed.
+  std::vector<std::string_view> Values;
+  // For each field, the number of values the column read
+  // Get("articles.article." + field, -1) answers.
+  std::vector<int> ColumnCounts;
+
+  size_t RowCount() const { return FieldCount == 0 ? 0 : Values.size() / FieldCount; }
+  std::string_view Value(size_t Row, size_t Field) const { return Values[Row * FieldCount + Field]; }
+};
 
 class TXMLDBManager {
  public:
@@ -33,6 +49,12 @@ class TXMLDBManager {
   // Writes the value at the end of APath, creating every missing element.
   // "ok" when existing elements were updated, "" when one was created.
   std::string Put(const std::string& APath);
+  // Walks the articles once, in document order, and gives one row per
+  // `article` element: for each field path relative to the article (element
+  // names joined by ".", such as "code" or "stats.depuis_un_an") the value
+  // the column read would give for that article, or "" when the article has
+  // no such element or it holds no text. Changes nothing.
+  TArticleRows GetArticleRows(const std::vector<std::string>& AFieldPaths) const;
   // Removes the elements APath names; always answers "".
   std::string Delete(const std::string& APath);
   // Writes the document to its file. A failure is reported through the
