@@ -13,15 +13,6 @@ std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string&) { 
 std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string&) { return ""; }
 std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() { return ""; }
 
-// Editing.
-std::string TArticles_Form::BuildArticleInfo(const std::string&) { return ""; }
-std::string TArticles_Form::UpdateArticle(const std::string&) { return ""; }
-std::string TArticles_Form::DeleteArticle(const std::string&) { return ""; }
-
-// Barcodes and CIP13 codes.
-std::string TArticles_Form::AddBarCode(const std::string&) { return ""; }
-std::string TArticles_Form::AddCip13(const std::string&) { return ""; }
-
 // Statistics, scans and stock.
 std::string TArticles_Form::UpdateStatsArticles(const std::string&) { return ""; }
 std::string TArticles_Form::BuildStatsArticles() { return ""; }

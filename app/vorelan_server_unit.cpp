@@ -150,6 +150,4 @@ void TArticles_Form::Timer2Timer() { SaveCatalogue(); }
 
 void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }
 
-std::string TArticles_Form::RechercheArticle(const std::string& Pattern) { return Pattern; }
-
 }  // namespace vorelan

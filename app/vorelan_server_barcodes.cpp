@@ -1,0 +1,128 @@
+// Barcodes and CIP13 codes of existing articles, and the history of added
+// barcodes kept in ./Data/NewBarCodes.txt.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/vorelan_server_unit.h"
+#include "common/larticle_record.h"
+#include "common/lstring_manager_unit.h"
+#include "common/ltrace_unit.h"
+
+namespace vorelan {
+
+namespace {
+
+inline constexpr int CONST_ARTICLE_CODEBARRE_MAX_SIZE = 60;
+inline constexpr size_t CONST_TAILLECIP13 = 13;
+
+// Whether ABarCode is already one of the barcodes of AList (barcodes joined
+// by "-"). Whole barcodes are compared, so "123" is not taken for a part of
+// "91234"; a barcode holding "-" is found when its pieces stand in the list
+// in the same order.
+bool BarCodeListHolds(const std::string& AList, const std::string& ABarCode) {
+  const std::string list = "-" + AList + "-";
+  return list.find("-" + ABarCode + "-") != std::string::npos;
+}
+
+// Writes the lines, each ended by CR LF, to a temporary file beside
+// AFileName and renames it over AFileName, so a crash leaves either the old
+// or the new file whole, never a cut one.
+bool WriteLinesAtomically(const std::string& AFileName, const std::vector<std::string>& ALines) {
+  const std::string tmpName = AFileName + ".tmp";
+  {
+    std::ofstream out(tmpName, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const std::string& line : ALines) {
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+      out.write("\r\n", 2);
+    }
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(tmpName.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmpName.c_str(), AFileName.c_str()) != 0) {
+    std::remove(tmpName.c_str());
+    return false;
+  }
+  return true;
+}
+
+void AppendToEveryClient(TGrilleUpdatesList* Lists, const std::string& Entry) {
+  if (!Lists) return;
+  for (int i = 0; i < Lists->GetCount(); ++i) {
+    if (TPairStringStringList* client = Lists->GetItem(i)) client->ValStringList.push_back(Entry);
+  }
+}
+
+}  // namespace
+
+// Both commands answer "ok" once the code is stored and "" when the request
+// is refused (the reason is in the message log), so a client can tell them
+// apart.
+std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
+  if (!ArticlesXMLDBMgr) return "";
+  if (SM->FieldCount(TheDatas, ';') != 2) {
+    M->Error("TArticles_Form.AddBarCode: Bad field number");
+    return "";
+  }
+  const std::string CurCode = SM->GetField(TheDatas, 1, ';');
+  const std::string NewCode_Barre = SM->GetField(TheDatas, 2, ';');
+  if (!SM->CheckType(CurCode, tsCip)) M->Warning("Vorelan_Server.AddBarCode : mauvais code CIP :", CurCode);
+  if (static_cast<long long>(NewCode_Barre.size()) > CONST_ARTICLE_CODEBARRE_MAX_SIZE) {
+    M->Error("Vorelan_Server.AddBarCode : Longueur de Code Barre inadéquate :", NewCode_Barre);
+    return "";
+  }
+  // A barcode never creates an article: the article must exist first.
+  const std::string entete = Entete(CurCode);
+  if (ArticlesXMLDBMgr->Get(entete + ".code", -1).empty()) {
+    M->Error("Vorelan_Server.AddBarCode : erreur, article inexistant : " + CurCode);
+    return "";
+  }
+  std::string CurCode_Barre = ArticlesXMLDBMgr->Get(entete + ".code_barre", -1);
+  if (!NewCode_Barre.empty() && !BarCodeListHolds(CurCode_Barre, NewCode_Barre)) {
+    // "-" alone marks an article without barcode; it must not stay in front
+    // of the first real one.
+    CurCode_Barre = SM->MonTrim(SM->MonTrim(CurCode_Barre, '-') + "-" + NewCode_Barre, '-');
+  }
+  ArticlesXMLDBMgr->Put(entete + ".code_barre=" + EscapePathValue(CurCode_Barre));
+  ArticlesXMLDBMgr->Save();
+
+  AppendToEveryClient(GrilleArticlesUpdatesPourProd.get(), CurCode + ";" + CurCode_Barre);
+
+  AddedBarCodes.push_back(CurCode + ";" + NewCode_Barre);
+  if (!WriteLinesAtomically(CONST_ADDED_BARCODES_FILENAME, AddedBarCodes)) {
+    M->Error("Vorelan_Server.AddBarCode : ecriture impossible du fichier :",
+             CONST_ADDED_BARCODES_FILENAME);
+  }
+  return "ok";
+}
+
+std::string TArticles_Form::AddCip13(const std::string& TheDatas) {
+  if (!ArticlesXMLDBMgr) return "";
+  if (SM->FieldCount(TheDatas, ';') != 2) {
+    M->Error("TArticles_Form.AddCip13 : Bad field number");
+    return "";
+  }
+  const std::string CurCode = SM->GetField(TheDatas, 1, ';');
+  const std::string NewCip13 = SM->GetField(TheDatas, 2, ';');
+  if (!SM->CheckType(CurCode, tsCip)) M->Warning("Vorelan_Server.AddCip13 : mauvais code CIP :", CurCode);
+  if (NewCip13.size() != CONST_TAILLECIP13) {
+    M->Error("Vorelan_Server.AddCip13 : Longueur de Cip13 inadéquate :", NewCip13);
+    return "";
+  }
+  const std::string entete = Entete(CurCode);
+  if (ArticlesXMLDBMgr->Get(entete + ".code", -1).empty()) {
+    M->Error("Vorelan_Server.AddCip13 : erreur, article inexistant : " + CurCode);
+    return "";
+  }
+  ArticlesXMLDBMgr->Put(entete + ".cip13=" + EscapePathValue(NewCip13));
+  ArticlesXMLDBMgr->Save();
+  M->Mess("Ajout CIP13 " + NewCip13 + " pour article " + CurCode);
+  return "ok";
+}
+
+}  // namespace vorelan

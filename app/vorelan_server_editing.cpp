@@ -1,0 +1,125 @@
+// Article editing: read one article's seven descriptive fields, create or
+// rewrite them, delete an article, and the search command.
+#include <string>
+
+#include "app/vorelan_server_unit.h"
+#include "common/larticle_record.h"
+#include "common/lstring_manager_unit.h"
+#include "common/ltrace_unit.h"
+
+namespace vorelan {
+
+namespace {
+
+inline constexpr int CONST_ARTICLE_DESIGNATION_MIN_SIZE = 6;
+inline constexpr int CONST_ARTICLE_DESIGNATION_MAX_SIZE = 53;
+inline constexpr int CONST_ARTICLE_CODEBARRE_MAX_SIZE = 60;
+inline constexpr int CONST_ARTICLE_UPDATE_FIELD_COUNT = 7;
+
+// The seven descriptive fields, in the order the reply and the request give
+// them and the order a new record gets them.
+constexpr const char* kArticleFields[] = {"code",       "designation", "prix_achat", "prix_vente",
+                                          "coeff",      "poids",       "code_barre"};
+
+// The sales counters every article carries; a new or incomplete record gets
+// "0" for each missing one.
+constexpr const char* kArticleCounters[] = {"nb_fact", "depuis_un_an", "depuis_six_mois",
+                                            "depuis_un_mois"};
+
+void AppendToEveryClient(TGrilleUpdatesList* Lists, const std::string& Entry) {
+  if (!Lists) return;
+  for (int i = 0; i < Lists->GetCount(); ++i) {
+    if (TPairStringStringList* client = Lists->GetItem(i)) client->ValStringList.push_back(Entry);
+  }
+}
+
+}  // namespace
+
+std::string TArticles_Form::BuildArticleInfo(const std::string& AnArticleCode) {
+  if (!ArticlesXMLDBMgr) return "";
+  const std::string entete = Entete(AnArticleCode);
+  std::string reply;
+  bool first = true;
+  for (const char* field : kArticleFields) {
+    if (!first) reply += ';';
+    first = false;
+    reply += ArticlesXMLDBMgr->Get(entete + "." + field, -1);
+  }
+  return reply;
+}
+
+std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
+  if (!ArticlesXMLDBMgr) return "";
+  if (SM->FieldCount(TheDatas, ';') != CONST_ARTICLE_UPDATE_FIELD_COUNT) {
+    M->Error("TArticles_Form.UpdateArticle : il faut 7 champs");
+  }
+  const std::string CurCode = SM->GetField(TheDatas, 1, ';');
+  const std::string CurDesignation = SM->GetField(TheDatas, 2, ';');
+  const std::string CurPrix_Achat = SM->FormatRealStringStrict(SM->GetField(TheDatas, 3, ';'), ',', 2);
+  const std::string CurPrix_Vente = SM->FormatRealStringStrict(SM->GetField(TheDatas, 4, ';'), ',', 2);
+  const std::string CurCoeff = SM->GetField(TheDatas, 5, ';');
+  const std::string CurPoids = SM->GetField(TheDatas, 6, ';');
+  const std::string CurCode_Barre = SM->GetField(TheDatas, 7, ';');
+
+  // Every check only reports: the client's values are stored as received, so
+  // the operator can see and correct them afterwards.
+  if (!SM->CheckType(CurCode, tsCip)) {
+    M->Warning("Vorelan_Server.UpdateArticle : code CIP non conforme :", CurCode);
+  }
+  const auto designationSize = static_cast<long long>(CurDesignation.size());
+  if (designationSize < CONST_ARTICLE_DESIGNATION_MIN_SIZE ||
+      designationSize > CONST_ARTICLE_DESIGNATION_MAX_SIZE) {
+    M->Warning("Vorelan_Server.UpdateArticle : Designation de longueur inadéquate :", CurDesignation);
+  }
+  if (!SM->CheckType(CurPrix_Achat, tsReal)) {
+    M->Error("Vorelan_Server.UpdateArticle : mauvais prix d'achat :", CurPrix_Achat);
+  }
+  if (!SM->CheckType(CurPrix_Vente, tsReal)) {
+    M->Error("Vorelan_Server.UpdateArticle : mauvais prix de vente :", CurPrix_Vente);
+  }
+  if (!SM->CheckType(CurCoeff, tsReal)) {
+    M->Error("Vorelan_Server.UpdateArticle : mauvais coefficient :", CurCoeff);
+  }
+  if (!SM->CheckType(CurPoids, tsReal) && !SM->CheckType(CurPoids, tsEmpty)) {
+    M->Error("Vorelan_Server.UpdateArticle : mauvais poids :", CurPoids);
+  }
+  if (static_cast<long long>(CurCode_Barre.size()) > CONST_ARTICLE_CODEBARRE_MAX_SIZE) {
+    M->Warning("Vorelan_Server.UpdateArticle : Longueur de Code Barre inadéquate :", CurCode_Barre);
+  }
+
+  // The code is written first: a new record then starts with its `code`
+  // line, which the catalogue check looks for right after the start tag.
+  const std::string entete = Entete(CurCode);
+  const std::string values[] = {CurCode,  CurDesignation, CurPrix_Achat, CurPrix_Vente,
+                                CurCoeff, CurPoids,       CurCode_Barre.empty() ? "-" : CurCode_Barre};
+  for (size_t i = 0; i < std::size(kArticleFields); ++i) {
+    ArticlesXMLDBMgr->Put(entete + "." + kArticleFields[i] + "=" + EscapePathValue(values[i]));
+  }
+  // Counters already counted are kept; only missing or empty ones start at 0.
+  for (const char* counter : kArticleCounters) {
+    const std::string path = entete + ".stats." + counter;
+    if (ArticlesXMLDBMgr->Get(path, -1).empty()) ArticlesXMLDBMgr->Put(path + "=0");
+  }
+  ArticlesXMLDBMgr->Save();
+
+  AppendToEveryClient(GrilleArticlesUpdates.get(),
+                      CurCode + ";" + CurDesignation + ";" + CurPrix_Achat + ";" + CurPrix_Vente);
+  return "ok";
+}
+
+std::string TArticles_Form::DeleteArticle(const std::string& ACode) {
+  if (!ArticlesXMLDBMgr) return "";
+  if (ACode.empty()) M->Error("TArticles_Form.DeleteArticle: bad code :" + ACode);
+  const std::string entete = Entete(ACode);
+  if (!ArticlesXMLDBMgr->Get(entete + ".code", -1).empty()) {
+    // Removes the first article with that code; the change reaches the file
+    // at the next periodic save.
+    ArticlesXMLDBMgr->Delete(entete);
+    AppendToEveryClient(GrilleArticlesUpdates.get(), ACode + ";del");
+  }
+  return "ok";
+}
+
+std::string TArticles_Form::RechercheArticle(const std::string& Pattern) { return Pattern; }
+
+}  // namespace vorelan
