@@ -25,23 +25,28 @@ std::string TMessenger::Join(const std::vector<TMessValue>& values) {
   return joined;
 }
 
+void TMessenger::AddLine(const std::string& text) {
+  fTraceMemo->Add(text);
+  while (fTraceMemo->Count() > CONST_TRACE_MAX_LINES) fTraceMemo->DeleteFirst();
+}
+
 void TMessenger::DoMess(const std::string& text) {
-  if (fTraceMemo) fTraceMemo->Add(text);
+  if (fTraceMemo) AddLine(text);
 }
 
 void TMessenger::DoWarning(const std::string& text) {
   if (fTraceMemo) {
-    fTraceMemo->Add("---Warning---");
-    fTraceMemo->Add(text);
+    AddLine("---Warning---");
+    AddLine(text);
   }
   Save();
 }
 
 void TMessenger::DoError(const std::string& text) {
   if (fTraceMemo) {
-    fTraceMemo->Add("");
-    fTraceMemo->Add("----------ERROR----------");
-    fTraceMemo->Add(text);
+    AddLine("");
+    AddLine("----------ERROR----------");
+    AddLine(text);
   }
   Save();
   if (fErrorBox) {

@@ -18,6 +18,10 @@
 namespace vorelan {
 
 inline constexpr const char* CONST_TRACE_FILENAME = "./trace.txt";
+// The trace keeps at most this many lines, dropping the oldest: a flood of bad
+// datagrams from the network must not grow memory, nor the trace file that is
+// rewritten after each warning and error, without bound.
+inline constexpr int CONST_TRACE_MAX_LINES = 20000;
 
 // One value of a report: a text, or an integer written in decimal.
 class TMessValue {
@@ -80,6 +84,7 @@ class TMessenger {
   void DoMess(const std::string& text);
   void DoWarning(const std::string& text);
   void DoError(const std::string& text);
+  void AddLine(const std::string& text);
 
   TMemo* fTraceMemo = nullptr;
   std::string fTraceFileName = CONST_TRACE_FILENAME;

@@ -95,5 +95,12 @@ TEST_F(MessengerTest, BeforeTheTraceExistsNothingIsRecordedButErrorsStillShow) {
   EXPECT_EQ(fBoxes, std::vector<std::string>{"e"});
 }
 
+TEST_F(MessengerTest, TheTraceKeepsOnlyTheNewestLines) {
+  for (int i = 0; i < CONST_TRACE_MAX_LINES + 5; ++i) M->Mess("line", i);
+  EXPECT_EQ(fTrace.Count(), CONST_TRACE_MAX_LINES);
+  EXPECT_EQ(fTrace.Line(0), "line 5");
+  EXPECT_EQ(fTrace.LastLine(), "line " + std::to_string(CONST_TRACE_MAX_LINES + 4));
+}
+
 }  // namespace
 }  // namespace vorelan
