@@ -43,6 +43,20 @@ void WriteIndent(TXMLOutput& out, int depth) {
   }
 }
 
+// Most values need no escape: write those without building a copy.
+void WriteText(TXMLOutput& out, std::string_view text) {
+  bool plain = !text.empty() && !IsXMLSpace(text.front());
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    plain = plain && ch != '&' && ch != '<' && ch != '>' && c >= 0x20 && c != 0x7F;
+  }
+  if (plain) {
+    out.Write(text);
+  } else {
+    out.Write(EscapeXMLText(text));
+  }
+}
+
 void WriteStartTag(TXMLOutput& out, pugi::xml_node n) {
   std::string tag = "<";
   tag += n.name();
@@ -73,7 +87,7 @@ void WriteComment(TXMLOutput& out, pugi::xml_node n) {
 void WriteInline(TXMLOutput& out, pugi::xml_node n) {
   for (pugi::xml_node c : n.children()) {
     if (IsTextNode(c)) {
-      out.Write(EscapeXMLText(c.value()));
+      WriteText(out, c.value());
     } else if (c.type() == pugi::node_comment) {
       WriteComment(out, c);
     } else if (c.type() == pugi::node_element) {
