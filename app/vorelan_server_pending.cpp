@@ -4,15 +4,6 @@
 
 namespace vorelan {
 
-// Grids and per-client updates.
-std::string TArticles_Form::BuildGrilleArticles(const std::string&) { return ""; }
-std::string TArticles_Form::UpdateGrilleArticles(const std::string&) { return ""; }
-std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string&) { return ""; }
-std::string TArticles_Form::UpdateGrilleArticlesPourProd(const std::string&) { return ""; }
-std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string&) { return ""; }
-std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string&) { return ""; }
-std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() { return ""; }
-
 // Statistics, scans and stock.
 std::string TArticles_Form::UpdateStatsArticles(const std::string&) { return ""; }
 std::string TArticles_Form::BuildStatsArticles() { return ""; }

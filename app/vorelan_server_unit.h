@@ -74,6 +74,10 @@ class TArticles_Form {
   std::string ReaffecterArticle(const std::string& TheMsg);
   std::string BuildGrilleArticlesPourExtracteur();
 
+  // --- Grids: the general grid's line cache ----------------------------------
+  // Rebuilds GrilleArticles from the catalogue, one line per article.
+  void FirstLoadGrilleArticles();
+
   // --- Maintenance buttons ---------------------------------------------------
   void CheckBaseAndCorrige_ButtonClick();  // "Check Base ET CORRIGE"
   void Button3Click();                     // "Listing Articles"

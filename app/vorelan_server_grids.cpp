@@ -1,0 +1,235 @@
+// The article grids the client programs fetch (the whole catalogue flattened
+// into one ";"-separated text, k fields per row), the general grid's line
+// cache, and the two per-client update replies.
+//
+// Every row is built from its own article's values, read in one pass over
+// the catalogue: an article that lacks a field gets an empty value in its
+// own row, so no value ever slides onto the following articles. The column
+// counts are still compared as the column reads would answer them, so a
+// catalogue the check would flag is reported exactly as before.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/vorelan_server_unit.h"
+#include "common/lstring_manager_unit.h"
+#include "common/ltrace_unit.h"
+#include "common/lupdate_lists.h"
+
+namespace vorelan {
+
+namespace {
+
+// The longest designation a cut column sends before the ".." mark.
+constexpr int CONST_ARTICLE_DESIGNATION_MAX_SIZE = 53;
+constexpr const char* CONST_GRID_CUT_MARK = "..";
+constexpr const char* CONST_GRID_END_LINE = "-------------------";
+
+// Fields read for the grids, relative to an article.
+constexpr const char* kCode = "code";
+constexpr const char* kDesignation = "designation";
+constexpr const char* kPrixAchat = "prix_achat";
+constexpr const char* kPrixVente = "prix_vente";
+constexpr const char* kCodeBarre = "code_barre";
+constexpr const char* kDepuisUnAn = "stats.depuis_un_an";
+
+// The designation as the cut columns send it: at most 53 bytes, then "..".
+// A cut that would fall inside a UTF-8 character moves back to its start, so
+// the client never receives half a character; pure ASCII is cut at 53 bytes.
+std::string CutDesignation(std::string_view Designation) {
+  const size_t max = CONST_ARTICLE_DESIGNATION_MAX_SIZE;
+  if (Designation.size() <= max) return std::string(Designation);
+  auto isContinuation = [&](size_t i) {
+    return (static_cast<unsigned char>(Designation[i]) & 0xC0) == 0x80;
+  };
+  size_t cut = max;
+  // A character is at most four bytes: look back three at most, and only
+  // move when a lead byte starts the broken character (otherwise the text is
+  // not UTF-8 and the byte cut stands).
+  size_t start = cut;
+  while (start > max - 3 && isContinuation(start)) --start;
+  if (start < cut && static_cast<unsigned char>(Designation[start]) >= 0xC0) cut = start;
+  return std::string(Designation.substr(0, cut)) + CONST_GRID_CUT_MARK;
+}
+
+// Appends one value and its ";" to a grid. A ";" inside a value would make
+// the client read one field too many and shift every following article, so
+// it is sent as ",".
+void AppendValue(std::string& Grid, std::string_view Value) {
+  const size_t at = Grid.size();
+  Grid.append(Value);
+  for (size_t i = at; i < Grid.size(); ++i) {
+    if (Grid[i] == ';') Grid[i] = ',';
+  }
+  Grid += ';';
+}
+
+// True when one of the compared columns does not count as many values as the
+// code column.
+bool CountsDiffer(const TArticleRows& Rows, size_t CodeField,
+                  std::initializer_list<size_t> ComparedFields) {
+  for (const size_t field : ComparedFields) {
+    if (Rows.ColumnCounts[field] != Rows.ColumnCounts[CodeField]) return true;
+  }
+  return false;
+}
+
+// The client's update list, made on first use when start-up has not made it.
+TGrilleUpdatesList& UpdateList(std::unique_ptr<TGrilleUpdatesList>& List) {
+  if (!List) List = std::make_unique<TGrilleUpdatesList>("");
+  return *List;
+}
+
+// Rows of the asked fields, one per article; none when no catalogue is loaded.
+TArticleRows ReadRows(const TXMLDBManager* Store, const std::vector<std::string>& Fields) {
+  if (Store != nullptr) return Store->GetArticleRows(Fields);
+  TArticleRows rows;
+  rows.FieldCount = Fields.size();
+  rows.ColumnCounts.assign(Fields.size(), 0);
+  return rows;
+}
+
+// The client's pending entries, oldest first, joined by ";"; the list is then
+// emptied, so each change reaches a client address once.
+std::string TakePendingEntries(const std::string& TheSrcIP, TGrilleUpdatesList& Updates) {
+  TPairStringStringList* record = Updates.GetItem(GetUpdateListIdx(TheSrcIP, Updates));
+  if (record == nullptr) return "";
+  std::string reply;
+  for (size_t i = 0; i < record->ValStringList.size(); ++i) {
+    if (i > 0) reply += ';';
+    reply += record->ValStringList[i];
+  }
+  record->ValStringList.clear();
+  return reply;
+}
+
+}  // namespace
+
+void TArticles_Form::FirstLoadGrilleArticles() {
+  GrilleArticles.clear();
+  enum { fCode, fDesignation, fPrixAchat, fPrixVente };
+  const TArticleRows rows =
+      ReadRows(ArticlesXMLDBMgr.get(), {kCode, kDesignation, kPrixAchat, kPrixVente});
+  if (CountsDiffer(rows, fCode, {fDesignation, fPrixVente, fPrixAchat})) {
+    M->Error(
+        "Vorelan_Server.FirstLoadGrilleArticles:pb de décompte de champs. Grille corrompue. "
+        "Tailles : ",
+        rows.ColumnCounts[fCode], rows.ColumnCounts[fDesignation], rows.ColumnCounts[fPrixAchat],
+        rows.ColumnCounts[fPrixVente]);
+  }
+  Controls.Articles_Memo.Add("Chargement Grille Articles");
+  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
+  GrilleArticles.reserve(rows.RowCount());
+  for (size_t row = 0; row < rows.RowCount(); ++row) {
+    std::string line;
+    AppendValue(line, rows.Value(row, fCode));
+    AppendValue(line, CutDesignation(rows.Value(row, fDesignation)));
+    AppendValue(line, rows.Value(row, fPrixAchat));
+    AppendValue(line, rows.Value(row, fPrixVente));
+    line.pop_back();
+    GrilleArticles.push_back(std::move(line));
+  }
+  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
+}
+
+std::string TArticles_Form::BuildGrilleArticles(const std::string& TheSrcIP) {
+  GetUpdateListIdx(TheSrcIP, UpdateList(GrilleArticlesUpdates));
+  FirstLoadGrilleArticles();
+  std::string reply;
+  for (const std::string& line : GrilleArticles) {
+    reply += line;
+    reply += ';';
+  }
+  return SM->RemoveCharsFromEnd(reply, reply.empty() ? 0 : 1);
+}
+
+std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
+  FirstLoadGrilleArticles();
+  std::string reply;
+  for (const std::string& line : GrilleArticles) {
+    // Code, purchase price, cut designation.
+    reply += SM->GetField(line, 1, GrilleArticlesDelimiter) + ';';
+    reply += SM->GetField(line, 3, GrilleArticlesDelimiter) + ';';
+    reply += SM->GetField(line, 2, GrilleArticlesDelimiter) + ';';
+  }
+  return SM->RemoveCharsFromEnd(reply, reply.empty() ? 0 : 1);
+}
+
+std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
+  GetUpdateListIdx(TheSrcIP, UpdateList(GrilleArticlesUpdatesPourProd));
+  enum { fDesignation, fCode, fCodeBarre };
+  const TArticleRows rows = ReadRows(ArticlesXMLDBMgr.get(), {kDesignation, kCode, kCodeBarre});
+  if (CountsDiffer(rows, fCode, {fDesignation, fCodeBarre})) {
+    M->Error(
+        "Vorelan_Server.BuildGrilleArticlesPourProd:pb de décompte de champs. Grille corrompue. "
+        "Tailles : ",
+        rows.ColumnCounts[fCode], rows.ColumnCounts[fDesignation], rows.ColumnCounts[fCodeBarre]);
+  }
+  Controls.Articles_Memo.Add("Chargement Grille Articles pour la Prod");
+  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
+  std::string reply;
+  for (size_t row = 0; row < rows.RowCount(); ++row) {
+    AppendValue(reply, rows.Value(row, fCode));
+    AppendValue(reply, CutDesignation(rows.Value(row, fDesignation)));
+    AppendValue(reply, rows.Value(row, fCodeBarre));
+  }
+  reply = SM->RemoveCharsFromEnd(reply, 1);
+  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
+  return reply;
+}
+
+std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string&) {
+  enum { fCode, fDepuisUnAn, fPrixVente };
+  const TArticleRows rows = ReadRows(ArticlesXMLDBMgr.get(), {kCode, kDepuisUnAn, kPrixVente});
+  if (CountsDiffer(rows, fCode, {fDepuisUnAn, fPrixVente})) {
+    M->Error(
+        "Vorelan_Server.BuildGrilleArticlesPourOrvine:pb de décompte de champs. Grille corrompue. "
+        "Tailles : ",
+        rows.ColumnCounts[fCode], rows.ColumnCounts[fDepuisUnAn], rows.ColumnCounts[fPrixVente]);
+  }
+  Controls.Articles_Memo.Add("Chargement Grille Articles pour Orvine");
+  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
+  std::string reply;
+  for (size_t row = 0; row < rows.RowCount(); ++row) {
+    AppendValue(reply, rows.Value(row, fCode));
+    AppendValue(reply, rows.Value(row, fDepuisUnAn));
+    AppendValue(reply, rows.Value(row, fPrixVente));
+  }
+  reply = SM->RemoveCharsFromEnd(reply, 1);
+  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
+  return reply;
+}
+
+std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string&) {
+  enum { fCode, fDesignation, fPrixVente };
+  const TArticleRows rows = ReadRows(ArticlesXMLDBMgr.get(), {kCode, kDesignation, kPrixVente});
+  if (CountsDiffer(rows, fCode, {fDesignation, fPrixVente})) {
+    M->Error(
+        "Vorelan_Server.BuildGrilleArticlesPourSite : pb de décompte de champs. Grille corrompue. "
+        "Tailles : ",
+        rows.ColumnCounts[fCode], rows.ColumnCounts[fDesignation], rows.ColumnCounts[fPrixVente]);
+  }
+  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
+  Controls.Articles_Memo.Add("Chargement Grille Articles pour Site");
+  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
+  std::string reply;
+  for (size_t row = 0; row < rows.RowCount(); ++row) {
+    AppendValue(reply, rows.Value(row, fCode));
+    AppendValue(reply, rows.Value(row, fDesignation));  // whole: the site shows it in full
+    AppendValue(reply, rows.Value(row, fPrixVente));
+  }
+  reply = SM->RemoveCharsFromEnd(reply, 1);
+  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
+  return reply;
+}
+
+std::string TArticles_Form::UpdateGrilleArticles(const std::string& TheSrcIP) {
+  return TakePendingEntries(TheSrcIP, UpdateList(GrilleArticlesUpdates));
+}
+
+std::string TArticles_Form::UpdateGrilleArticlesPourProd(const std::string& TheSrcIP) {
+  return TakePendingEntries(TheSrcIP, UpdateList(GrilleArticlesUpdatesPourProd));
+}
+
+}  // namespace vorelan
