@@ -1,0 +1,245 @@
+// The four maintenance buttons of the main window: the catalogue check and
+// repair, the article listing, the stock list and the statistics list.
+//
+// The check lists every fault it finds in the request log, corrects what can
+// be corrected (designation spaces, the coefficient, the weight, an empty
+// barcode list, missing counters) and saves the catalogue once at the end.
+// The grids pair the values of different fields by position, so those gaps
+// would shift columns onto other articles; the check fills them.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/vorelan_server_unit.h"
+#include "common/larticle_record.h"
+#include "common/lstring_manager_unit.h"
+#include "common/ltrace_unit.h"
+#include "common/lutils_unit.h"
+
+namespace vorelan {
+
+namespace {
+
+constexpr int kMaxWeight = 20000;
+constexpr double kMinPurchasePriceForCoeff = 0.1;
+
+// The lines of a text file, whatever its line ends; nothing when the file
+// cannot be read.
+std::vector<std::string> ReadTextLines(const std::string& FileName) {
+  std::vector<std::string> lines;
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) return lines;
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string text = content.str();
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// A number as decimal text with "," (never an exponent), as the coefficient
+// rule compares it after rounding.
+std::string DecimalText(double Value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", Value);
+  std::string result = text;
+  if (result.find_first_of("eEn") != std::string::npos) {
+    std::vector<char> wide(400);
+    std::snprintf(wide.data(), wide.size(), "%.15f", Value);
+    result = wide.data();
+  }
+  for (char& c : result) {
+    if (c == '.') c = ',';
+  }
+  return result;
+}
+
+// A real with its fractional part dropped (toward zero), as integer text.
+std::string TruncatedIntegerText(double Value) {
+  std::vector<char> text(400);
+  std::snprintf(text.data(), text.size(), "%.0f", std::trunc(Value));
+  std::string result = text.data();
+  return result == "-0" ? "0" : result;
+}
+
+// The checks of one article, reading and writing through its prefix.
+class TArticleCheck {
+ public:
+  TArticleCheck(TXMLDBManager& Store, TMemo& Log, const std::string& Code)
+      : fStore(Store), fLog(Log), CurArticle(Code), CurReq(Entete(Code)) {}
+
+  void Run() {
+    CheckConsistency();
+    CheckDesignation();
+    CheckPrices();
+    CheckWeight();
+    CheckBarCodes();
+    for (const char* counter : {"nb_fact", "depuis_un_an", "depuis_six_mois", "depuis_un_mois"}) {
+      CheckCounter(counter);
+    }
+  }
+
+ private:
+  std::string Read(const std::string& Field) { return fStore.Get(CurReq + "." + Field, -1); }
+  // A correction is written only into an article that exists: writing
+  // through the prefix of a code no article carries would create one.
+  void Write(const std::string& Field, const std::string& EscapedValue) {
+    if (fWritable) fStore.Put(CurReq + "." + Field + "=" + EscapedValue);
+  }
+  void Report(const std::string& Text) { fLog.Add(CurArticle + Text); }
+
+  // 1: the `code` leaf must give back exactly the code of the `code`
+  // attribute, once.
+  void CheckConsistency() {
+    const std::string code = Read("code");
+    if (code != CurArticle) Report(" Erreur de consistence Code Article");
+    fWritable = !code.empty();
+  }
+
+  // 2: a designation that fails the check loses its doubled spaces, then
+  // the spaces at its ends.
+  void CheckDesignation() {
+    std::string designation = Read("designation");
+    if (SM->CheckType(designation, tsDesignationCorrecte)) return;
+    Report(" Designation incorrecte " + designation);
+    if (SM->MyStrPos("  ", designation) > 0) {
+      designation = SM->MyReplace(designation, "  ", " ");
+      Write("designation", EscapePathValue(designation));
+    }
+    if (SM->BeginsBy(designation, " ") || SM->EndsBy(designation, " ")) {
+      designation = SM->MonTrim(designation, ' ');
+      Write("designation", EscapePathValue(designation));
+    }
+  }
+
+  // 3 to 8: prices are only reported; the coefficient is recomputed from them.
+  void CheckPrices() {
+    const std::string pxAchat = Read("prix_achat");
+    const std::string pxVente = Read("prix_vente");
+    std::string coeff = Read("coeff");
+    if (!SM->CheckType(pxAchat, tsPrixCorrect)) Report(" Prix d'achat incorrect " + pxAchat);
+    if (!SM->CheckType(pxVente, tsPrixCorrect)) Report(" Prix de vente incorrect " + pxVente);
+    const bool pricesAreReals = SM->IsAReal(pxAchat) && SM->IsAReal(pxVente);
+    const double achat = pricesAreReals ? SM->MyStrToFloat(pxAchat) : 0;
+    const double vente = pricesAreReals ? SM->MyStrToFloat(pxVente) : 0;
+    if (pricesAreReals && !(vente > achat)) {
+      Report(" Prix d'achat " + pxAchat + " supérieur ou égal au prix de vente " + pxVente);
+    }
+    if (!SM->CheckType(coeff, tsPrixCorrect)) Report(" Coeff incorrect " + coeff);
+    if (pricesAreReals && SM->IsAReal(coeff) && achat > kMinPurchasePriceForCoeff) {
+      const std::string expected = SM->FormatRealString(DecimalText(vente / achat), ',', 2);
+      if (coeff != expected) {
+        Report(" Coeff " + coeff + " devrait etre " + expected);
+        coeff = expected;
+        Write("coeff", EscapePathValue(coeff));
+      }
+    }
+    if (SM->IsAReal(coeff) && !ComprisEntre(SM->MyStrToFloat(coeff), 1.0, 3.0)) {
+      Report(" Coeff " + coeff + " devrait etre compris entre 1 et 3");
+    }
+  }
+
+  // 9: an integer weight from 0 to 20000; an empty one becomes 0 and a real
+  // one loses its fractional part.
+  void CheckWeight() {
+    const std::string poids = Read("poids");
+    const bool isInteger = SM->IsAInteger(poids);
+    if (poids.empty() || !isInteger) Report(" Poids incorrect --" + poids);
+    if (isInteger && !ComprisEntre(SM->MyStrToFloat(poids), 0.0, double(kMaxWeight))) {
+      Report(" Poids doit etre compris entre 0 et 20000");
+    }
+    if (poids.empty()) {
+      Write("poids", "0");
+    } else if (!isInteger && SM->IsAReal(poids)) {
+      Write("poids", EscapePathValue(TruncatedIntegerText(SM->MyStrToFloat(poids))));
+    }
+  }
+
+  // 10: an article without barcode holds "-".
+  void CheckBarCodes() {
+    if (!Read("code_barre").empty()) return;
+    Report(" Code Barre ne doit pas etre vide");
+    Write("code_barre", EscapePathValue("-"));
+  }
+
+  // 11 to 14: each counter must hold exactly one value.
+  void CheckCounter(const std::string& Counter) {
+    if (SM->FieldCount(Read("stats." + Counter), ';') == 1) return;
+    Report(" Stats." + Counter + " ne doit pas etre vide");
+    Write("stats." + Counter, "0");
+  }
+
+  TXMLDBManager& fStore;
+  TMemo& fLog;
+  const std::string CurArticle;
+  const std::string CurReq;
+  bool fWritable = true;
+};
+
+}  // namespace
+
+void TArticles_Form::CheckBaseAndCorrige_ButtonClick() {
+  if (!ArticlesXMLDBMgr) return;
+  TMemo& log = Controls.Articles_Memo;
+  TProgressBar& bar = Controls.ProgressBar1;
+  std::vector<std::string> codes;
+  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn("code"), -1), ';', &codes, 1);
+  log.Add("ANALYSE BASE ARTICLES.XML");
+  bar.SetMax(static_cast<int>(codes.size()));
+  M->Mess("Analyse physique du fichier");
+
+  // The file as last saved: an article's start tag must be followed by its
+  // `code` line. Only reported; the record is not touched here.
+  const std::vector<std::string> lines = ReadTextLines(ArticlesXMLDBMgr->DBFileName());
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].find("<article code=\"") != std::string::npos &&
+        lines[i + 1].find("<code>") == std::string::npos) {
+      log.Add("Article incomplet ligne " + std::to_string(i) + " " + lines[i]);
+    }
+  }
+
+  for (size_t i = 0; i < codes.size(); ++i) {
+    bar.SetPosition(static_cast<int>(i + 1));
+    bar.Repaint();
+    TArticleCheck(*ArticlesXMLDBMgr, log, codes[i]).Run();
+  }
+  log.Repaint();
+  ArticlesXMLDBMgr->Save();
+}
+
+void TArticles_Form::Button3Click() {
+  if (!ArticlesXMLDBMgr) return;
+  TProgressBar& bar = Controls.ProgressBar1;
+  std::vector<std::string> codes;
+  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn("code"), -1), ';', &codes, 1);
+  bar.SetMax(static_cast<int>(codes.size()));
+  bar.Repaint();
+  for (size_t i = 0; i < codes.size(); ++i) {
+    bar.SetPosition(static_cast<int>(i + 1));
+    bar.Repaint();
+    const std::string prefix = Entete(codes[i]) + ".";
+    const std::string line = codes[i] + ";" + ArticlesXMLDBMgr->Get(prefix + "designation", -1) +
+                             ";" + ArticlesXMLDBMgr->Get(prefix + "prix_vente", -1);
+    M->Mess(line);
+    Controls.Memo1.Add(line);
+  }
+}
+
+void TArticles_Form::Button4Click() { Controls.Articles_Memo.Add(BuildStockArticles()); }
+
+void TArticles_Form::Button1Click() { BuildStatsArticles(); }
+
+}  // namespace vorelan

@@ -1,0 +1,159 @@
+// Statistics, scans and stock: the counters and flags kept under each
+// article's `stats` element, and the two lists built from them.
+//
+// None of these commands saves the catalogue: their writes reach the file
+// with the next periodic or final save.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/vorelan_server_unit.h"
+#include "common/larticle_record.h"
+#include "common/lstring_manager_unit.h"
+#include "common/ltrace_unit.h"
+
+namespace vorelan {
+
+namespace {
+
+constexpr const char* kDateFormat = "jj/mm/aaaa";
+
+// The four client-supplied counters of one statistics group, in the order
+// they follow the code.
+constexpr const char* kStatsCounters[] = {"nb_fact", "depuis_un_an", "depuis_six_mois",
+                                          "depuis_un_mois"};
+
+// The clock's instant as a day count in local time (whole days since
+// 30/12/1899, the time of day as the fraction).
+TDateTime LocalDateTime(TClock::TTimePoint At) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(At);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char day[48];
+  std::snprintf(day, sizeof day, "%02d/%02d/%04d", local.tm_mday, local.tm_mon + 1,
+                local.tm_year + 1900);
+  const double timeOfDay = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+  return SM->MyStrToDate(day, kDateFormat) + timeOfDay;
+}
+
+// A "jj/mm/aaaa" text (already of the date shape) that names a real day of
+// the calendar: 35/01/2024 or 12/15/2024 have the shape but no day.
+bool IsCalendarDate(const std::string& Text) {
+  using namespace std::chrono;
+  const int d = std::stoi(Text.substr(0, 2));
+  const unsigned m = static_cast<unsigned>(std::stoi(Text.substr(3, 2)));
+  const int y = std::stoi(Text.substr(6, 4));
+  return year_month_day{year{y}, month{m}, day{static_cast<unsigned>(d)}}.ok();
+}
+
+// True when exactly one article carries ACode as its `code` attribute (and
+// has a `code` leaf): the reads of a single article's fields then name it.
+bool IsOneArticle(TXMLDBManager& Store, const std::string& ACode) {
+  return SM->FieldCount(Store.Get(Entete(ACode) + ".code", -1), ';') == 1;
+}
+
+// Today's date as the stats fields keep it: "jj/mm/aaaa".
+std::string TodayText(const TClock& Clock) {
+  return SM->MyDateToStr(LocalDateTime(Clock.Now()), kDateFormat);
+}
+
+}  // namespace
+
+std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
+  if (!ArticlesXMLDBMgr) return "ok";
+  std::vector<std::string> items;
+  SM->FieldsToStringList(TheMsg, ';', &items, 1);
+  // An incomplete last group is ignored.
+  const int groups = static_cast<int>(items.size() / 5);
+  TProgressBar& bar = Controls.ProgressBar1;
+  bar.SetMax(groups);
+  for (int g = 0; g < groups; ++g) {
+    const std::string& code = items[5 * g];
+    // A code that names no article is skipped: nothing is created for it.
+    if (IsOneArticle(*ArticlesXMLDBMgr, code)) {
+      const std::string prefix = Entete(code) + ".stats.";
+      for (int f = 0; f < 4; ++f) {
+        const std::string& value = items[5 * g + 1 + f];
+        ArticlesXMLDBMgr->Put(prefix + kStatsCounters[f] + "=" +
+                              (value.empty() ? std::string("0") : EscapePathValue(value)));
+      }
+    }
+    bar.SetPosition(g);
+    bar.Repaint();
+  }
+  return "ok";
+}
+
+std::string TArticles_Form::BuildStatsArticles() {
+  if (!ArticlesXMLDBMgr) return "";
+  std::vector<std::string> codes;
+  std::vector<std::string> stats;
+  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn("code"), -1), ';', &codes, 1);
+  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn("stats.depuis_un_an"), -1), ';',
+                         &stats, 1);
+  if (codes.size() != stats.size()) {
+    M->Error("TArticles_Form.BuildStatsArticles: pb de structure nb code",
+             static_cast<int64_t>(codes.size()), "<> nb Stats",
+             static_cast<int64_t>(stats.size()));
+    return "";
+  }
+  std::string reply;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (stats[i] == "0") continue;
+    reply += codes[i];
+    reply += ';';
+    reply += stats[i];
+    reply += ';';
+  }
+  if (!reply.empty()) reply.pop_back();
+  return reply;
+}
+
+std::string TArticles_Form::ScanArticle(const std::string& TheMsg, bool MettreEnStock) {
+  if (TheMsg.empty() || !ArticlesXMLDBMgr) return "ok";
+  // A code that matches no article, or several, changes nothing.
+  if (!IsOneArticle(*ArticlesXMLDBMgr, TheMsg)) return "ok";
+  const std::string prefix = Entete(TheMsg) + ".stats.";
+  ArticlesXMLDBMgr->Put(prefix + "date_dernier_scan=" + EscapePathValue(TodayText(Clock)));
+  ArticlesXMLDBMgr->Put(prefix + "en_stock=" + (MettreEnStock ? "oui" : "non"));
+  return "ok";
+}
+
+std::string TArticles_Form::ReaffecterArticle(const std::string& TheMsg) {
+  if (TheMsg.empty() || !ArticlesXMLDBMgr) return "ok";
+  if (ArticlesXMLDBMgr->Get(Entete(TheMsg) + ".code", -1) != TheMsg) return "ok";
+  // The stock flag is left alone: the next stock list takes the article out
+  // of stock once the day of its reassignment is over.
+  ArticlesXMLDBMgr->Put(Entete(TheMsg) + ".stats.reaffecte_le=" + EscapePathValue(TodayText(Clock)));
+  return "ok";
+}
+
+std::string TArticles_Form::BuildStockArticles() {
+  if (!ArticlesXMLDBMgr) return "";
+  constexpr const char* kInStock = "articles.article.stats.en_stock=oui...code";
+  std::vector<std::string> codes;
+  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(kInStock, -1), ';', &codes, 1);
+  const TDateTime now = LocalDateTime(Clock.Now());
+  for (const std::string& code : codes) {
+    const std::string reaffecte = ArticlesXMLDBMgr->Get(Entete(code) + ".stats.reaffecte_le", -1);
+    if (!SM->IsADate(reaffecte)) continue;
+    if (!IsCalendarDate(reaffecte)) {
+      // No day to count from, so nothing says the reassignment is over: the
+      // article stays in stock.
+      M->Mess("TArticles_Form.BuildStockArticles : date de reaffectation invalide, article "
+              "laisse en stock :",
+              code, reaffecte);
+      continue;
+    }
+    const TDateTime midnight = SM->MyStrToDate(reaffecte, kDateFormat);
+    if (std::fabs(now - midnight) >= 1.0) {
+      ArticlesXMLDBMgr->Put(Entete(code) + ".stats.en_stock=non");
+    }
+  }
+  return ArticlesXMLDBMgr->Get(kInStock, -1);
+}
+
+}  // namespace vorelan
