@@ -137,7 +137,7 @@ bool TXMLDBManager::Save() {
 
 // ---- Reads ------------------------------------------------------------------
 
-std::string TXMLDBManager::Get(const std::string& APath, int32_t NbRepAttendu) {
+std::string TXMLDBManager::Get(const std::string& APath, int32_t NbRepAttendu) const {
   std::string raw;
   GetFrom(RootElement(), TDottedPath(APath), 0, raw);
   std::string result = SM->MonTrim(raw, ';');

@@ -45,7 +45,7 @@ class TXMLDBManager {
 
   // The values found at APath joined by ";". With NbRepAttendu other than -1,
   // a different number of values is reported as a warning.
-  std::string Get(const std::string& APath, int32_t NbRepAttendu);
+  std::string Get(const std::string& APath, int32_t NbRepAttendu) const;
   // Writes the value at the end of APath, creating every missing element.
   // "ok" when existing elements were updated, "" when one was created.
   std::string Put(const std::string& APath);
