@@ -1,0 +1,118 @@
+// A main window started on a small catalogue in a temporary working
+// directory, with its messages captured: ./trace.txt is written in that
+// directory and error boxes are recorded instead of shown.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/vorelan_server_unit.h"
+#include "common/larticle_record.h"
+#include "common/lstring_manager_unit.h"
+#include "common/ltrace_unit.h"
+#include "tests/app/fake_platform.h"
+
+namespace vorelan::testing_app {
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+inline void WriteWholeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The first CIP13 code starting with the twelve digits given (the check digit
+// is found by trying the ten candidates).
+inline std::string ValidCip13(const std::string& TwelveDigits) {
+  for (char last = '0'; last <= '9'; ++last) {
+    const std::string code = TwelveDigits + last;
+    if (SM->IsACip(code)) return code;
+  }
+  return TwelveDigits + "?";
+}
+
+class ArticleFormTest : public ::testing::Test {
+ protected:
+  // ACatalogue is written as ./Data/Articles.xml; a non-empty ABarCodesFile
+  // as ./Data/NewBarCodes.txt before start-up.
+  void Start(const std::string& ACatalogue, const std::string& ABarCodesFile = "") {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/vorelan-articles-test-XXXXXX";
+    fDir = mkdtemp(pattern);
+    fPrevious = fs::current_path();
+    fs::current_path(fDir);
+    fs::create_directories("Data");
+    WriteWholeFile("Data/Parametres.ini", "[general]\r\nArticlesServerPort=0\r\n");
+    WriteWholeFile("Data/Articles.xml", ACatalogue);
+    if (!ABarCodesFile.empty()) WriteWholeFile("Data/NewBarCodes.txt", ABarCodesFile);
+
+    M->SetTraceMemo(&Trace);
+    M->SetTraceFileName("./trace.txt");
+    M->SetErrorBoxHook([this](const std::string& text) { Errors.push_back(text); });
+
+    Form = std::make_unique<TArticles_Form>(&Udp, Timers);
+    Form->Clock.SetFixed(std::chrono::system_clock::from_time_t(1717200000));
+    std::string reason;
+    ASSERT_TRUE(Form->FormCreate(reason)) << reason;
+    Trace.Clear();
+    Errors.clear();
+  }
+
+  void TearDown() override {
+    if (Form) Form->FormClose();
+    Form.reset();
+    M->SetTraceMemo(nullptr);
+    M->SetTraceFileName(CONST_TRACE_FILENAME);
+    M->SetErrorBoxHook(nullptr);
+    if (!fDir.empty()) {
+      std::filesystem::current_path(fPrevious);
+      std::error_code ignored;
+      std::filesystem::remove_all(fDir, ignored);
+    }
+  }
+
+  // Registers a client of the general or production grid by address.
+  TPairStringStringList& AddClient(TGrilleUpdatesList& Lists, const std::string& Address) {
+    const int index = Lists.Add(std::make_unique<TPairStringStringList>(Address));
+    return *Lists.GetItem(index);
+  }
+
+  std::string Get(const std::string& Path) { return Form->ArticlesXMLDBMgr->Get(Path, -1); }
+  std::string SavedCatalogue() const { return ReadWholeFile("Data/Articles.xml"); }
+  std::string TraceFile() const { return ReadWholeFile("trace.txt"); }
+  // The saved form of one article, from its start tag to its end tag, both
+  // lines included; "" when the file has no such article.
+  std::string SavedArticle(const std::string& ACode) const {
+    const std::string saved = SavedCatalogue();
+    const size_t start = saved.find("    <article code=\"" + ACode + "\">");
+    if (start == std::string::npos) return "";
+    const std::string end = "    </article>\r\n";
+    const size_t stop = saved.find(end, start);
+    return stop == std::string::npos ? "" : saved.substr(start, stop + end.size() - start);
+  }
+
+  TMemo Trace;
+  std::vector<std::string> Errors;
+  TFakeUdp Udp;
+  TFakeTimerFactory Timers;
+  std::unique_ptr<TArticles_Form> Form;
+
+ private:
+  std::filesystem::path fDir;
+  std::filesystem::path fPrevious;
+};
+
+}  // namespace vorelan::testing_app
