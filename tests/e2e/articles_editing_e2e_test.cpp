@@ -1,0 +1,97 @@
+// The real server on loopback, driven by the article editing and barcode
+// commands: one path through each family, checked in the replies, the saved
+// catalogue, the barcode history and the trace.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/server_process.h"
+#include "tools/protocol_client.h"
+
+namespace vorelan::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCode = "3400930000001";
+constexpr const char* kNewCode = "3400930000002";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+class ArticlesEditingServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Port = FreeUdpPort();
+    ASSERT_NE(Port, 0);
+    WriteServerData(Dir.Path(), Port,
+                    std::string("<catalogue><articles><article code=\"") + kCode + "\"><code>" +
+                        kCode + "</code><designation>DOLIPRANE 500MG CPR 16</designation>"
+                        "<code_barre>-</code_barre></article></articles></catalogue>");
+    ASSERT_TRUE(Server.Start(Dir.Path()));
+    ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stdout() << Server.Stderr();
+    Options.Port = Port;
+    Options.TimeoutMs = 3000;
+  }
+
+  std::string Reply(const std::string& keyword, const std::string& message) {
+    const auto result = client::SendRequest(Options, keyword, message);
+    EXPECT_TRUE(result.Ok) << keyword << ": " << result.Error;
+    return result.Reply;
+  }
+
+  TTempDir Dir;
+  uint16_t Port = 0;
+  TServerProcess Server;
+  client::TRequestOptions Options;
+};
+
+TEST_F(ArticlesEditingServerTest, UpdateInfoAndDeleteAnArticle) {
+  const std::string code = kNewCode;
+  EXPECT_EQ(Reply("UPDATEARTICLE", code + ";EFFERALGAN 1G CPR;1.5;3;2;;"), "ok");
+  EXPECT_EQ(Reply("INFOARTICLE", code), code + ";EFFERALGAN 1G CPR;1,50;3,00;2;;-");
+  // Saved at once, without waiting for the periodic save.
+  EXPECT_NE(ReadFile(Dir.Path() / "Data/Articles.xml")
+                .find("      <designation>EFFERALGAN 1G CPR</designation>\r\n"
+                      "      <prix_achat>1,50</prix_achat>\r\n"),
+            std::string::npos);
+
+  // A bad weight is reported, headless on stderr and in the trace, and the
+  // server goes on.
+  EXPECT_EQ(Reply("UPDATEARTICLE", code + ";EFFERALGAN 1G CPR;1.5;3;2;lourd;"), "ok");
+  EXPECT_TRUE(Server.WaitForStderr("mauvais poids : lourd", 3000)) << Server.Stderr();
+  EXPECT_NE(ReadFile(Dir.Path() / "trace.txt")
+                .find("----------ERROR----------\r\nVorelan_Server.UpdateArticle : mauvais poids : lourd\r\n"),
+            std::string::npos);
+
+  EXPECT_EQ(Reply("DELETEARTICLE", code), "ok");
+  EXPECT_EQ(Reply("INFOARTICLE", code), ";;;;;;");
+  EXPECT_EQ(Reply("RECHERCHEARTICLE", "DOLI"), "DOLI");
+}
+
+TEST_F(ArticlesEditingServerTest, BarcodesAndCip13AreStoredAndTheHistoryKept) {
+  const std::string code = kCode;
+  EXPECT_EQ(Reply("ADDBARCODE", code + ";3401111111111"), "ok");
+  EXPECT_EQ(Reply("ADDBARCODE", code + ";3402222222222"), "ok");
+  EXPECT_EQ(Reply("ADDCIP13", code + ";3400000000017"), "ok");
+  // Refused: the article does not exist.
+  EXPECT_EQ(Reply("ADDBARCODE", std::string(kNewCode) + ";1"), "");
+  EXPECT_EQ(Reply("INFOARTICLE", code),
+            code + ";DOLIPRANE 500MG CPR 16;;;;;3401111111111-3402222222222");
+  EXPECT_EQ(ReadFile(Dir.Path() / "Data/NewBarCodes.txt"),
+            code + ";3401111111111\r\n" + code + ";3402222222222\r\n");
+  const std::string saved = ReadFile(Dir.Path() / "Data/Articles.xml");
+  EXPECT_NE(saved.find("      <code_barre>3401111111111-3402222222222</code_barre>\r\n"
+                       "      <cip13>3400000000017</cip13>\r\n"),
+            std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find(kNewCode), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorelan::e2e
