@@ -23,6 +23,7 @@
 #include "app/data_dir_lock.h"
 #include "app/trace_form.h"
 #include "app/trace_form_view.h"
+#include "app/vorelan_server_maintenance_run.h"
 #include "app/vorelan_server_unit.h"
 #include "common/ltrace_unit.h"
 #include "platform/application.h"
@@ -266,10 +267,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.Init) return RunInit();
-  if (options.Maintenance) {
-    std::fprintf(stderr, "vorelan-server: --maintenance %s is not available yet\n",
-                 options.Maintenance->c_str());
-    return 3;
-  }
+  if (options.Maintenance) return RunMaintenance(*options.Maintenance, stdout, stderr);
   return RunServer(argc, argv, options.Headless || !HasDisplay());
 }

@@ -1,0 +1,109 @@
+// The command-line run of one maintenance button.
+#include "app/vorelan_server_maintenance_run.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/data_dir_lock.h"
+#include "app/trace_form.h"
+#include "app/vorelan_server_unit.h"
+#include "common/ltrace_unit.h"
+#include "platform/timer.h"
+
+namespace vorelan {
+
+namespace {
+
+// The run has no event loop: the window's save timer never fires, and the
+// catalogue is saved once at the end instead.
+class TInertTimer : public TTimer {
+ public:
+  void SetInterval(int ms) override { fInterval = ms; }
+  int Interval() const override { return fInterval; }
+  void SetEnabled(bool enabled) override { fEnabled = enabled; }
+  bool Enabled() const override { return fEnabled; }
+
+ private:
+  int fInterval = 1000;
+  bool fEnabled = false;
+};
+
+class TInertTimerFactory : public TTimerFactory {
+ public:
+  std::unique_ptr<TTimer> CreateTimer() override { return std::make_unique<TInertTimer>(); }
+};
+
+void PrintLinesFrom(const TMemo& Memo, int First, std::FILE* Out) {
+  for (int i = First; i < Memo.Count(); ++i) std::fprintf(Out, "%s\n", Memo.Line(i).c_str());
+}
+
+// Restores the message log when the run ends, however it ends.
+class TTraceScope {
+ public:
+  explicit TTraceScope(TMemo* Memo) { M->SetTraceMemo(Memo); }
+  ~TTraceScope() { M->SetTraceMemo(nullptr); }
+};
+
+}  // namespace
+
+bool IsMaintenanceMode(const std::string& AMode) {
+  return AMode == "check" || AMode == "listing" || AMode == "stock" || AMode == "stats";
+}
+
+int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
+  if (!IsMaintenanceMode(AMode)) {
+    std::fprintf(Err, "vorelan-server: unknown maintenance operation '%s'\n", AMode.c_str());
+    return 1;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(CONST_DATA_DIRNAME, error)) {
+    std::fprintf(Err,
+                 "vorelan-server: cannot load the catalogue %s: the data directory %s does not "
+                 "exist (vorelan-server --init creates an empty one)\n",
+                 CONST_ARTICLES_XML_FILENAME, CONST_DATA_DIRNAME);
+    return 1;
+  }
+  TDataDirLock lock;
+  std::string reason;
+  if (!lock.Acquire(CONST_DATA_DIRNAME, reason)) {
+    std::fprintf(Err, "vorelan-server: %s\n", reason.c_str());
+    return 1;
+  }
+
+  // Only the catalogue is loaded: no settings, no communicator, no port.
+  TInertTimerFactory timers;
+  TArticles_Form form(nullptr, timers);
+  form.ArticlesXMLDBMgr = TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, reason);
+  if (!form.ArticlesXMLDBMgr) {
+    std::fprintf(Err, "vorelan-server: cannot load the catalogue %s%s\n",
+                 CONST_ARTICLES_XML_FILENAME, reason.empty() ? "" : (": " + reason).c_str());
+    return 1;
+  }
+
+  TTrace_Form trace;
+  TTraceScope traceScope(&trace.Trace_Memo);
+  const std::map<std::string, std::function<void()>> buttons = {
+      {"check", [&] { form.CheckBaseAndCorrige_ButtonClick(); }},
+      {"listing", [&] { form.Button3Click(); }},
+      {"stock", [&] { form.Button4Click(); }},
+      {"stats", [&] { form.Button1Click(); }},
+  };
+  const int requestLogFrom = form.Controls.Articles_Memo.Count();
+  const int listingFrom = form.Controls.Memo1.Count();
+  buttons.at(AMode)();
+  PrintLinesFrom(form.Controls.Articles_Memo, requestLogFrom, Out);
+  PrintLinesFrom(form.Controls.Memo1, listingFrom, Out);
+  std::fflush(Out);
+
+  // What closing the window does; a failed save has been reported already.
+  const bool saved = form.ArticlesXMLDBMgr->Save();
+  if (!saved) {
+    std::fprintf(Err, "vorelan-server: the catalogue %s could not be saved\n",
+                 CONST_ARTICLES_XML_FILENAME);
+  }
+  return saved ? 0 : 1;
+}
+
+}  // namespace vorelan

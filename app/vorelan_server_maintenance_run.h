@@ -1,0 +1,24 @@
+// `vorelan-server --maintenance check|listing|stock|stats`: one maintenance
+// button of the main window run on ./Data from the command line, without
+// opening the port, so the operator can check or list the catalogue from a
+// script or a terminal.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace vorelan {
+
+// True for "check", "listing", "stock" and "stats".
+bool IsMaintenanceMode(const std::string& AMode);
+
+// Takes the data directory's lock (refused while a server or another run
+// works there), loads ./Data/Articles.xml as start-up does, runs the button
+// AMode names, writes to Out each line it added to the request log and to
+// the listing memo, and saves the catalogue as closing the window does. The
+// trace is kept as in a headless server: ./trace.txt is rewritten after each
+// warning and error, and errors are printed on stderr. Answers the exit
+// status: 0, or 1 with a message on Err when it could not run or save.
+int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err);
+
+}  // namespace vorelan
