@@ -1,0 +1,177 @@
+// Statistics, scans and stock over UDP on the real server, and the
+// maintenance buttons run from the command line with --maintenance.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/server_process.h"
+#include "tools/protocol_client.h"
+
+namespace vorelan::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string Article(const std::string& Code, const std::string& Inner) {
+  return "<article code=\"" + Code + "\"><code>" + Code + "</code>" + Inner + "</article>";
+}
+
+// Three sound articles; B has no stats yet.
+std::string StockCatalogue() {
+  const std::string sound =
+      "<designation>PRODUIT</designation><prix_achat>10,00</prix_achat>"
+      "<prix_vente>15,00</prix_vente><coeff>1,5</coeff><poids>12</poids>"
+      "<code_barre>-</code_barre>";
+  return "<catalogue><articles>" +
+         Article("A", sound + "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an>"
+                              "<depuis_six_mois>0</depuis_six_mois><depuis_un_mois>0</depuis_un_mois>"
+                              "</stats>") +
+         Article("B", sound) +
+         Article("C", sound + "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an>"
+                              "<depuis_six_mois>0</depuis_six_mois><depuis_un_mois>0</depuis_un_mois>"
+                              "</stats>") +
+         "</articles></catalogue>";
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+  return text;
+}
+
+class StockServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Port = FreeUdpPort();
+    ASSERT_NE(Port, 0);
+    WriteServerData(Dir.Path(), Port, StockCatalogue());
+    ASSERT_TRUE(Server.Start(Dir.Path()));
+    ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000))
+        << Server.Stdout() << Server.Stderr();
+  }
+
+  std::string Request(const std::string& keyword, const std::string& message = "") {
+    client::TRequestOptions options;
+    options.Port = Port;
+    options.TimeoutMs = 5000;
+    const client::TRequestResult result = client::SendRequest(options, keyword, message);
+    EXPECT_TRUE(result.Ok) << keyword << ": " << result.Error;
+    return result.Reply;
+  }
+
+  TTempDir Dir;
+  uint16_t Port = 0;
+  TServerProcess Server;
+};
+
+TEST_F(StockServerTest, StatisticsScansAndStockReachTheClientAndTheSavedFile) {
+  EXPECT_EQ(Request("UPDATESTATSARTICLES", "B;1;7;;2;C;3;0;0;0;A"), "ok");
+  EXPECT_EQ(Request("STATSARTICLES"), "B;7");
+
+  EXPECT_EQ(Request("ARTICLESCANSTOCK", "A"), "ok");
+  EXPECT_EQ(Request("ARTICLESCANSTOCK", "C"), "ok");
+  EXPECT_EQ(Request("ARTICLESCAN", "C"), "ok");
+  EXPECT_EQ(Request("REAFFECTATIONSTOCK", "A"), "ok");
+  // Reassigned today: still in stock until the day is over.
+  EXPECT_EQ(Request("GRILLESTOCK"), "A");
+
+  ASSERT_TRUE(Server.Terminate());
+  EXPECT_EQ(Server.ExitStatus(), 0);
+  const std::string saved = ReadFile(Dir.Path() / "Data" / "Articles.xml");
+  EXPECT_NE(saved.find("      <code_barre>-</code_barre>\r\n      <stats>\r\n"
+                       "        <nb_fact>1</nb_fact>\r\n        <depuis_un_an>7</depuis_un_an>\r\n"
+                       "        <depuis_six_mois>0</depuis_six_mois>\r\n"
+                       "        <depuis_un_mois>2</depuis_un_mois>\r\n      </stats>\r\n"),
+            std::string::npos)
+      << saved;
+  // A scan stamps the date first, then sets the flag.
+  EXPECT_NE(saved.find("        <date_dernier_scan>" + Today() + "</date_dernier_scan>\r\n"
+                       "        <en_stock>oui</en_stock>\r\n"
+                       "        <reaffecte_le>" + Today() + "</reaffecte_le>\r\n"),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("        <en_stock>non</en_stock>\r\n"), std::string::npos);
+}
+
+// --maintenance runs one button on ./Data and prints what it adds.
+class MaintenanceCommandTest : public ::testing::Test {
+ protected:
+  void WriteCatalogue(const std::string& Catalogue) {
+    WriteServerData(Dir.Path(), FreeUdpPort(), Catalogue);
+  }
+  // Runs the program to its end; false when it does not end in time.
+  bool Run(const std::string& Mode) {
+    Runs.push_back(std::make_unique<TServerProcess>());
+    if (!Process().Start(Dir.Path(), {"--maintenance", Mode})) return false;
+    return Process().WaitForExit(30000);
+  }
+  TServerProcess& Process() { return *Runs.back(); }
+  fs::path Catalogue() const { return Dir.Path() / "Data" / "Articles.xml"; }
+
+  TTempDir Dir;
+  std::vector<std::unique_ptr<TServerProcess>> Runs;
+};
+
+TEST_F(MaintenanceCommandTest, CheckPrintsItsFindingsRepairsAndSaves) {
+  WriteCatalogue("<catalogue><articles>" +
+                 Article("A", "<designation>DEUX  MOTS</designation><prix_achat>10,00</prix_achat>"
+                              "<prix_vente>15,00</prix_vente><coeff>1,5</coeff><poids>3</poids>"
+                              "<code_barre>-</code_barre><stats><nb_fact>0</nb_fact>"
+                              "<depuis_un_an>0</depuis_un_an><depuis_six_mois>0</depuis_six_mois>"
+                              "<depuis_un_mois>0</depuis_un_mois></stats>") +
+                 "</articles></catalogue>");
+  ASSERT_TRUE(Run("check"));
+  EXPECT_EQ(Process().ExitStatus(), 0) << Process().Stderr();
+  EXPECT_EQ(Process().Stdout(), "ANALYSE BASE ARTICLES.XML\nA Designation incorrecte DEUX  MOTS\n");
+  EXPECT_NE(ReadFile(Catalogue()).find("      <designation>DEUX MOTS</designation>\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Process().Stderr(), "");
+
+  ASSERT_TRUE(Run("listing"));
+  EXPECT_EQ(Process().ExitStatus(), 0);
+  EXPECT_EQ(Process().Stdout(), "A;DEUX MOTS;15,00\n");
+}
+
+TEST_F(MaintenanceCommandTest, RefusesWhileAServerRunsAndWithoutACatalogue) {
+  const uint16_t port = FreeUdpPort();
+  WriteServerData(Dir.Path(), port, StockCatalogue());
+  TServerProcess server;
+  ASSERT_TRUE(server.Start(Dir.Path()));
+  ASSERT_TRUE(server.WaitForStdout("Server en ecoute", 10000)) << server.Stderr();
+  ASSERT_TRUE(Run("stock"));
+  EXPECT_NE(Process().ExitStatus(), 0);
+  EXPECT_NE(Process().Stderr(), "");
+  EXPECT_EQ(Process().Stdout(), "");
+  ASSERT_TRUE(server.Terminate());
+
+  // With the server gone the same run works.
+  ASSERT_TRUE(Run("stock"));
+  EXPECT_EQ(Process().ExitStatus(), 0) << Process().Stderr();
+  EXPECT_EQ(Process().Stdout(), "\n");  // the stock list line, empty: nothing in stock
+
+  fs::remove(Catalogue());
+  ASSERT_TRUE(Run("check"));
+  EXPECT_NE(Process().ExitStatus(), 0);
+  EXPECT_NE(Process().Stderr().find("./Data/Articles.xml"), std::string::npos) << Process().Stderr();
+  EXPECT_FALSE(fs::exists(Catalogue()));
+  EXPECT_FALSE(fs::exists(Dir.Path() / "trace.txt"));
+}
+
+}  // namespace
+}  // namespace vorelan::e2e
