@@ -1,8 +1,14 @@
 // Barcodes and CIP13 codes of existing articles, and the history of added
 // barcodes kept in ./Data/NewBarCodes.txt.
-#include <cstdio>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/vorelan_server_unit.h"
 #include "common/larticle_record.h"
@@ -25,28 +31,46 @@ bool BarCodeListHolds(const std::string& AList, const std::string& ABarCode) {
   return list.find("-" + ABarCode + "-") != std::string::npos;
 }
 
-// Writes the lines, each ended by CR LF, to a temporary file beside
-// AFileName and renames it over AFileName, so a crash leaves either the old
-// or the new file whole, never a cut one.
+// Writes the lines, each ended by CR LF, to a new temporary file beside
+// AFileName, flushes it to the disk and renames it over AFileName: a crash
+// leaves either the old or the new history whole, never a cut one. The new
+// file keeps the permissions of the one it replaces.
 bool WriteLinesAtomically(const std::string& AFileName, const std::vector<std::string>& ALines) {
-  const std::string tmpName = AFileName + ".tmp";
-  {
-    std::ofstream out(tmpName, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& line : ALines) {
-      out.write(line.data(), static_cast<std::streamsize>(line.size()));
-      out.write("\r\n", 2);
-    }
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(tmpName.c_str());
-      return false;
-    }
+  std::string text;
+  for (const std::string& line : ALines) {
+    text += line;
+    text += "\r\n";
   }
-  if (std::rename(tmpName.c_str(), AFileName.c_str()) != 0) {
-    std::remove(tmpName.c_str());
+  std::vector<char> tempName(AFileName.begin(), AFileName.end());
+  for (char c : std::string(".XXXXXX")) tempName.push_back(c);
+  tempName.push_back('\0');
+  const int fd = ::mkstemp(tempName.data());
+  if (fd < 0) return false;
+  auto abandon = [&] {
+    ::close(fd);
+    ::unlink(tempName.data());
     return false;
+  };
+  struct stat st;
+  const mode_t mode = ::stat(AFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
+  if (::fchmod(fd, mode) != 0) return abandon();
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return abandon();
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) return abandon();
+  if (::close(fd) != 0 || ::rename(tempName.data(), AFileName.c_str()) != 0) {
+    ::unlink(tempName.data());
+    return false;
+  }
+  // Make the rename itself durable.
+  const std::string folder = std::filesystem::path(AFileName).parent_path().string();
+  const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
   }
   return true;
 }

@@ -127,6 +127,21 @@ TEST_F(ArticlesBarcodesTest, HistoryIsStartedWhenThereWasNone) {
   EXPECT_EQ(History(), CodeDash + ";1\r\n");
 }
 
+TEST_F(ArticlesBarcodesTest, UnwritableHistoryIsReportedAndLeavesNoTemporaryFile) {
+  std::filesystem::remove("Data/NewBarCodes.txt");
+  std::filesystem::create_directory("Data/NewBarCodes.txt");  // cannot be replaced by a file
+  EXPECT_EQ(Form->AddBarCode(CodeDash + ";1"), "ok");
+  EXPECT_EQ(BarCodes(CodeDash), "1");
+  EXPECT_EQ(Errors, std::vector<std::string>{
+                        "Vorelan_Server.AddBarCode : ecriture impossible du fichier : ./Data/NewBarCodes.txt"});
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("Data")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 3);
+}
+
 TEST_F(ArticlesBarcodesTest, Cip13IsSetOrReplacedWhenThirteenLong) {
   TPairStringStringList& prod = AddClient(*Form->GrilleArticlesUpdatesPourProd, "10.0.0.7");
   TPairStringStringList& general = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.7");
