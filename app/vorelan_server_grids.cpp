@@ -7,6 +7,8 @@
 // own row, so no value ever slides onto the following articles. The column
 // counts are still compared as the column reads would answer them, so a
 // catalogue the check would flag is reported exactly as before.
+#include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -34,35 +36,54 @@ constexpr const char* kPrixVente = "prix_vente";
 constexpr const char* kCodeBarre = "code_barre";
 constexpr const char* kDepuisUnAn = "stats.depuis_un_an";
 
-// The designation as the cut columns send it: at most 53 bytes, then "..".
-// A cut that would fall inside a UTF-8 character moves back to its start, so
-// the client never receives half a character; pure ASCII is cut at 53 bytes.
-std::string CutDesignation(std::string_view Designation) {
-  const size_t max = CONST_ARTICLE_DESIGNATION_MAX_SIZE;
-  if (Designation.size() <= max) return std::string(Designation);
-  auto isContinuation = [&](size_t i) {
-    return (static_cast<unsigned char>(Designation[i]) & 0xC0) == 0x80;
-  };
-  size_t cut = max;
-  // A character is at most four bytes: look back three at most, and only
-  // move when a lead byte starts the broken character (otherwise the text is
-  // not UTF-8 and the byte cut stands).
-  size_t start = cut;
-  while (start > max - 3 && isContinuation(start)) --start;
-  if (start < cut && static_cast<unsigned char>(Designation[start]) >= 0xC0) cut = start;
-  return std::string(Designation.substr(0, cut)) + CONST_GRID_CUT_MARK;
-}
-
 // Appends one value and its ";" to a grid. A ";" inside a value would make
 // the client read one field too many and shift every following article, so
 // it is sent as ",".
 void AppendValue(std::string& Grid, std::string_view Value) {
   const size_t at = Grid.size();
   Grid.append(Value);
-  for (size_t i = at; i < Grid.size(); ++i) {
-    if (Grid[i] == ';') Grid[i] = ',';
-  }
+  std::replace(Grid.begin() + static_cast<std::ptrdiff_t>(at), Grid.end(), ';', ',');
   Grid += ';';
+}
+
+// Appends a designation as the cut columns send it: at most 53 bytes, then
+// "..". A cut that would fall inside a UTF-8 character moves back to its
+// start, so the client never receives half a character; pure ASCII is cut at
+// 53 bytes exactly.
+void AppendCutDesignation(std::string& Grid, std::string_view Designation) {
+  const size_t max = CONST_ARTICLE_DESIGNATION_MAX_SIZE;
+  if (Designation.size() <= max) return AppendValue(Grid, Designation);
+  auto isContinuation = [&](size_t i) {
+    return (static_cast<unsigned char>(Designation[i]) & 0xC0) == 0x80;
+  };
+  // A character is at most four bytes: look back three at most, and only
+  // move when a lead byte starts the broken character (otherwise the text is
+  // not UTF-8 and the byte cut stands).
+  size_t cut = max;
+  size_t start = cut;
+  while (start > max - 3 && isContinuation(start)) --start;
+  if (start < cut && static_cast<unsigned char>(Designation[start]) >= 0xC0) cut = start;
+  AppendValue(Grid, Designation.substr(0, cut));
+  Grid.insert(Grid.size() - 1, CONST_GRID_CUT_MARK);
+}
+
+// Room for a grid of these rows: every value, its ";" and a cut mark.
+size_t GridCapacity(const TArticleRows& Rows) {
+  size_t bytes = Rows.RowCount() * 2;
+  for (const std::string_view value : Rows.Values) bytes += value.size() + 1;
+  return bytes;
+}
+
+// Room for the cached lines joined into one grid.
+size_t CachedGridSize(const std::vector<std::string>& Lines) {
+  size_t bytes = 0;
+  for (const std::string& line : Lines) bytes += line.size() + 1;
+  return bytes;
+}
+
+// Removes the trailing ";" of a grid, if any.
+void DropLastSeparator(std::string& Grid) {
+  if (!Grid.empty()) Grid.pop_back();
 }
 
 // True when one of the compared columns does not count as many values as the
@@ -124,10 +145,10 @@ void TArticles_Form::FirstLoadGrilleArticles() {
   for (size_t row = 0; row < rows.RowCount(); ++row) {
     std::string line;
     AppendValue(line, rows.Value(row, fCode));
-    AppendValue(line, CutDesignation(rows.Value(row, fDesignation)));
+    AppendCutDesignation(line, rows.Value(row, fDesignation));
     AppendValue(line, rows.Value(row, fPrixAchat));
     AppendValue(line, rows.Value(row, fPrixVente));
-    line.pop_back();
+    DropLastSeparator(line);
     GrilleArticles.push_back(std::move(line));
   }
   Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
@@ -137,23 +158,34 @@ std::string TArticles_Form::BuildGrilleArticles(const std::string& TheSrcIP) {
   GetUpdateListIdx(TheSrcIP, UpdateList(GrilleArticlesUpdates));
   FirstLoadGrilleArticles();
   std::string reply;
+  reply.reserve(CachedGridSize(GrilleArticles));
   for (const std::string& line : GrilleArticles) {
     reply += line;
     reply += ';';
   }
-  return SM->RemoveCharsFromEnd(reply, reply.empty() ? 0 : 1);
+  DropLastSeparator(reply);
+  return reply;
 }
 
 std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
   FirstLoadGrilleArticles();
   std::string reply;
+  reply.reserve(CachedGridSize(GrilleArticles));
   for (const std::string& line : GrilleArticles) {
-    // Code, purchase price, cut designation.
-    reply += SM->GetField(line, 1, GrilleArticlesDelimiter) + ';';
-    reply += SM->GetField(line, 3, GrilleArticlesDelimiter) + ';';
-    reply += SM->GetField(line, 2, GrilleArticlesDelimiter) + ';';
+    // Code, purchase price, cut designation: fields 1, 3 and 2 of the line.
+    const std::string_view fields(line);
+    const size_t end1 = std::min(fields.find(GrilleArticlesDelimiter), fields.size());
+    const size_t end2 = std::min(fields.find(GrilleArticlesDelimiter, end1 + 1), fields.size());
+    const size_t end3 = std::min(fields.find(GrilleArticlesDelimiter, end2 + 1), fields.size());
+    auto field = [&](size_t from, size_t to) {
+      return from >= fields.size() ? std::string_view() : fields.substr(from, to - from);
+    };
+    reply.append(field(0, end1)) += ';';
+    reply.append(field(end2 + 1, end3)) += ';';
+    reply.append(field(end1 + 1, end2)) += ';';
   }
-  return SM->RemoveCharsFromEnd(reply, reply.empty() ? 0 : 1);
+  DropLastSeparator(reply);
+  return reply;
 }
 
 std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
@@ -169,12 +201,13 @@ std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string& TheSr
   Controls.Articles_Memo.Add("Chargement Grille Articles pour la Prod");
   Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
   std::string reply;
+  reply.reserve(GridCapacity(rows));
   for (size_t row = 0; row < rows.RowCount(); ++row) {
     AppendValue(reply, rows.Value(row, fCode));
-    AppendValue(reply, CutDesignation(rows.Value(row, fDesignation)));
+    AppendCutDesignation(reply, rows.Value(row, fDesignation));
     AppendValue(reply, rows.Value(row, fCodeBarre));
   }
-  reply = SM->RemoveCharsFromEnd(reply, 1);
+  DropLastSeparator(reply);
   Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
   return reply;
 }
@@ -191,12 +224,13 @@ std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string&) {
   Controls.Articles_Memo.Add("Chargement Grille Articles pour Orvine");
   Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
   std::string reply;
+  reply.reserve(GridCapacity(rows));
   for (size_t row = 0; row < rows.RowCount(); ++row) {
     AppendValue(reply, rows.Value(row, fCode));
     AppendValue(reply, rows.Value(row, fDepuisUnAn));
     AppendValue(reply, rows.Value(row, fPrixVente));
   }
-  reply = SM->RemoveCharsFromEnd(reply, 1);
+  DropLastSeparator(reply);
   Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
   return reply;
 }
@@ -214,12 +248,13 @@ std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string&) {
   Controls.Articles_Memo.Add("Chargement Grille Articles pour Site");
   Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
   std::string reply;
+  reply.reserve(GridCapacity(rows));
   for (size_t row = 0; row < rows.RowCount(); ++row) {
     AppendValue(reply, rows.Value(row, fCode));
     AppendValue(reply, rows.Value(row, fDesignation));  // whole: the site shows it in full
     AppendValue(reply, rows.Value(row, fPrixVente));
   }
-  reply = SM->RemoveCharsFromEnd(reply, 1);
+  DropLastSeparator(reply);
   Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
   return reply;
 }

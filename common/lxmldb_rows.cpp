@@ -104,6 +104,17 @@ TArticleRows TXMLDBManager::GetArticleRows(const std::vector<std::string>& AFiel
 
   const std::string articlesName = "articles";
   const std::string articleName = "article";
+  // Sized once: growing a table of a hundred thousand rows would hold two
+  // copies of it for a moment.
+  size_t articleCount = 0;
+  for (pugi::xml_node articles = RootElement().child(articlesName.c_str()); articles;
+       articles = articles.next_sibling(articlesName.c_str())) {
+    for (pugi::xml_node article = articles.child(articleName.c_str()); article;
+         article = article.next_sibling(articleName.c_str())) {
+      ++articleCount;
+    }
+  }
+  rows.Values.reserve(articleCount * AFieldPaths.size());
   for (pugi::xml_node articles = RootElement().first_child(); articles;
        articles = articles.next_sibling()) {
     if (!IsElementNamed(articles, articlesName)) continue;
