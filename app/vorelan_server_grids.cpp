@@ -5,17 +5,17 @@
 // Every row is built from its own article's values, read in one pass over
 // the catalogue: an article that lacks a field gets an empty value in its
 // own row, so no value ever slides onto the following articles. The column
-// counts are still compared as the column reads would answer them, so a
-// catalogue the check would flag is reported exactly as before.
+// counts are still compared as the column reads answer them, so a catalogue
+// whose columns differ in length is reported with the same counts.
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/vorelan_server_unit.h"
-#include "common/lstring_manager_unit.h"
 #include "common/ltrace_unit.h"
 #include "common/lupdate_lists.h"
 
