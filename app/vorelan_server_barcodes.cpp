@@ -22,15 +22,6 @@ namespace {
 inline constexpr int CONST_ARTICLE_CODEBARRE_MAX_SIZE = 60;
 inline constexpr size_t CONST_TAILLECIP13 = 13;
 
-// Whether ABarCode is already one of the barcodes of AList (barcodes joined
-// by "-"). Whole barcodes are compared, so "123" is not taken for a part of
-// "91234"; a barcode holding "-" is found when its pieces stand in the list
-// in the same order.
-bool BarCodeListHolds(const std::string& AList, const std::string& ABarCode) {
-  const std::string list = "-" + AList + "-";
-  return list.find("-" + ABarCode + "-") != std::string::npos;
-}
-
 // Writes the lines, each ended by CR LF, to a new temporary file beside
 // AFileName, flushes it to the disk and renames it over AFileName: a crash
 // leaves either the old or the new history whole, never a cut one. The new
@@ -84,30 +75,31 @@ void AppendToEveryClient(TGrilleUpdatesList* Lists, const std::string& Entry) {
 
 }  // namespace
 
-// Both commands answer "ok" once the code is stored and "" when the request
-// is refused (the reason is in the message log), so a client can tell them
-// apart.
+// Both commands answer "ok", like the other editing commands; a refusal is
+// reported in the message log.
 std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
   if (!ArticlesXMLDBMgr) return "";
   if (SM->FieldCount(TheDatas, ';') != 2) {
     M->Error("TArticles_Form.AddBarCode: Bad field number");
-    return "";
+    return "ok";
   }
   const std::string CurCode = SM->GetField(TheDatas, 1, ';');
   const std::string NewCode_Barre = SM->GetField(TheDatas, 2, ';');
   if (!SM->CheckType(CurCode, tsCip)) M->Warning("Vorelan_Server.AddBarCode : mauvais code CIP :", CurCode);
   if (static_cast<long long>(NewCode_Barre.size()) > CONST_ARTICLE_CODEBARRE_MAX_SIZE) {
     M->Error("Vorelan_Server.AddBarCode : Longueur de Code Barre inadéquate :", NewCode_Barre);
-    return "";
+    return "ok";
   }
   // A barcode never creates an article: the article must exist first.
   const std::string entete = Entete(CurCode);
   if (ArticlesXMLDBMgr->Get(entete + ".code", -1).empty()) {
     M->Error("Vorelan_Server.AddBarCode : erreur, article inexistant : " + CurCode);
-    return "";
+    return "ok";
   }
   std::string CurCode_Barre = ArticlesXMLDBMgr->Get(entete + ".code_barre", -1);
-  if (!NewCode_Barre.empty() && !BarCodeListHolds(CurCode_Barre, NewCode_Barre)) {
+  // A plain substring search: a barcode found anywhere in the list, even
+  // inside a longer one, is taken as present.
+  if (!NewCode_Barre.empty() && SM->MyStrPos(NewCode_Barre, CurCode_Barre) == 0) {
     // "-" alone marks an article without barcode; it must not stay in front
     // of the first real one.
     CurCode_Barre = SM->MonTrim(SM->MonTrim(CurCode_Barre, '-') + "-" + NewCode_Barre, '-');
@@ -129,19 +121,19 @@ std::string TArticles_Form::AddCip13(const std::string& TheDatas) {
   if (!ArticlesXMLDBMgr) return "";
   if (SM->FieldCount(TheDatas, ';') != 2) {
     M->Error("TArticles_Form.AddCip13 : Bad field number");
-    return "";
+    return "ok";
   }
   const std::string CurCode = SM->GetField(TheDatas, 1, ';');
   const std::string NewCip13 = SM->GetField(TheDatas, 2, ';');
   if (!SM->CheckType(CurCode, tsCip)) M->Warning("Vorelan_Server.AddCip13 : mauvais code CIP :", CurCode);
   if (NewCip13.size() != CONST_TAILLECIP13) {
     M->Error("Vorelan_Server.AddCip13 : Longueur de Cip13 inadéquate :", NewCip13);
-    return "";
+    return "ok";
   }
   const std::string entete = Entete(CurCode);
   if (ArticlesXMLDBMgr->Get(entete + ".code", -1).empty()) {
     M->Error("Vorelan_Server.AddCip13 : erreur, article inexistant : " + CurCode);
-    return "";
+    return "ok";
   }
   ArticlesXMLDBMgr->Put(entete + ".cip13=" + EscapePathValue(NewCip13));
   ArticlesXMLDBMgr->Save();
