@@ -169,6 +169,14 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
     status = psFieldValue;
   }
   if (status == psNone) return;
+  // A filter on a list under the root (the articles by code) uses the index.
+  if (status == psFieldAttributeValue && FromNode.parent() == RootElement()) {
+    for (pugi::xml_node child :
+         fAttributeIndex.Find(FromNode, p.SearchedField, p.SearchedAttribute, p.SearchedValue)) {
+      GetFrom(child, APath, Index + 1, Raw);
+    }
+    return;
+  }
 
   for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
     if (!NameIs(child, p.SearchedField)) continue;
@@ -226,7 +234,18 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
 
   bool foundField = false;
   bool foundValue = false;
-  for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
+  const bool indexed = status == psFieldAttributeValue && FromNode.parent() == RootElement();
+  if (indexed) {
+    // A copy: a write below may add elements and so clear the index.
+    const std::vector<pugi::xml_node> matches =
+        fAttributeIndex.Find(FromNode, p.SearchedField, p.SearchedAttribute, p.SearchedValue);
+    for (pugi::xml_node child : matches) {
+      foundField = foundValue = true;
+      result = PutFrom(child, APath, Index + 1);
+    }
+  }
+  for (pugi::xml_node child = indexed ? pugi::xml_node() : FromNode.first_child(); child;
+       child = child.next_sibling()) {
     if (!NameIs(child, p.SearchedField)) continue;
     foundField = true;
     switch (status) {
@@ -265,6 +284,7 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
                p.SearchedField + (p.SearchedAttribute.empty() ? "" : "-" + p.SearchedAttribute));
     return result;
   }
+  fAttributeIndex.Clear();
   pugi::xml_node newNode = FromNode.append_child(p.SearchedField.c_str());
   if (status == psFieldAttributeValue) {
     newNode.append_attribute(p.SearchedAttribute.c_str()).set_value(p.SearchedValue.c_str());
@@ -297,6 +317,7 @@ std::string TXMLDBManager::Delete(const std::string& APath) {
   // Deepest first, so a node is never removed after one of its ancestors.
   std::stable_sort(byDepth.begin(), byDepth.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (!byDepth.empty()) fAttributeIndex.Clear();
   for (auto& [d, n] : byDepth) n.parent().remove_child(n);
   return "";
 }

@@ -14,6 +14,7 @@
 
 #include <pugixml.hpp>
 
+#include "common/lxmldb_attribute_index.h"
 #include "common/lxmldb_path.h"
 
 namespace vorelan {
@@ -75,6 +76,9 @@ class TXMLDBManager {
 
   pugi::xml_document fMainDB;
   std::string fDBFileName;
+  // Finds an article by code without visiting every article; cleared by
+  // every write that adds or removes elements.
+  mutable TAttributeIndex fAttributeIndex;
 };
 
 }  // namespace vorelan
