@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,29 +25,31 @@ namespace {
 constexpr int kMaxWeight = 20000;
 constexpr double kMinPurchasePriceForCoeff = 0.1;
 
-// The lines of a text file, whatever its line ends; nothing when the file
-// cannot be read.
-std::vector<std::string> ReadTextLines(const std::string& FileName) {
-  std::vector<std::string> lines;
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) return lines;
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string text = content.str();
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
+// Reads a text file line by line, whatever its line ends, without holding
+// the whole file: the catalogue may be tens of megabytes.
+class TLineReader {
+ public:
+  explicit TLineReader(const std::string& FileName) : fIn(FileName, std::ios::binary) {}
+  // The next line without its end; false at the end of the file (a final
+  // line end does not make an extra empty line).
+  bool Next(std::string& Line) {
+    Line.clear();
+    bool any = false;
+    for (int c = fIn.get(); c != EOF; c = fIn.get()) {
+      any = true;
+      if (c == '\n') return true;
+      if (c == '\r') {
+        if (fIn.peek() == '\n') fIn.get();
+        return true;
+      }
+      Line += static_cast<char>(c);
     }
+    return any;
   }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
+
+ private:
+  std::ifstream fIn;
+};
 
 // A number as decimal text with "," (never an exponent), as the coefficient
 // rule compares it after rounding.
@@ -203,11 +204,15 @@ void TArticles_Form::CheckBaseAndCorrige_ButtonClick() {
 
   // The file as last saved: an article's start tag must be followed by its
   // `code` line. Only reported; the record is not touched here.
-  const std::vector<std::string> lines = ReadTextLines(ArticlesXMLDBMgr->DBFileName());
-  for (size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (lines[i].find("<article code=\"") != std::string::npos &&
-        lines[i + 1].find("<code>") == std::string::npos) {
-      log.Add("Article incomplet ligne " + std::to_string(i) + " " + lines[i]);
+  TLineReader file(ArticlesXMLDBMgr->DBFileName());
+  std::string previous;
+  std::string line;
+  if (file.Next(previous)) {
+    for (size_t i = 0; file.Next(line); ++i, previous.swap(line)) {
+      if (previous.find("<article code=\"") != std::string::npos &&
+          line.find("<code>") == std::string::npos) {
+        log.Add("Article incomplet ligne " + std::to_string(i) + " " + previous);
+      }
     }
   }
 

@@ -284,7 +284,9 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
                p.SearchedField + (p.SearchedAttribute.empty() ? "" : "-" + p.SearchedAttribute));
     return result;
   }
-  fAttributeIndex.Clear();
+  // Only a new child of an indexed list changes the index; a new leaf
+  // inside an article does not.
+  if (!FromNode.parent() || FromNode.parent() == RootElement()) fAttributeIndex.Clear();
   pugi::xml_node newNode = FromNode.append_child(p.SearchedField.c_str());
   if (status == psFieldAttributeValue) {
     newNode.append_attribute(p.SearchedAttribute.c_str()).set_value(p.SearchedValue.c_str());
