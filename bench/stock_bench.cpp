@@ -23,6 +23,7 @@
 #include <pugixml.hpp>
 
 #include "app/vorelan_server_unit.h"
+#include "common/larticle_record.h"
 #include "common/ltrace_unit.h"
 #include "tests/app/fake_platform.h"
 #include "tests/support/catalogue_generator.h"
@@ -174,6 +175,9 @@ void BM_UpdateStatsArticles1000Groups(benchmark::State& state) {
   TBenchServer& server = TBenchServer::For(static_cast<int>(state.range(0)));
   size_t peak = 0;
   int64_t step = 0;
+  // The article index is built by the first look-up of the process; it is
+  // measured by that first call, not here.
+  server.Window().ScanArticle(CodeAt(server, 0), true);
   for (auto _ : state) {
     state.PauseTiming();
     std::string request;
@@ -189,11 +193,27 @@ void BM_UpdateStatsArticles1000Groups(benchmark::State& state) {
   }
   Report(state, server, peak);
 }
-BENCHMARK(BM_UpdateStatsArticles1000Groups)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_UpdateStatsArticles1000Groups)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The first look-up by code after start-up (or after an article was added or
+// removed) builds the index of the article list.
+void BM_FirstLookupAfterStart(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  size_t peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TBenchServer& server = TBenchServer::For(count);
+    // Adding and removing an article both clear the index.
+    server.Window().ArticlesXMLDBMgr->Put(Entete("NOUVEL-ARTICLE") + ".code=x");
+    server.Window().ArticlesXMLDBMgr->Delete(Entete("NOUVEL-ARTICLE"));
+    state.ResumeTiming();
+    const size_t mark = MarkHeap();
+    benchmark::DoNotOptimize(server.Window().ScanArticle(CodeAt(server, 1), true));
+    peak = std::max(peak, PeakSince(mark));
+    state.counters["peak_heap_KB"] = static_cast<double>(peak) / 1024;
+  }
+}
+BENCHMARK(BM_FirstLookupAfterStart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CheckBaseAndCorrige(benchmark::State& state) {
   TBenchServer& server = TBenchServer::For(static_cast<int>(state.range(0)));
