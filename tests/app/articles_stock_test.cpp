@@ -168,6 +168,17 @@ TEST_F(ArticlesStockTest, ReassignmentDateThatNamesNoDayLeavesTheArticleInStock)
   EXPECT_TRUE(Errors.empty());
 }
 
+TEST_F(ArticlesStockTest, RequestsAreLoggedWithTheirOkReply) {
+  TMemo& log = Form->Controls.Articles_Memo;
+  log.Clear();
+  EXPECT_EQ(OnReceiveArticles("ARTICLESCANSTOCK", "B-2.x", "10.0.0.5"), "ok");
+  EXPECT_EQ(OnReceiveArticles("GRILLESTOCK", "ignored", "10.0.0.5"), "A1;B-2.x;C3");
+  ASSERT_EQ(log.Count(), 4);
+  EXPECT_EQ(log.Line(0), "-- 09/03/2024 15:30:00 -- ID ARTICLESCANSTOCK MSG B-2.x");
+  EXPECT_EQ(log.Line(1), "-- 09/03/2024 15:30:00 -- Reponse : ok");
+  EXPECT_EQ(log.Line(3), "-- 09/03/2024 15:30:00 -- Reponse : A1;B-2.x;C3");
+}
+
 TEST_F(ArticlesStockTest, StockAndStatsButtons) {
   Form->Controls.Articles_Memo.Clear();
   Form->Controls.Button4.Click();
