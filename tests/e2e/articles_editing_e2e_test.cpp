@@ -79,8 +79,8 @@ TEST_F(ArticlesEditingServerTest, BarcodesAndCip13AreStoredAndTheHistoryKept) {
   EXPECT_EQ(Reply("ADDBARCODE", code + ";3401111111111"), "ok");
   EXPECT_EQ(Reply("ADDBARCODE", code + ";3402222222222"), "ok");
   EXPECT_EQ(Reply("ADDCIP13", code + ";3400000000017"), "ok");
-  // Refused: the article does not exist.
-  EXPECT_EQ(Reply("ADDBARCODE", std::string(kNewCode) + ";1"), "");
+  // Refused (the article does not exist): reported, still answered ok.
+  EXPECT_EQ(Reply("ADDBARCODE", std::string(kNewCode) + ";1"), "ok");
   EXPECT_EQ(Reply("INFOARTICLE", code),
             code + ";DOLIPRANE 500MG CPR 16;;;;;3401111111111-3402222222222");
   EXPECT_EQ(ReadFile(Dir.Path() / "Data/NewBarCodes.txt"),
