@@ -193,6 +193,11 @@ int RunServer(int argc, char** argv, bool headless) {
     return 1;
   }
 
+  // Under the GLib event dispatcher the UDP socket's read notifier was seen
+  // to stop firing after a few hundred quick request/reply exchanges, and the
+  // server then answered nothing more. Qt's own Unix dispatcher does not
+  // stall, so the server always uses it.
+  qputenv("QT_NO_GLIB", "1");
   std::unique_ptr<QCoreApplication> app;
   if (headless) {
     app = std::make_unique<QCoreApplication>(argc, argv);

@@ -112,6 +112,18 @@ TEST_F(ServerTest, AnswersTheBareProbeAndTheProbeRequest) {
   EXPECT_EQ(request.Reply, "ok");
 }
 
+TEST_F(ServerTest, KeepsAnsweringAQuickRunOfProbes) {
+  // Each probe is sent as soon as the previous reply is in; the server once
+  // stopped reading its socket for good after a few hundred of these.
+  TClientSocket socket("127.0.0.1", Port);
+  ASSERT_TRUE(socket.Bound);
+  for (int i = 0; i < 3000; ++i) {
+    socket.Send("test");
+    client::TReplyAssembler probe("test", true);
+    ASSERT_TRUE(socket.Receive(probe, 2000)) << "no reply to probe " << i;
+  }
+}
+
 TEST_F(ServerTest, UnknownKeywordAnswersEmptyAndLeavesTheErrorInTheTrace) {
   const auto reply = Request("FOO", "x");
   ASSERT_TRUE(reply.Ok) << reply.Error;
