@@ -86,6 +86,23 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
   auto ini = std::make_unique<TIniManager>(CONST_PARAMETRE_FILENAME);
   Controls.Label1.SetCaption("date du lancement : " + Clock.NowStamp());
 
+  const std::string portText = ini->Get("general", "ArticlesServerPort");
+  // An integer outside the port range would silently wrap to another port;
+  // the operator is told instead, before anything is loaded, so that nothing
+  // is written. A value that is not an integer at all is reported by GetInt
+  // below and gives a port chosen by the system.
+  if (IsIniInteger(portText)) {
+    long long value = 0;
+    std::from_chars(portText.data(), portText.data() + portText.size(), value);
+    if (value < 0 || value > 65535) {
+      Reason = std::string("the setting ArticlesServerPort of section [general] in ") +
+               CONST_PARAMETRE_FILENAME + " is " + portText +
+               ", which is not a UDP port number (0 to 65535)";
+      DM->DeclareEnd("TArticles_Form.FormCreate");
+      return false;
+    }
+  }
+
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
   std::string loadReason;
@@ -98,22 +115,6 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
   }
 
   const int port = ini->GetInt("general", "ArticlesServerPort");
-  const std::string portText = ini->Get("general", "ArticlesServerPort");
-  // An integer outside the port range would silently wrap to another port;
-  // the operator is told instead. A value that is not an integer at all has
-  // already been reported and gives a port chosen by the system.
-  if (IsIniInteger(portText)) {
-    long long value = 0;
-    std::from_chars(portText.data(), portText.data() + portText.size(), value);
-    if (value < 0 || value > 65535) {
-      Reason = std::string("the setting ArticlesServerPort of section [general] in ") +
-               CONST_PARAMETRE_FILENAME + " is " + portText +
-               ", which is not a UDP port number (0 to 65535)";
-      ArticlesXMLDBMgr.reset();
-      DM->DeclareEnd("TArticles_Form.FormCreate");
-      return false;
-    }
-  }
   fConfiguredPort = IsIniInteger(portText) ? port : 0;
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fConfiguredPort,
                                                        OnReceiveArticles);

@@ -231,5 +231,42 @@ TEST(ServerStartTest, MissingOrBrokenCatalogueStopsWithAMessageAndWritesNothing)
   }
 }
 
+TEST(ServerStartTest, PortSettingOutsideTheUdpRangeStopsWithAMessage) {
+  TTempDir dir;
+  WriteServerData(dir.Path(), 0, kCatalogue);
+  std::ofstream(dir.Path() / "Data/Parametres.ini", std::ios::binary)
+      << "[general]\r\nArticlesServerPort=70000\r\n";
+  TServerProcess server;
+  ASSERT_TRUE(server.Start(dir.Path()));
+  ASSERT_TRUE(server.WaitForExit(10000));
+  EXPECT_NE(server.ExitStatus(), 0);
+  EXPECT_NE(server.Stderr().find("ArticlesServerPort"), std::string::npos) << server.Stderr();
+  EXPECT_EQ(ReadFile(dir.Path() / "Data/Articles.xml"), kCatalogue);
+}
+
+TEST(ServerStartTest, InitCreatesWhatIsMissingAndTheServerStartsOnIt) {
+  TTempDir dir;
+  TServerProcess init;
+  ASSERT_TRUE(init.Start(dir.Path(), {"--init"}));
+  ASSERT_TRUE(init.WaitForExit(10000));
+  EXPECT_EQ(init.ExitStatus(), 0) << init.Stderr();
+  EXPECT_TRUE(fs::exists(dir.Path() / "Data/Parametres.ini"));
+
+  // A second --init keeps what is there.
+  std::ofstream(dir.Path() / "Data/Parametres.ini", std::ios::binary)
+      << "[general]\r\nArticlesServerPort=" << FreeUdpPort() << "\r\n";
+  const std::string settings = ReadFile(dir.Path() / "Data/Parametres.ini");
+  TServerProcess again;
+  ASSERT_TRUE(again.Start(dir.Path(), {"--init"}));
+  ASSERT_TRUE(again.WaitForExit(10000));
+  EXPECT_EQ(ReadFile(dir.Path() / "Data/Parametres.ini"), settings);
+
+  TServerProcess server;
+  ASSERT_TRUE(server.Start(dir.Path()));
+  EXPECT_TRUE(server.WaitForStdout("Server en ecoute", 10000)) << server.Stderr();
+  EXPECT_TRUE(server.Terminate());
+  EXPECT_EQ(server.ExitStatus(), 0);
+}
+
 }  // namespace
 }  // namespace vorelan::e2e
