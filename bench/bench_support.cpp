@@ -1,0 +1,128 @@
+#include "bench/bench_support.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+
+#include <pugixml.hpp>
+
+#include "common/ltrace_unit.h"
+#include "tests/support/catalogue_generator.h"
+
+// --- Heap accounting -----------------------------------------------------------
+// Every allocation of the program (operator new and the XML document's own
+// allocator) is counted, so the peak a handler reaches above its starting
+// point can be read after the call.
+namespace {
+
+size_t gHeapNow = 0;
+size_t gHeapPeak = 0;
+
+// Kept out of line: the compiler would otherwise see operator new's memory
+// reach free() and warn of a mismatch that is intended here.
+__attribute__((noinline)) void* CountedAlloc(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p) {
+    gHeapNow += malloc_usable_size(p);
+    gHeapPeak = std::max(gHeapPeak, gHeapNow);
+  }
+  return p;
+}
+
+__attribute__((noinline)) void CountedFree(void* p) {
+  if (!p) return;
+  const size_t size = malloc_usable_size(p);
+  gHeapNow = gHeapNow >= size ? gHeapNow - size : 0;
+  std::free(p);
+}
+
+// Installed before main, before any document exists.
+const bool gPugiCounted = [] {
+  pugi::set_memory_management_functions(CountedAlloc, CountedFree);
+  return true;
+}();
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (void* p = CountedAlloc(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) {
+  if (void* p = CountedAlloc(size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
+
+namespace vorelan::bench {
+
+namespace fs = std::filesystem;
+
+size_t MarkHeap() {
+  gHeapPeak = gHeapNow;
+  return gHeapNow;
+}
+
+size_t PeakSince(size_t Mark) { return gHeapPeak - Mark; }
+
+TBenchServer& TBenchServer::For(const std::string& Name, int ArticleCount,
+                                const TOnStart& OnStart) {
+  static std::unique_ptr<TBenchServer> current;
+  if (!current || current->fCount != ArticleCount) {
+    current.reset();
+    current.reset(new TBenchServer(Name, ArticleCount));
+    if (OnStart) OnStart(current->Window());
+  }
+  return *current;
+}
+
+TBenchServer::TBenchServer(const std::string& Name, int ArticleCount) : fCount(ArticleCount) {
+  fDir = fs::temp_directory_path() / ("vorelan-" + Name + "-bench-" + std::to_string(::getpid()) +
+                                      "-" + std::to_string(ArticleCount));
+  fs::create_directories(fDir / "Data");
+  fPrevious = fs::current_path();
+  fs::current_path(fDir);
+  std::ofstream("Data/Parametres.ini", std::ios::binary) << "[general]\r\nArticlesServerPort=0\r\n";
+  testing::TCatalogueGenerator generator;
+  generator.WriteFile("Data/Articles.xml", ArticleCount);
+  fCodes = generator.Codes(ArticleCount);
+  M->SetErrorBoxHook([this](const std::string&) { ++Errors; });
+  Form = std::make_unique<TArticles_Form>(&fUdp, fTimers);
+  std::string reason;
+  if (!Form->FormCreate(reason)) {
+    std::fprintf(stderr, "cannot start: %s\n", reason.c_str());
+    std::exit(1);
+  }
+}
+
+TBenchServer::~TBenchServer() {
+  Form.reset();  // closing saves the catalogue: still inside the directory
+  fs::current_path(fPrevious);
+  std::error_code ignored;
+  fs::remove_all(fDir, ignored);
+}
+
+double TBenchServer::FileMB() const {
+  return static_cast<double>(fs::file_size(fDir / "Data/Articles.xml")) / 1e6;
+}
+
+std::string CodeAt(const TBenchServer& Server, int64_t Step) {
+  const auto& codes = Server.Codes();
+  return codes[static_cast<size_t>((Step * 7919) % static_cast<int64_t>(codes.size()))];
+}
+
+void Report(benchmark::State& State, TBenchServer& Server, size_t Peak) {
+  State.counters["peak_heap_KB"] = static_cast<double>(Peak) / 1024;
+  State.counters["file_MB"] = Server.FileMB();
+  State.counters["errors"] = Server.Errors;
+}
+
+}  // namespace vorelan::bench

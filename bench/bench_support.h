@@ -1,0 +1,67 @@
+// What the article-handler benchmarks share: counting the heap, so a
+// handler's peak can be read after the call, and a main window started on a
+// generated catalogue in a temporary directory of its own.
+//
+// Linking this library replaces the program's operator new and delete and
+// the XML document's allocator with counting ones.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/vorelan_server_unit.h"
+#include "tests/app/fake_platform.h"
+
+namespace vorelan::bench {
+
+// Starts the peak afresh from the present level of the heap and returns
+// that level; PeakSince answers how far above it the heap went since.
+size_t MarkHeap();
+size_t PeakSince(size_t Mark);
+
+// One started main window on a generated catalogue (fixed seed), in its own
+// temporary directory, removed when the window goes.
+class TBenchServer {
+ public:
+  // Called once the window is started, before any benchmark uses it.
+  using TOnStart = std::function<void(TArticles_Form&)>;
+
+  // The window for ArticleCount articles. Only one window exists at a time:
+  // asking for another size replaces it. Name goes into the directory's name.
+  static TBenchServer& For(const std::string& Name, int ArticleCount,
+                           const TOnStart& OnStart = {});
+
+  ~TBenchServer();
+
+  TArticles_Form& Window() { return *Form; }
+  const std::vector<std::string>& Codes() const { return fCodes; }
+  double FileMB() const;
+  // Error reports are counted, not shown: nothing measured should report.
+  int Errors = 0;
+
+ private:
+  TBenchServer(const std::string& Name, int ArticleCount);
+
+  int fCount;
+  std::filesystem::path fDir;
+  std::filesystem::path fPrevious;
+  std::vector<std::string> fCodes;
+  testing_app::TFakeUdp fUdp;
+  testing_app::TFakeTimerFactory fTimers;
+  std::unique_ptr<TArticles_Form> Form;
+};
+
+// Codes spread over the whole catalogue, so reads do not all stop early.
+std::string CodeAt(const TBenchServer& Server, int64_t Step);
+
+// The peak heap, the catalogue's size and the error count as counters.
+void Report(benchmark::State& State, TBenchServer& Server, size_t Peak);
+
+}  // namespace vorelan::bench
