@@ -2,12 +2,11 @@
 #include "app/vorelan_server_unit.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 #include "common/ldebug_unit.h"
 #include "common/lini_manager_unit.h"
 #include "common/ltrace_unit.h"
+#include "common/lutils_unit.h"
 
 namespace vorelan {
 
@@ -26,30 +25,6 @@ bool IsIniInteger(const std::string& Text) {
     if (Text[i] < '0' || Text[i] > '9') return false;
   }
   return true;
-}
-
-// The lines of a text file whatever its line ends (CR, LF or CR LF); a final
-// line end does not make an extra empty line.
-std::vector<std::string> ReadLines(const std::string& FileName) {
-  std::vector<std::string> lines;
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) return lines;
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string text = content.str();
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 }  // namespace
@@ -127,7 +102,8 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
   GrilleArticlesUpdatesPourProd = std::make_unique<TGrilleUpdatesList>("");
   AddedBarCodes.clear();
   AddedBarCodesReleased = false;
-  AddedBarCodes = ReadLines(CONST_ADDED_BARCODES_FILENAME);
+  // No history file yet is an empty history.
+  LoadTextLines(CONST_ADDED_BARCODES_FILENAME, AddedBarCodes);
 
   DM->DeclareEnd("TArticles_Form.FormCreate");
   return true;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "common/lregexp_matcher.h"
 #include "common/lstring_manager_unit.h"
 #include "common/ltrace_unit.h"
+#include "common/lutils_unit.h"
 
 namespace vorelan {
 
@@ -16,31 +15,6 @@ namespace {
 bool FileExists(const std::string& AFileName) {
   std::error_code error;
   return std::filesystem::is_regular_file(AFileName, error);
-}
-
-// The lines of a text file; CR LF, LF and CR all end a line, and a final line
-// break does not start another line. An unreadable file has no line.
-std::vector<std::string> ReadLines(const std::string& AFileName) {
-  std::vector<std::string> lines;
-  std::ifstream in(AFileName, std::ios::binary);
-  if (!in) return lines;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string current;
-  bool pending = false;  // a line has begun and not been ended
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      pending = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-      pending = true;
-    }
-  }
-  if (pending) lines.push_back(current);
-  return lines;
 }
 
 // A merge sort of the index. The typed comparison mixes numeric, date and
@@ -85,7 +59,10 @@ TMyDatabase::TMyDatabase(const std::string& AFileName) {
 void TMyDatabase::LoadFromFile(const std::string& AFileName) {
   if (!FileExists(AFileName)) return;
   fFileName = AFileName;
-  LoadFromStringList(ReadLines(AFileName));
+  // An unreadable file loads as an empty table.
+  std::vector<std::string> lines;
+  LoadTextLines(AFileName, lines);
+  LoadFromStringList(lines);
 }
 
 void TMyDatabase::LoadFromStringList(const std::vector<std::string>& TheStringList) {

@@ -2,10 +2,9 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/lstring_manager_unit.h"
+#include "common/lutils_unit.h"
 
 namespace vorelan {
 
@@ -30,27 +29,6 @@ std::string LooseName(const std::string& St) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return name;
-}
-
-// Lines separated by CR, LF or CR LF; a final line end adds no empty line.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string current;
-  bool pending = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      pending = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-      pending = true;
-    }
-  }
-  if (pending) lines.push_back(current);
-  return lines;
 }
 
 // "0", or an optional "-" then a digit 1 to 9 and more digits, 18 characters
@@ -88,14 +66,10 @@ void TIniManager::LoadFromFile(const std::string& AFileName) {
     M->Error("Ini_Manager_Unit:LoadFromFile:Bad filename : ", AFileName);
     return;
   }
-  std::ifstream in(AFileName, std::ios::binary);
-  if (!in) {
+  if (!LoadTextLines(AFileName, fLines)) {
     M->Error("Ini_Manager_Unit:LoadFromFile:Bad filename : ", AFileName);
     return;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  fLines = SplitLines(content.str());
   if (fLines.empty()) M->Error("Ini_Manager_Unit:LoadFromFile:Fichier ini vide");
 }
 

@@ -1,5 +1,8 @@
 #include "common/lutils_unit.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace vorelan {
 
 bool ComprisEntre(int32_t Val, int32_t TheMin, int32_t TheMax) {
@@ -27,6 +30,29 @@ void LimitTMemoSize(TMemo& TheMemo, int TheMaxSize) {
   long long removals = count - static_cast<long long>(TheMaxSize) + 1;
   if (removals > count) removals = count;
   for (long long i = 0; i < removals; ++i) TheMemo.DeleteFirst();
+}
+
+bool LoadTextLines(const std::string& AFileName, std::vector<std::string>& ALines) {
+  ALines.clear();
+  std::ifstream in(AFileName, std::ios::binary);
+  if (!in) return false;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string current;
+  bool pending = false;  // a line has begun and not been ended
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      ALines.push_back(current);
+      current.clear();
+      pending = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+      pending = true;
+    }
+  }
+  if (pending) ALines.push_back(current);
+  return true;
 }
 
 }  // namespace vorelan

@@ -1,7 +1,10 @@
-// Small numeric helpers and the memo line limit, used by several modules.
+// Small numeric helpers, the memo line limit and reading a text file into
+// lines, used by several modules.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/memo.h"
 
@@ -24,5 +27,10 @@ double Max(double A, double B);
 // the oldest ones until TheMaxSize - 1 remain, so the next line added brings
 // it back to TheMaxSize. A memo within the limit is left alone.
 void LimitTMemoSize(TMemo& TheMemo, int TheMaxSize);
+
+// Replaces ALines with the lines of a text file. CR LF, LF and CR all end a
+// line, and a final line end does not start another line. False (and no
+// line) when the file cannot be opened; the caller reports it its own way.
+bool LoadTextLines(const std::string& AFileName, std::vector<std::string>& ALines);
 
 }  // namespace vorelan

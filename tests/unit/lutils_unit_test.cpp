@@ -1,7 +1,14 @@
-// Numeric helpers and the memo line limit.
+// Numeric helpers, the memo line limit and reading a text file into lines.
 #include "common/lutils_unit.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace vorelan {
 namespace {
@@ -42,6 +49,32 @@ TEST(LimitTMemoSize, ATooLongMemoKeepsItsNewestLinesOneBelowTheLimit) {
     EXPECT_EQ(memo.Count(), c.expectedLines) << c.lines << " / " << c.limit;
     if (c.expectedLines > 0) EXPECT_EQ(memo.LastLine(), std::to_string(c.lines - 1));
   }
+}
+
+TEST(LoadTextLines, EveryLineEndSplitsAndAFinalOneAddsNoEmptyLine) {
+  struct Case { std::string content; std::vector<std::string> expected; };
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},  // LF then CR LF: an empty line between
+      {"a\n\rb", {"a", "", "b"}},     // LF CR is two line ends
+      {"\n", {""}},
+      {"", {}},
+      {std::string("x\0y", 3), {std::string("x\0y", 3)}},
+  };
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("lutils-lines-" + std::to_string(::getpid()) + ".txt");
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::binary) << c.content;
+    std::vector<std::string> lines = {"left over"};
+    EXPECT_TRUE(LoadTextLines(file.string(), lines));
+    EXPECT_EQ(lines, c.expected) << c.content;
+  }
+  std::filesystem::remove(file);
+  std::vector<std::string> lines = {"left over"};
+  EXPECT_FALSE(LoadTextLines(file.string(), lines));
+  EXPECT_TRUE(lines.empty());
 }
 
 }  // namespace
