@@ -5,29 +5,13 @@
 
 #include "common/ldebug_unit.h"
 #include "common/lini_manager_unit.h"
+#include "common/lstring_manager_unit.h"
 #include "common/ltrace_unit.h"
 #include "common/lutils_unit.h"
 
 namespace vorelan {
 
 TArticles_Form* Articles_Form = nullptr;
-
-namespace {
-
-// The settings reader's own rule for an integer: "0", or an optional "-" and
-// a digit 1 to 9 followed by digits, at most 18 characters.
-bool IsIniInteger(const std::string& Text) {
-  if (Text == "0") return true;
-  if (Text.empty() || Text.size() > 18) return false;
-  size_t i = Text[0] == '-' ? 1 : 0;
-  if (i >= Text.size() || Text[i] < '1' || Text[i] > '9') return false;
-  for (++i; i < Text.size(); ++i) {
-    if (Text[i] < '0' || Text[i] > '9') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers)
     : fUdpComponent(AUdpComponent), fTimers(ATimers) {
@@ -66,7 +50,7 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
   // the operator is told instead, before anything is loaded, so that nothing
   // is written. A value that is not an integer at all is reported by GetInt
   // below and gives a port chosen by the system.
-  if (IsIniInteger(portText)) {
+  if (SM->IsAInteger(portText)) {
     long long value = 0;
     std::from_chars(portText.data(), portText.data() + portText.size(), value);
     if (value < 0 || value > 65535) {
@@ -90,7 +74,7 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
   }
 
   const int port = ini->GetInt("general", "ArticlesServerPort");
-  fConfiguredPort = IsIniInteger(portText) ? port : 0;
+  fConfiguredPort = SM->IsAInteger(portText) ? port : 0;
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fConfiguredPort,
                                                        OnReceiveArticles);
   ArticlesComm->SetApplicationTitle(ApplicationTitle);

@@ -1,8 +1,10 @@
 #include "common/lcommunicator_unit.h"
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 
+#include "common/lstring_manager_unit.h"
 #include "common/ltrace_unit.h"
 
 namespace vorelan {
@@ -32,22 +34,11 @@ std::string AfterSeparator(const std::string& T, int N) {
   return T.substr(pos);
 }
 
-// "0", or an optional "-" then a digit 1 to 9 and more digits, 18 characters
-// at most (so the value always fits in 64 bits).
+// A part number is a toolkit integer ("0", or an optional "-" then a digit 1
+// to 9 and more digits, 18 characters at most, so it always fits in 64 bits).
 bool ParsePartNumber(const std::string& St, long long& value) {
-  if (St.empty() || St.size() > 18) return false;
-  if (St == "0") {
-    value = 0;
-    return true;
-  }
-  size_t pos = St[0] == '-' ? 1 : 0;
-  if (pos >= St.size() || St[pos] < '1' || St[pos] > '9') return false;
-  long long magnitude = 0;
-  for (; pos < St.size(); ++pos) {
-    if (St[pos] < '0' || St[pos] > '9') return false;
-    magnitude = magnitude * 10 + (St[pos] - '0');
-  }
-  value = St[0] == '-' ? -magnitude : magnitude;
+  if (!SM->IsAInteger(St)) return false;
+  std::from_chars(St.data(), St.data() + St.size(), value);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "common/lini_manager_unit.h"
 
-#include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 
 #include "common/lstring_manager_unit.h"
@@ -31,22 +32,13 @@ std::string LooseName(const std::string& St) {
   return name;
 }
 
-// "0", or an optional "-" then a digit 1 to 9 and more digits, 18 characters
-// at most, and within 32 bits: a longer value is not a usable setting.
+// A toolkit integer ("0", or an optional "-" then a digit 1 to 9 and more
+// digits, 18 characters at most) within 32 bits: a longer value is not a
+// usable setting.
 bool ParseInt32(const std::string& St, int32_t& value) {
-  if (St.empty() || St.size() > 18) return false;
-  if (St == "0") {
-    value = 0;
-    return true;
-  }
-  size_t pos = St[0] == '-' ? 1 : 0;
-  if (pos >= St.size() || St[pos] < '1' || St[pos] > '9') return false;
-  long long magnitude = 0;
-  for (; pos < St.size(); ++pos) {
-    if (!std::isdigit(static_cast<unsigned char>(St[pos]))) return false;
-    magnitude = magnitude * 10 + (St[pos] - '0');  // at most 18 digits: no overflow
-  }
-  const long long signedValue = St[0] == '-' ? -magnitude : magnitude;
+  if (!SM->IsAInteger(St)) return false;
+  long long signedValue = 0;  // at most 18 characters: no overflow
+  std::from_chars(St.data(), St.data() + St.size(), signedValue);
   if (signedValue < INT32_MIN || signedValue > INT32_MAX) return false;
   value = static_cast<int32_t>(signedValue);
   return true;
