@@ -11,13 +11,6 @@ namespace vorelan {
 
 namespace {
 
-std::string TrimSpaces(const std::string& St) {
-  const size_t first = St.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const size_t last = St.find_last_not_of(' ');
-  return St.substr(first, last - first + 1);
-}
-
 // Section names are matched loosely: lower case, and every control character
 // and space stripped from both ends.
 std::string LooseName(const std::string& St) {

@@ -4,20 +4,9 @@
 #include <string>
 
 #include "common/lstring_manager_unit.h"
+#include "common/lutils_unit.h"
 
 namespace vorelan {
-
-namespace {
-
-// Only the space character is trimmed: a tab is part of the line.
-std::string TrimSpaces(const std::string& St) {
-  const size_t first = St.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const size_t last = St.find_last_not_of(' ');
-  return St.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::string TStringManager::IniLineGetType(const std::string& St) const {
   const std::string line = TrimSpaces(St);

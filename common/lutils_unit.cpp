@@ -32,6 +32,13 @@ void LimitTMemoSize(TMemo& TheMemo, int TheMaxSize) {
   for (long long i = 0; i < removals; ++i) TheMemo.DeleteFirst();
 }
 
+std::string TrimSpaces(const std::string& St) {
+  const size_t first = St.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const size_t last = St.find_last_not_of(' ');
+  return St.substr(first, last - first + 1);
+}
+
 bool LoadTextLines(const std::string& AFileName, std::vector<std::string>& ALines) {
   ALines.clear();
   std::ifstream in(AFileName, std::ios::binary);

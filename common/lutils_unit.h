@@ -28,6 +28,10 @@ double Max(double A, double B);
 // it back to TheMaxSize. A memo within the limit is left alone.
 void LimitTMemoSize(TMemo& TheMemo, int TheMaxSize);
 
+// St without the spaces at either end. Only the space character is trimmed:
+// a tab is part of a settings line.
+std::string TrimSpaces(const std::string& St);
+
 // Replaces ALines with the lines of a text file. CR LF, LF and CR all end a
 // line, and a final line end does not start another line. False (and no
 // line) when the file cannot be opened; the caller reports it its own way.
