@@ -66,13 +66,6 @@ bool WriteLinesAtomically(const std::string& AFileName, const std::vector<std::s
   return true;
 }
 
-void AppendToEveryClient(TGrilleUpdatesList* Lists, const std::string& Entry) {
-  if (!Lists) return;
-  for (int i = 0; i < Lists->GetCount(); ++i) {
-    if (TPairStringStringList* client = Lists->GetItem(i)) client->ValStringList.push_back(Entry);
-  }
-}
-
 }  // namespace
 
 // Both commands answer "ok", like the other editing commands; a refusal is

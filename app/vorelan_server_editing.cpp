@@ -26,13 +26,6 @@ constexpr const char* kArticleFields[] = {"code",       "designation", "prix_ach
 constexpr const char* kArticleCounters[] = {"nb_fact", "depuis_un_an", "depuis_six_mois",
                                             "depuis_un_mois"};
 
-void AppendToEveryClient(TGrilleUpdatesList* Lists, const std::string& Entry) {
-  if (!Lists) return;
-  for (int i = 0; i < Lists->GetCount(); ++i) {
-    if (TPairStringStringList* client = Lists->GetItem(i)) client->ValStringList.push_back(Entry);
-  }
-}
-
 }  // namespace
 
 std::string TArticles_Form::BuildArticleInfo(const std::string& AnArticleCode) {

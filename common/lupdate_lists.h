@@ -28,4 +28,8 @@ using TGrilleUpdatesList = TMyList<TPairStringStringList>;
 // none. Never fails: the answer is always a valid index.
 int GetUpdateListIdx(const std::string& TheSrcIP, TGrilleUpdatesList& TheUpdate);
 
+// Adds Entry at the end of every client's pending changes in Lists; nothing
+// when Lists is null (the lists are not made yet).
+void AppendToEveryClient(TGrilleUpdatesList* Lists, const std::string& Entry);
+
 }  // namespace vorelan

@@ -30,5 +30,16 @@ TEST(GetUpdateListIdxTest, FindsTheAddressOrAppendsOneEmptyRecordForIt) {
   EXPECT_TRUE(capture.Errors().empty());
 }
 
+TEST(AppendToEveryClient, EveryClientGetsTheEntryAfterItsPendingOnes) {
+  TGrilleUpdatesList lists("");
+  GetUpdateListIdx("10.0.0.1", lists);
+  GetUpdateListIdx("10.0.0.2", lists);
+  lists.GetItem(1)->ValStringList.push_back("A;del");
+  AppendToEveryClient(&lists, "B;new");
+  EXPECT_EQ(lists.GetItem(0)->ValStringList, std::vector<std::string>{"B;new"});
+  EXPECT_EQ(lists.GetItem(1)->ValStringList, (std::vector<std::string>{"A;del", "B;new"}));
+  AppendToEveryClient(nullptr, "C;new");  // lists not made yet: nothing to do
+}
+
 }  // namespace
 }  // namespace vorelan
