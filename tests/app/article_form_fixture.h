@@ -34,6 +34,20 @@ inline void WriteWholeFile(const std::filesystem::path& path, const std::string&
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// A moment of local time, for setting the window's clock.
+inline TClock::TTimePoint LocalTime(int year, int month, int day, int hour, int minute,
+                                    int second = 0) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
 // The first CIP13 code starting with the twelve digits given (the check digit
 // is found by trying the ten candidates).
 inline std::string ValidCip13(const std::string& TwelveDigits) {

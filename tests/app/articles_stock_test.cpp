@@ -4,7 +4,6 @@
 // expiry of articles reassigned on an earlier day.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,17 +11,6 @@
 
 namespace vorelan::testing_app {
 namespace {
-
-TClock::TTimePoint LocalTime(int year, int month, int day, int hour, int minute) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
 
 // One article with its code attribute and leaf, and whatever else is given.
 std::string Article(const std::string& Code, const std::string& Inner) {

@@ -6,18 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "common/ltrace_unit.h"
+#include "tests/app/article_form_fixture.h"
 #include "tests/app/fake_platform.h"
 
 namespace vorelan {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_app::LocalTime;
+using testing_app::ReadWholeFile;
+using testing_app::WriteWholeFile;
 using testing_app::TFakeTimerFactory;
 using testing_app::TFakeUdp;
 
@@ -37,29 +39,6 @@ class TCapturedLog {
   TMemo Trace;
   std::vector<std::string> Errors;
 };
-
-TClock::TTimePoint LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A working directory of its own, entered for the test and left afterwards,
 // since the server reads and writes relative to it.
@@ -82,7 +61,7 @@ class TWorkDir {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::recursive_directory_iterator(Path)) {
       files.emplace_back(entry.path().string(),
-                         entry.is_regular_file() ? ReadFile(entry.path()) : "<dir>");
+                         entry.is_regular_file() ? ReadWholeFile(entry.path()) : "<dir>");
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -99,8 +78,8 @@ constexpr const char* kCatalogue =
 
 void WriteData(const std::string& ini, bool withCatalogue = true) {
   fs::create_directories("Data");
-  WriteFile("Data/Parametres.ini", ini);
-  if (withCatalogue) WriteFile("Data/Articles.xml", kCatalogue);
+  WriteWholeFile("Data/Parametres.ini", ini);
+  if (withCatalogue) WriteWholeFile("Data/Articles.xml", kCatalogue);
 }
 
 // --- The request log ---------------------------------------------------------
@@ -221,7 +200,7 @@ class FormCreateTest : public ::testing::Test {
 
 TEST_F(FormCreateTest, StartsOnTheConfiguredPort) {
   WriteData("[ general ]\r\nArticlesServerPort = 7123 = x\r\n");
-  WriteFile("Data/NewBarCodes.txt", "3401234567890\r\n3409876543210\r\n");
+  WriteWholeFile("Data/NewBarCodes.txt", "3401234567890\r\n3409876543210\r\n");
   TArticles_Form form(&Udp, Timers);
   form.Clock.SetFixed(LocalTime(2024, 12, 31, 23, 59, 58));
   std::string reason;
@@ -283,7 +262,7 @@ TEST_F(FormCreateTest, UnloadableCatalogueStopsStartUpAndWritesNothing) {
     SCOPED_TRACE(catalogue);
     fs::remove_all("Data");
     WriteData("[general]\nArticlesServerPort=7123\n", false);
-    if (!catalogue.empty()) WriteFile("Data/Articles.xml", catalogue);
+    if (!catalogue.empty()) WriteWholeFile("Data/Articles.xml", catalogue);
     const auto before = Dir.Snapshot();
     TArticles_Form form(&Udp, Timers);
     std::string reason;
@@ -307,13 +286,13 @@ TEST_F(FormCreateTest, SaveTimerAndCloseRewriteTheCatalogue) {
   // The fixture is one line without declaration; a save writes the
   // catalogue's own layout, which starts with the declaration.
   static_cast<testing_app::TFakeTimer*>(form.Timer2.get())->Fire();
-  const std::string saved = ReadFile("Data/Articles.xml");
+  const std::string saved = ReadWholeFile("Data/Articles.xml");
   EXPECT_EQ(saved.rfind("<?xml", 0), 0u) << saved;
   EXPECT_NE(saved.find("DOLIPRANE 500MG CPR 16"), std::string::npos);
 
-  WriteFile("Data/Articles.xml", kCatalogue);
+  WriteWholeFile("Data/Articles.xml", kCatalogue);
   form.FormClose();
-  EXPECT_EQ(ReadFile("Data/Articles.xml"), saved);
+  EXPECT_EQ(ReadWholeFile("Data/Articles.xml"), saved);
   EXPECT_TRUE(form.AddedBarCodes.empty());
 }
 
