@@ -3,38 +3,21 @@
 // catalogue, the barcode history and the trace.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "tests/e2e/server_process.h"
+#include "tests/e2e/server_fixture.h"
 #include "tools/protocol_client.h"
 
 namespace vorelan::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kCode = "3400930000001";
 constexpr const char* kNewCode = "3400930000002";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-class ArticlesEditingServerTest : public ::testing::Test {
+class ArticlesEditingServerTest : public ServerTest {
  protected:
   void SetUp() override {
-    Port = FreeUdpPort();
-    ASSERT_NE(Port, 0);
-    WriteServerData(Dir.Path(), Port,
-                    std::string("<catalogue><articles><article code=\"") + kCode + "\"><code>" +
-                        kCode + "</code><designation>DOLIPRANE 500MG CPR 16</designation>"
-                        "<code_barre>-</code_barre></article></articles></catalogue>");
-    ASSERT_TRUE(Server.Start(Dir.Path()));
-    ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stdout() << Server.Stderr();
+    StartServer(std::string("<catalogue><articles><article code=\"") + kCode + "\"><code>" +
+                kCode + "</code><designation>DOLIPRANE 500MG CPR 16</designation>"
+                "<code_barre>-</code_barre></article></articles></catalogue>");
     Options.Port = Port;
     Options.TimeoutMs = 3000;
   }
@@ -45,9 +28,6 @@ class ArticlesEditingServerTest : public ::testing::Test {
     return result.Reply;
   }
 
-  TTempDir Dir;
-  uint16_t Port = 0;
-  TServerProcess Server;
   client::TRequestOptions Options;
 };
 

@@ -3,18 +3,14 @@
 // per-address update list fed by an article update from another client.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
-#include "tests/e2e/server_process.h"
+#include "tests/e2e/server_fixture.h"
 #include "tools/protocol_client.h"
 
 namespace vorelan::e2e {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kArticleCount = 600;
 
@@ -48,23 +44,9 @@ std::string ExpectedGeneralGrid() {
   return grid;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-class GridsServerTest : public ::testing::Test {
+class GridsServerTest : public ServerTest {
  protected:
-  void SetUp() override {
-    Port = FreeUdpPort();
-    ASSERT_NE(Port, 0);
-    WriteServerData(Dir.Path(), Port, GridCatalogue());
-    ASSERT_TRUE(Server.Start(Dir.Path()));
-    ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000))
-        << Server.Stdout() << Server.Stderr();
-  }
+  void SetUp() override { StartServer(GridCatalogue()); }
 
   client::TRequestResult Request(const std::string& from, const std::string& keyword,
                                  const std::string& message = "") {
@@ -75,9 +57,6 @@ class GridsServerTest : public ::testing::Test {
     return client::SendRequest(options, keyword, message);
   }
 
-  TTempDir Dir;
-  uint16_t Port = 0;
-  TServerProcess Server;
 };
 
 TEST_F(GridsServerTest, WholeGridKeepsEveryArticlesOwnValuesAcrossReplyParts) {

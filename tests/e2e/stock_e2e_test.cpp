@@ -4,26 +4,17 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/server_process.h"
+#include "tests/e2e/server_fixture.h"
 #include "tools/protocol_client.h"
 
 namespace vorelan::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 std::string Article(const std::string& Code, const std::string& Inner) {
   return "<article code=\"" + Code + "\"><code>" + Code + "</code>" + Inner + "</article>";
@@ -55,16 +46,9 @@ std::string Today() {
   return text;
 }
 
-class StockServerTest : public ::testing::Test {
+class StockServerTest : public ServerTest {
  protected:
-  void SetUp() override {
-    Port = FreeUdpPort();
-    ASSERT_NE(Port, 0);
-    WriteServerData(Dir.Path(), Port, StockCatalogue());
-    ASSERT_TRUE(Server.Start(Dir.Path()));
-    ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000))
-        << Server.Stdout() << Server.Stderr();
-  }
+  void SetUp() override { StartServer(StockCatalogue()); }
 
   std::string Request(const std::string& keyword, const std::string& message = "") {
     client::TRequestOptions options;
@@ -75,9 +59,6 @@ class StockServerTest : public ::testing::Test {
     return result.Reply;
   }
 
-  TTempDir Dir;
-  uint16_t Port = 0;
-  TServerProcess Server;
 };
 
 TEST_F(StockServerTest, StatisticsScansAndStockReachTheClientAndTheSavedFile) {
