@@ -258,7 +258,7 @@ TEST_F(FormCreateTest, PortOutsideTheUdpRangeRefusesToStart) {
 }
 
 TEST_F(FormCreateTest, UnloadableCatalogueStopsStartUpAndWritesNothing) {
-  for (const std::string catalogue : {std::string(), std::string("<articles><unclosed>")}) {
+  for (const std::string& catalogue : {std::string(), std::string("<articles><unclosed>")}) {
     SCOPED_TRACE(catalogue);
     fs::remove_all("Data");
     WriteData("[general]\nArticlesServerPort=7123\n", false);

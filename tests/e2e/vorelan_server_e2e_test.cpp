@@ -214,7 +214,7 @@ TEST_F(ServerTest, SecondServerOnTheSameDataIsRefused) {
 }
 
 TEST(ServerStartTest, MissingOrBrokenCatalogueStopsWithAMessageAndWritesNothing) {
-  for (const std::string catalogue : {std::string(), std::string("<catalogue><articles>")}) {
+  for (const std::string& catalogue : {std::string(), std::string("<catalogue><articles>")}) {
     SCOPED_TRACE(catalogue);
     TTempDir dir;
     WriteServerData(dir.Path(), FreeUdpPort(), catalogue);
