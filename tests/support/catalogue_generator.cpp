@@ -99,7 +99,7 @@ std::string Article(TDraw& d, int i) {
   s += Leaf(3, "prix_achat", Price(achat));
   s += Leaf(3, "prix_vente", Price(vente));
   s += Leaf(3, "coeff", Price(coeffHundredths));
-  s += Leaf(3, "poids", "0," + Digits(5 + d.Below(995), 3));
+  s += Leaf(3, "poids", std::to_string(5 + d.Below(995)));  // grams
   s += Leaf(3, "code_barre", barcodes);
   s += std::string("      <stats>") + kEol;
   s += Leaf(4, "nb_fact", std::to_string(year + d.Below(50)));
