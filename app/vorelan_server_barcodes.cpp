@@ -19,7 +19,6 @@ namespace vorelan {
 
 namespace {
 
-inline constexpr int CONST_ARTICLE_CODEBARRE_MAX_SIZE = 60;
 inline constexpr size_t CONST_TAILLECIP13 = 13;
 
 // Writes the lines, each ended by CR LF, to a new temporary file beside

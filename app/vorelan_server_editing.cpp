@@ -11,9 +11,6 @@ namespace vorelan {
 
 namespace {
 
-inline constexpr int CONST_ARTICLE_DESIGNATION_MIN_SIZE = 6;
-inline constexpr int CONST_ARTICLE_DESIGNATION_MAX_SIZE = 53;
-inline constexpr int CONST_ARTICLE_CODEBARRE_MAX_SIZE = 60;
 inline constexpr int CONST_ARTICLE_UPDATE_FIELD_COUNT = 7;
 
 // The seven descriptive fields, in the order the reply and the request give

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/vorelan_server_unit.h"
+#include "common/larticle_record.h"
 #include "common/ltrace_unit.h"
 #include "common/lupdate_lists.h"
 
@@ -23,8 +24,7 @@ namespace vorelan {
 
 namespace {
 
-// The longest designation a cut column sends before the ".." mark.
-constexpr int CONST_ARTICLE_DESIGNATION_MAX_SIZE = 53;
+// What follows a designation cut to CONST_ARTICLE_DESIGNATION_MAX_SIZE.
 constexpr const char* CONST_GRID_CUT_MARK = "..";
 constexpr const char* CONST_GRID_END_LINE = "-------------------";
 

@@ -14,6 +14,12 @@ namespace vorelan {
 inline constexpr const char* CONST_ARTICLE_PREFIX = "articles.article-code=";
 inline constexpr const char* CONST_ARTICLE_COLUMN_PREFIX = "articles.article.";
 
+// Limits of the article's fields, in bytes of the UTF-8 text. Designations are
+// also cut to the maximum (followed by "..") in the grids.
+inline constexpr int CONST_ARTICLE_DESIGNATION_MIN_SIZE = 6;
+inline constexpr int CONST_ARTICLE_DESIGNATION_MAX_SIZE = 53;
+inline constexpr int CONST_ARTICLE_CODEBARRE_MAX_SIZE = 60;
+
 // A value made safe to stand inside one pattern of a path: backslash, ".",
 // "-" and "=" each get a backslash before them (backslash first), so the
 // value can neither end its pattern early nor join the next one.
