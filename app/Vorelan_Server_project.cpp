@@ -172,18 +172,9 @@ bool InstallStopSignals() {
 }
 
 int RunServer(int argc, char** argv, bool headless) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_directory(CONST_DATA_DIRNAME, error)) {
-    std::fprintf(stderr,
-                 "vorelan-server: cannot load the catalogue %s: the data directory %s does not "
-                 "exist (vorelan-server --init creates an empty one)\n",
-                 CONST_ARTICLES_XML_FILENAME, CONST_DATA_DIRNAME);
-    return 1;
-  }
   TDataDirLock lock;
   std::string reason;
-  if (!lock.Acquire(CONST_DATA_DIRNAME, reason)) {
+  if (!LockDataDirectory(lock, CONST_DATA_DIRNAME, CONST_ARTICLES_XML_FILENAME, reason)) {
     std::fprintf(stderr, "vorelan-server: %s\n", reason.c_str());
     return 1;
   }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace vorelan {
 
@@ -32,6 +33,17 @@ bool TDataDirLock::Acquire(const std::string& DataDir, std::string& Reason) {
   }
   fFd = fd;
   return true;
+}
+
+bool LockDataDirectory(TDataDirLock& Lock, const std::string& DataDir,
+                       const std::string& CatalogueFile, std::string& Reason) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(DataDir, error)) {
+    Reason = "cannot load the catalogue " + CatalogueFile + ": the data directory " + DataDir +
+             " does not exist (vorelan-server --init creates an empty one)";
+    return false;
+  }
+  return Lock.Acquire(DataDir, Reason);
 }
 
 }  // namespace vorelan

@@ -26,4 +26,10 @@ class TDataDirLock {
   int fFd = -1;
 };
 
+// Start-up of every program that works on ./Data: checks that DataDir exists
+// (a missing one is reported as a catalogue that cannot be loaded, with a
+// hint to --init), then takes Lock on it. False with a reason for the operator.
+bool LockDataDirectory(TDataDirLock& Lock, const std::string& DataDir,
+                       const std::string& CatalogueFile, std::string& Reason);
+
 }  // namespace vorelan

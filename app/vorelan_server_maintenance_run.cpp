@@ -1,7 +1,6 @@
 // The command-line run of one maintenance button.
 #include "app/vorelan_server_maintenance_run.h"
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,17 +56,9 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
     std::fprintf(Err, "vorelan-server: unknown maintenance operation '%s'\n", AMode.c_str());
     return 1;
   }
-  std::error_code error;
-  if (!std::filesystem::is_directory(CONST_DATA_DIRNAME, error)) {
-    std::fprintf(Err,
-                 "vorelan-server: cannot load the catalogue %s: the data directory %s does not "
-                 "exist (vorelan-server --init creates an empty one)\n",
-                 CONST_ARTICLES_XML_FILENAME, CONST_DATA_DIRNAME);
-    return 1;
-  }
   TDataDirLock lock;
   std::string reason;
-  if (!lock.Acquire(CONST_DATA_DIRNAME, reason)) {
+  if (!LockDataDirectory(lock, CONST_DATA_DIRNAME, CONST_ARTICLES_XML_FILENAME, reason)) {
     std::fprintf(Err, "vorelan-server: %s\n", reason.c_str());
     return 1;
   }
