@@ -125,6 +125,61 @@ std::string TakePendingEntries(const std::string& TheSrcIP, TGrilleUpdatesList& 
   return reply;
 }
 
+// One of the three column grids (production, Orvine, web site): three
+// columns per row, the code first; the count of each other column is
+// compared with the code column's, and the report gives the three counts in
+// the row's order.
+struct TColumnGridShape {
+  const char* Columns[3];
+  bool CutSecondColumn;  // the designation, cut as the tills show it
+  bool EndLineFirst;     // the web site grid opens with the end line too
+  const char* StartLine;
+  const char* CountErrorText;
+};
+
+constexpr TColumnGridShape kProdGrid = {
+    {kCode, kDesignation, kCodeBarre}, true, false, "Chargement Grille Articles pour la Prod",
+    "Vorelan_Server.BuildGrilleArticlesPourProd:pb de décompte de champs. Grille corrompue. "
+    "Tailles : "};
+constexpr TColumnGridShape kOrvineGrid = {
+    {kCode, kDepuisUnAn, kPrixVente}, false, false, "Chargement Grille Articles pour Orvine",
+    "Vorelan_Server.BuildGrilleArticlesPourOrvine:pb de décompte de champs. Grille corrompue. "
+    "Tailles : "};
+constexpr TColumnGridShape kSiteGrid = {
+    {kCode, kDesignation, kPrixVente}, false, true, "Chargement Grille Articles pour Site",
+    "Vorelan_Server.BuildGrilleArticlesPourSite : pb de décompte de champs. Grille corrompue. "
+    "Tailles : "};
+
+// Builds a column grid, each row from its own article's values, and writes
+// its start and end lines into the request log.
+std::string BuildColumnGrid(const TXMLDBManager* Store, TArticlesFormControls& Controls,
+                            const TColumnGridShape& Shape) {
+  enum { fCode, fSecond, fThird };
+  const TArticleRows rows =
+      ReadRows(Store, {Shape.Columns[fCode], Shape.Columns[fSecond], Shape.Columns[fThird]});
+  if (CountsDiffer(rows, fCode, {fSecond, fThird})) {
+    M->Error(Shape.CountErrorText, rows.ColumnCounts[fCode], rows.ColumnCounts[fSecond],
+             rows.ColumnCounts[fThird]);
+  }
+  if (Shape.EndLineFirst) Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
+  Controls.Articles_Memo.Add(Shape.StartLine);
+  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
+  std::string reply;
+  reply.reserve(GridCapacity(rows));
+  for (size_t row = 0; row < rows.RowCount(); ++row) {
+    AppendValue(reply, rows.Value(row, fCode));
+    if (Shape.CutSecondColumn) {
+      AppendCutDesignation(reply, rows.Value(row, fSecond));
+    } else {
+      AppendValue(reply, rows.Value(row, fSecond));
+    }
+    AppendValue(reply, rows.Value(row, fThird));
+  }
+  DropLastSeparator(reply);
+  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
+  return reply;
+}
+
 }  // namespace
 
 void TArticles_Form::FirstLoadGrilleArticles() {
@@ -190,73 +245,15 @@ std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
 
 std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
   GetUpdateListIdx(TheSrcIP, UpdateList(GrilleArticlesUpdatesPourProd));
-  enum { fDesignation, fCode, fCodeBarre };
-  const TArticleRows rows = ReadRows(ArticlesXMLDBMgr.get(), {kDesignation, kCode, kCodeBarre});
-  if (CountsDiffer(rows, fCode, {fDesignation, fCodeBarre})) {
-    M->Error(
-        "Vorelan_Server.BuildGrilleArticlesPourProd:pb de décompte de champs. Grille corrompue. "
-        "Tailles : ",
-        rows.ColumnCounts[fCode], rows.ColumnCounts[fDesignation], rows.ColumnCounts[fCodeBarre]);
-  }
-  Controls.Articles_Memo.Add("Chargement Grille Articles pour la Prod");
-  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
-  std::string reply;
-  reply.reserve(GridCapacity(rows));
-  for (size_t row = 0; row < rows.RowCount(); ++row) {
-    AppendValue(reply, rows.Value(row, fCode));
-    AppendCutDesignation(reply, rows.Value(row, fDesignation));
-    AppendValue(reply, rows.Value(row, fCodeBarre));
-  }
-  DropLastSeparator(reply);
-  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
-  return reply;
+  return BuildColumnGrid(ArticlesXMLDBMgr.get(), Controls, kProdGrid);
 }
 
 std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string&) {
-  enum { fCode, fDepuisUnAn, fPrixVente };
-  const TArticleRows rows = ReadRows(ArticlesXMLDBMgr.get(), {kCode, kDepuisUnAn, kPrixVente});
-  if (CountsDiffer(rows, fCode, {fDepuisUnAn, fPrixVente})) {
-    M->Error(
-        "Vorelan_Server.BuildGrilleArticlesPourOrvine:pb de décompte de champs. Grille corrompue. "
-        "Tailles : ",
-        rows.ColumnCounts[fCode], rows.ColumnCounts[fDepuisUnAn], rows.ColumnCounts[fPrixVente]);
-  }
-  Controls.Articles_Memo.Add("Chargement Grille Articles pour Orvine");
-  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
-  std::string reply;
-  reply.reserve(GridCapacity(rows));
-  for (size_t row = 0; row < rows.RowCount(); ++row) {
-    AppendValue(reply, rows.Value(row, fCode));
-    AppendValue(reply, rows.Value(row, fDepuisUnAn));
-    AppendValue(reply, rows.Value(row, fPrixVente));
-  }
-  DropLastSeparator(reply);
-  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
-  return reply;
+  return BuildColumnGrid(ArticlesXMLDBMgr.get(), Controls, kOrvineGrid);
 }
 
 std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string&) {
-  enum { fCode, fDesignation, fPrixVente };
-  const TArticleRows rows = ReadRows(ArticlesXMLDBMgr.get(), {kCode, kDesignation, kPrixVente});
-  if (CountsDiffer(rows, fCode, {fDesignation, fPrixVente})) {
-    M->Error(
-        "Vorelan_Server.BuildGrilleArticlesPourSite : pb de décompte de champs. Grille corrompue. "
-        "Tailles : ",
-        rows.ColumnCounts[fCode], rows.ColumnCounts[fDesignation], rows.ColumnCounts[fPrixVente]);
-  }
-  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
-  Controls.Articles_Memo.Add("Chargement Grille Articles pour Site");
-  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
-  std::string reply;
-  reply.reserve(GridCapacity(rows));
-  for (size_t row = 0; row < rows.RowCount(); ++row) {
-    AppendValue(reply, rows.Value(row, fCode));
-    AppendValue(reply, rows.Value(row, fDesignation));  // whole: the site shows it in full
-    AppendValue(reply, rows.Value(row, fPrixVente));
-  }
-  DropLastSeparator(reply);
-  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
-  return reply;
+  return BuildColumnGrid(ArticlesXMLDBMgr.get(), Controls, kSiteGrid);
 }
 
 std::string TArticles_Form::UpdateGrilleArticles(const std::string& TheSrcIP) {
