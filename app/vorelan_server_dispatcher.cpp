@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/vorelan_server_unit.h"
-#include "common/ldebug_unit.h"
-#include "common/ltrace_unit.h"
-#include "common/lutils_unit.h"
+#include "log/ldebug_unit.h"
+#include "log/ltrace_unit.h"
+#include "base/lutils_unit.h"
 
 namespace vorelan {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/vorelan_server_unit.h"
-#include "common/larticle_record.h"
-#include "common/ltrace_unit.h"
-#include "common/lupdate_lists.h"
+#include "app/larticle_record.h"
+#include "log/ltrace_unit.h"
+#include "app/lupdate_lists.h"
 
 namespace vorelan {
 
@@ -68,7 +68,7 @@ void AppendCutDesignation(std::string& Grid, std::string_view Designation) {
 }
 
 // Room for a grid of these rows: every value, its ";" and a cut mark.
-size_t GridCapacity(const TArticleRows& Rows) {
+size_t GridCapacity(const TElementRows& Rows) {
   size_t bytes = Rows.RowCount() * 2;
   for (const std::string_view value : Rows.Values) bytes += value.size() + 1;
   return bytes;
@@ -88,7 +88,7 @@ void DropLastSeparator(std::string& Grid) {
 
 // True when one of the compared columns does not count as many values as the
 // code column.
-bool CountsDiffer(const TArticleRows& Rows, size_t CodeField,
+bool CountsDiffer(const TElementRows& Rows, size_t CodeField,
                   std::initializer_list<size_t> ComparedFields) {
   for (const size_t field : ComparedFields) {
     if (Rows.ColumnCounts[field] != Rows.ColumnCounts[CodeField]) return true;
@@ -103,9 +103,9 @@ TGrilleUpdatesList& UpdateList(std::unique_ptr<TGrilleUpdatesList>& List) {
 }
 
 // Rows of the asked fields, one per article; none when no catalogue is loaded.
-TArticleRows ReadRows(const TXMLDBManager* Store, const std::vector<std::string>& Fields) {
-  if (Store != nullptr) return Store->GetArticleRows(Fields);
-  TArticleRows rows;
+TElementRows ReadRows(const TXMLDBManager* Store, const std::vector<std::string>& Fields) {
+  if (Store != nullptr) return Store->GetRows(CONST_ARTICLE_LIST_PATH, Fields);
+  TElementRows rows;
   rows.FieldCount = Fields.size();
   rows.ColumnCounts.assign(Fields.size(), 0);
   return rows;
@@ -155,7 +155,7 @@ constexpr TColumnGridShape kSiteGrid = {
 std::string BuildColumnGrid(const TXMLDBManager* Store, TArticlesFormControls& Controls,
                             const TColumnGridShape& Shape) {
   enum { fCode, fSecond, fThird };
-  const TArticleRows rows =
+  const TElementRows rows =
       ReadRows(Store, {Shape.Columns[fCode], Shape.Columns[fSecond], Shape.Columns[fThird]});
   if (CountsDiffer(rows, fCode, {fSecond, fThird})) {
     M->Error(Shape.CountErrorText, rows.ColumnCounts[fCode], rows.ColumnCounts[fSecond],
@@ -185,7 +185,7 @@ std::string BuildColumnGrid(const TXMLDBManager* Store, TArticlesFormControls& C
 void TArticles_Form::FirstLoadGrilleArticles() {
   GrilleArticles.clear();
   enum { fCode, fDesignation, fPrixAchat, fPrixVente };
-  const TArticleRows rows =
+  const TElementRows rows =
       ReadRows(ArticlesXMLDBMgr.get(), {kCode, kDesignation, kPrixAchat, kPrixVente});
   if (CountsDiffer(rows, fCode, {fDesignation, fPrixVente, fPrixAchat})) {
     M->Error(

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/vorelan_server_unit.h"
-#include "common/larticle_record.h"
-#include "common/lstring_manager_unit.h"
-#include "common/ltrace_unit.h"
-#include "common/lutils_unit.h"
+#include "app/larticle_record.h"
+#include "text/lstring_manager_unit.h"
+#include "log/ltrace_unit.h"
+#include "base/lutils_unit.h"
 
 namespace vorelan {
 

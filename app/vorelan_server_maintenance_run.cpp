@@ -8,7 +8,7 @@
 #include "app/data_dir_lock.h"
 #include "app/trace_form.h"
 #include "app/vorelan_server_unit.h"
-#include "common/ltrace_unit.h"
+#include "log/ltrace_unit.h"
 #include "platform/timer.h"
 
 namespace vorelan {

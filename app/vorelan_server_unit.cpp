@@ -3,15 +3,31 @@
 
 #include <charconv>
 
-#include "common/ldebug_unit.h"
-#include "common/lini_manager_unit.h"
-#include "common/lstring_manager_unit.h"
-#include "common/ltrace_unit.h"
-#include "common/lutils_unit.h"
+#include "log/ldebug_unit.h"
+#include "tables/lini_manager_unit.h"
+#include "tables/lreference_tables.h"
+#include "text/lstring_manager_unit.h"
+#include "log/ltrace_unit.h"
+#include "base/lutils_unit.h"
 
 namespace vorelan {
 
 TArticles_Form* Articles_Form = nullptr;
+
+namespace {
+
+// The toolkit's country and drug checks read the tables of ./Data, each
+// opened on its first look-up.
+std::unique_ptr<TReferenceLists> DataReferenceLists() {
+  return std::make_unique<TDatabaseReferenceLists>(TReferenceTableSources{{
+      {CONST_PAYS_FILENAME, "Nom Pays"},
+      {CONST_PAYS_FCFA_FILENAME, "Nom Pays"},
+      {CONST_PSYCHOTROPES_FILENAME, "Cip"},
+      {CONST_STUPEFIANTS_FILENAME, "Cip"},
+  }});
+}
+
+}  // namespace
 
 TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers)
     : fUdpComponent(AUdpComponent), fTimers(ATimers) {
@@ -41,6 +57,7 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
   DM = std::make_unique<TDebugManager>(CONST_APP_NAME, CONST_DEBUGSERVER_DEFAULT_IP,
                                        CONST_DEBUGSERVER_DEFAULT_PORT);
   DM->DeclareBegin("TArticles_Form.FormCreate");
+  SM->SetReferenceLists(DataReferenceLists());
 
   auto ini = std::make_unique<TIniManager>(CONST_PARAMETRE_FILENAME);
   Controls.Label1.SetCaption("date du lancement : " + Clock.NowStamp());

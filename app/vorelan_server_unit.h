@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/articles_form_controls.h"
-#include "app/grille_updates.h"
+#include "app/lupdate_lists.h"
 #include "app/vorelan_clock.h"
-#include "common/lcommunicator_unit.h"
-#include "common/lxmldbmanager_unit.h"
+#include "net/lcommunicator_unit.h"
+#include "store/lxmldbmanager_unit.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
 
@@ -26,6 +26,12 @@ inline constexpr const char* CONST_DATA_DIRNAME = "./Data";
 inline constexpr const char* CONST_PARAMETRE_FILENAME = "./Data/Parametres.ini";
 inline constexpr const char* CONST_ARTICLES_XML_FILENAME = "./Data/Articles.xml";
 inline constexpr const char* CONST_ADDED_BARCODES_FILENAME = "./Data/NewBarCodes.txt";
+// The reference tables behind the country and drug checks, with the column
+// each list is read from.
+inline constexpr const char* CONST_PAYS_FILENAME = "./Data/Pays.db";
+inline constexpr const char* CONST_PAYS_FCFA_FILENAME = "./Data/PaysFCFA.db";
+inline constexpr const char* CONST_PSYCHOTROPES_FILENAME = "./Data/Psychotropes.db";
+inline constexpr const char* CONST_STUPEFIANTS_FILENAME = "./Data/Stupefiants.db";
 inline constexpr int CONST_MAX_SERVER_MEMO_LINENUMBER = 2000;
 inline constexpr int CONST_SAVE_TIMER_INTERVAL_MS = 60000;
 

@@ -11,7 +11,7 @@
 
 #include <pugixml.hpp>
 
-#include "common/ltrace_unit.h"
+#include "log/ltrace_unit.h"
 #include "tests/support/catalogue_generator.h"
 
 // --- Heap accounting -----------------------------------------------------------

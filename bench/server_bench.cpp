@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/server_process.h"
+#include "tests/support/server_process.h"
 
 namespace vorelan::bench {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "common/larticle_record.h"
+#include "app/larticle_record.h"
 
 namespace vorelan {
 namespace {

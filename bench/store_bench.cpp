@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "common/larticle_record.h"
-#include "common/ltrace_unit.h"
-#include "common/lxmldbmanager_unit.h"
+#include "app/larticle_record.h"
+#include "log/ltrace_unit.h"
+#include "store/lxmldbmanager_unit.h"
 #include "tests/support/catalogue_generator.h"
 
 namespace vorelan {

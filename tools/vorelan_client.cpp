@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "tools/protocol_client.h"
-
-#ifndef VORELAN_VERSION
-#define VORELAN_VERSION "unknown"
-#endif
+#include "vorelan_version.h"
 
 namespace {
 
@@ -93,7 +90,7 @@ int main(int argc, char** argv) {
       PrintHelp();
       return kExitOk;
     } else if (arg == "--version") {
-      std::cout << "vorelan-client " << VORELAN_VERSION << "\n";
+      std::cout << "vorelan-client " << vorelan::VORELAN_VERSION << "\n";
       return kExitOk;
     } else if (arg == "--host") {
       if (!value(options.Host) || options.Host.empty()) return Usage("--host needs an address");

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/vorelan_server_unit.h"
-#include "common/larticle_record.h"
-#include "common/lstring_manager_unit.h"
-#include "common/ltrace_unit.h"
+#include "app/larticle_record.h"
+#include "text/lstring_manager_unit.h"
+#include "log/ltrace_unit.h"
 #include "tests/app/fake_platform.h"
 
 namespace vorelan::testing_app {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/ltrace_unit.h"
+#include "log/ltrace_unit.h"
 #include "tests/app/article_form_fixture.h"
 #include "tests/app/fake_platform.h"
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/server_process.h"
+#include "tests/support/server_process.h"
 
 namespace vorelan::e2e {
 

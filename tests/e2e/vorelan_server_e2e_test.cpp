@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/e2e/server_process.h"
+#include "tests/support/server_process.h"
 #include "tools/protocol_client.h"
 
 namespace vorelan::e2e {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/ltrace_unit.h"
+#include "log/ltrace_unit.h"
 
 namespace vorelan::testing {
 

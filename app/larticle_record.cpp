@@ -1,0 +1,10 @@
+// The article record's path prefix.
+#include "app/larticle_record.h"
+
+namespace vorelan {
+
+std::string Entete(const std::string& ACode) { return CONST_ARTICLE_PREFIX + EscapePathValue(ACode); }
+
+std::string ArticleColumn(const std::string& AField) { return CONST_ARTICLE_COLUMN_PREFIX + AField; }
+
+}  // namespace vorelan

@@ -1,0 +1,83 @@
+#include "app/qt/articles_form_view.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "app/trace_form.h"
+
+namespace vorelan {
+
+namespace {
+
+QPushButton* NewButton(QWidget* parent, const char* name, int x, int y, int w, int h) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(name);
+  button->setGeometry(x, y, w, h);
+  return button;
+}
+
+// The request log scrolls both ways: long requests stay on one line.
+QPlainTextEdit* NewMemo(QWidget* parent, const char* name, int x, int y, int w, int h,
+                        bool bothScrollBars) {
+  auto* memo = new QPlainTextEdit(parent);
+  memo->setObjectName(name);
+  memo->setGeometry(x, y, w, h);
+  if (bothScrollBars) {
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  }
+  return memo;
+}
+
+}  // namespace
+
+TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_Form* traceForm,
+                                     QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("Articles_Form");
+  setWindowTitle(ToQString(controls.Caption));
+  move(69, 194);
+  resize(846, 422);
+
+  fLoadFromDB_Button = std::make_unique<TQtButtonView>(
+      controls.LoadFromDB_Button, NewButton(this, "LoadFromDB_Button", 0, 376, 122, 25));
+  fArticlesMemo = std::make_unique<TQtMemoView>(
+      controls.Articles_Memo, NewMemo(this, "Articles_Memo", 8, 8, 744, 328, true));
+  auto* bar = new QProgressBar(this);
+  bar->setObjectName("ProgressBar1");
+  bar->setGeometry(8, 344, 832, 20);
+  fProgressBar1 = std::make_unique<TQtProgressBarView>(controls.ProgressBar1, bar);
+  fButton2 = std::make_unique<TQtButtonView>(controls.Button2, NewButton(this, "Button2", 128, 376, 75, 25));
+  fCheckBaseAndCorrige_Button = std::make_unique<TQtButtonView>(
+      controls.CheckBaseAndCorrige_Button, NewButton(this, "CheckBaseAndCorrige_Button", 208, 376, 192, 25));
+  fButton3 = std::make_unique<TQtButtonView>(controls.Button3, NewButton(this, "Button3", 408, 376, 112, 25));
+  fButton4 = std::make_unique<TQtButtonView>(controls.Button4, NewButton(this, "Button4", 528, 376, 75, 25));
+  fMemo1 = std::make_unique<TQtMemoView>(controls.Memo1, NewMemo(this, "Memo1", 769, 32, 73, 232, false));
+  auto* label = new QLabel(this);
+  label->setObjectName("Label1");
+  label->move(21, 407);
+  fLabel1 = std::make_unique<TQtLabelView>(controls.Label1, label);
+  fButton1 = std::make_unique<TQtButtonView>(controls.Button1, NewButton(this, "Button1", 628, 373, 75, 25));
+
+  fTraceButton = NewButton(this, "TraceButton", kTraceButtonLeft, kTraceButtonTop, 75, 25);
+  fTraceButton->setText("Trace");
+  fTraceButton->setToolTip("Show the trace window again");
+  if (traceForm)
+    QObject::connect(fTraceButton, &QPushButton::clicked, this, [traceForm] { traceForm->Show(); });
+  else
+    fTraceButton->hide();
+}
+
+TArticlesFormView::~TArticlesFormView() = default;
+
+void TArticlesFormView::closeEvent(QCloseEvent* event) {
+  if (OnClose) OnClose();
+  event->accept();
+  // The trace window may still be open: closing this window ends the program.
+  QCoreApplication::quit();
+}
+
+}  // namespace vorelan

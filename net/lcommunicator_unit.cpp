@@ -1,0 +1,332 @@
+#include "net/lcommunicator_unit.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+
+#include "text/lstring_manager_unit.h"
+#include "log/ltrace_unit.h"
+
+namespace vorelan {
+
+namespace {
+
+// Field N (from 1) of T, fields separated by ";"; "" when there is no such field.
+std::string FieldAt(const std::string& T, int N) {
+  size_t start = 0;
+  for (int i = 1; i < N; ++i) {
+    const size_t sep = T.find(';', start);
+    if (sep == std::string::npos) return "";
+    start = sep + 1;
+  }
+  const size_t end = T.find(';', start);
+  return T.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Everything after the N-th ";" of T; "" when T has fewer.
+std::string AfterSeparator(const std::string& T, int N) {
+  size_t pos = 0;
+  for (int i = 0; i < N; ++i) {
+    const size_t sep = T.find(';', pos);
+    if (sep == std::string::npos) return "";
+    pos = sep + 1;
+  }
+  return T.substr(pos);
+}
+
+// A part number is a toolkit integer ("0", or an optional "-" then a digit 1
+// to 9 and more digits, 18 characters at most, so it always fits in 64 bits).
+bool ParsePartNumber(const std::string& St, long long& value) {
+  if (!SM->IsAInteger(St)) return false;
+  std::from_chars(St.data(), St.data() + St.size(), value);
+  return true;
+}
+
+// Outside values quoted in a report are cut short: a garbage datagram must
+// not flood the trace.
+std::string ForLog(const std::string& St) {
+  constexpr size_t kMax = 64;
+  return St.size() <= kMax ? St : St.substr(0, kMax) + "...";
+}
+
+size_t QueuedSize(const TOutgoingDatagram& d) {
+  return sizeof(TOutgoingDatagram) + d.Text.size() + d.Address.size();
+}
+
+}  // namespace
+
+TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFactory& ATimers,
+                                         int APort, TServerReceiveCallback OnReceiveCallback)
+    : fOnReceiveCallback(std::move(OnReceiveCallback)), fComponent(AComponent), fPort(APort) {
+  if (fComponent) {
+    fComponent->OnReceive = [this] { OnRe(); };
+    fComponent->OnCanSend = [this] { OnCanS(); };
+  }
+  fConnexionTimer = ATimers.CreateTimer();
+  fConnexionTimer->SetInterval(1000);
+  fConnexionTimer->OnTimer = [this] { CheckConnexion(); };
+  fConnexionTimer->SetEnabled(true);
+
+  SendTimer = ATimers.CreateTimer();
+  SendTimer->SetInterval(20);
+  SendTimer->OnTimer = [this] { ServerOnTimer(); };
+  SendTimer->SetEnabled(true);
+
+  if (!fComponent) {
+    M->Error("TServerCommunicator.Create: composant UDP absent");
+    return;
+  }
+  if (fComponent->Listen(static_cast<uint16_t>(fPort), "0.0.0.0")) {
+    std::fputs("Server en ecoute\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
+TServerCommunicator::~TServerCommunicator() {
+  if (fComponent) {
+    fComponent->OnReceive = nullptr;
+    fComponent->OnCanSend = nullptr;
+  }
+}
+
+bool TServerCommunicator::IsConnected() const { return fComponent && fComponent->Connected(); }
+
+void TServerCommunicator::SetAssemblyLimits(size_t MaxAssemblies, size_t MaxBytes) {
+  fMaxAssemblies = MaxAssemblies > 0 ? MaxAssemblies : 1;
+  fMaxAssemblyBytes = MaxBytes;
+}
+
+void TServerCommunicator::SetSendQueueLimit(size_t MaxBytes) { fMaxSendBufferBytes = MaxBytes; }
+
+void TServerCommunicator::OnRe() {
+  if (!fComponent) return;
+  // A handler that waits on the operator (a modal error box) lets the event
+  // loop run; a datagram arriving meanwhile is handled only once the current
+  // one is finished.
+  if (fInOnRe) {
+    fReceivePending = true;
+    return;
+  }
+  fInOnRe = true;
+  bool more = true;
+  while (more) {
+    fReceivePending = false;
+    std::string text;
+    if (fComponent->GetMessage(text)) {
+      const std::string address = fComponent->PeerAddress();
+      const uint16_t port = fComponent->PeerPort();
+      HandleDatagram(std::move(text), address, port);
+    }
+    more = fReceivePending;
+  }
+  fInOnRe = false;
+}
+
+void TServerCommunicator::HandleDatagram(std::string T, const std::string& SrcIP,
+                                         uint16_t SrcPort) {
+  const std::string senderKey = SrcIP + ":" + std::to_string(SrcPort);
+  if (FieldAt(T, 1) == "partiel" && !AssemblePart(T, senderKey)) return;
+
+  if (T == "test") {
+    fComponent->SendMessage("ok", SrcIP, SrcPort);
+    return;
+  }
+  const size_t firstSep = T.find(';');
+  if (firstSep == std::string::npos || FieldAt(T, 1) == "partiel") return;
+
+  DropAssembly(senderKey);
+  const std::string TheId = T.substr(0, firstSep);
+  const std::string TheMsg = T.substr(firstSep + 1);
+  T.clear();
+  T.shrink_to_fit();
+
+  std::string reply;
+  if (!fOnReceiveCallback) {
+    M->Error("TServerCommunicator.OnRe:fOnReceiveCallback est necessaire");
+  } else {
+    // The handler belongs to another module: whatever it throws stays here,
+    // and the client still gets its (empty) reply.
+    try {
+      reply = fOnReceiveCallback(TheId, TheMsg, SrcIP);
+    } catch (const std::exception& e) {
+      M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: echec du traitement de",
+               ForLog(TheId), ":", e.what());
+      reply.clear();
+    } catch (...) {
+      M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: echec du traitement de",
+               ForLog(TheId));
+      reply.clear();
+    }
+  }
+  SendWithLengthManagement(reply, TheId, SrcIP, SrcPort);
+}
+
+bool TServerCommunicator::AssemblePart(std::string& T, const std::string& SenderKey) {
+  const std::string partNumber = FieldAt(T, 2);
+  const std::string partCount = FieldAt(T, 3);
+
+  // The announced count sizes the assembly: check it before anything changes.
+  long long count = 0;
+  if (!ParsePartNumber(partCount, count) || count < 1 || count > CONST_MAX_REQUEST_PARTS) {
+    M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: 3eme Champ :", ForLog(partCount),
+             "doit etre un entier compris entre 1 et", CONST_MAX_REQUEST_PARTS);
+    return false;
+  }
+
+  if (partNumber == "1") DropAssembly(SenderKey);
+  auto it = fIncomingBuffer.find(SenderKey);
+  if (it == fIncomingBuffer.end()) {
+    while (fIncomingBuffer.size() >= fMaxAssemblies) DropOldestAssemblyExcept(SenderKey);
+    TAssembly assembly;
+    assembly.Slots.resize(static_cast<size_t>(count));
+    assembly.Bytes = SenderKey.size() + assembly.Slots.size() * sizeof(std::string);
+    fAssemblyBytes += assembly.Bytes;
+    it = fIncomingBuffer.emplace(SenderKey, std::move(assembly)).first;
+  }
+  TAssembly& assembly = it->second;
+  assembly.LastUse = ++fUseClock;
+  const long long slotCount = static_cast<long long>(assembly.Slots.size());
+
+  long long k = 0;
+  if (!ParsePartNumber(partNumber, k) || k < 1 || k > slotCount) {
+    M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: 2eme Champ :", ForLog(partNumber),
+             "doit etre un entier compris entre 0 et", slotCount - 1);
+    EnforceAssemblyBytes(SenderKey);
+    return false;
+  }
+
+  std::string piece = AfterSeparator(T, partNumber == "1" ? 3 : 4);
+  std::string& slot = assembly.Slots[static_cast<size_t>(k - 1)];
+  if (!slot.empty()) --assembly.Filled;
+  assembly.Bytes -= slot.size();
+  fAssemblyBytes -= slot.size();
+  slot = std::move(piece);
+  assembly.Bytes += slot.size();
+  fAssemblyBytes += slot.size();
+  if (!slot.empty()) ++assembly.Filled;
+
+  if (assembly.Filled == slotCount) {
+    std::string joined;
+    joined.reserve(assembly.Bytes);
+    for (const std::string& s : assembly.Slots) joined += s;
+    DropAssembly(SenderKey);
+    T = std::move(joined);
+    return true;
+  }
+
+  EnforceAssemblyBytes(SenderKey);
+  return false;
+}
+
+void TServerCommunicator::EnforceAssemblyBytes(const std::string& SenderKey) {
+  // Over the memory bound: the others that have waited longest go first;
+  // a single assembly too big on its own goes too.
+  while (fAssemblyBytes > fMaxAssemblyBytes && fIncomingBuffer.size() > 1) {
+    DropOldestAssemblyExcept(SenderKey);
+  }
+  if (fAssemblyBytes > fMaxAssemblyBytes) DropAssembly(SenderKey);
+}
+
+void TServerCommunicator::DropAssembly(const std::string& SenderKey) {
+  const auto it = fIncomingBuffer.find(SenderKey);
+  if (it == fIncomingBuffer.end()) return;
+  fAssemblyBytes -= it->second.Bytes;
+  fIncomingBuffer.erase(it);
+}
+
+void TServerCommunicator::DropOldestAssemblyExcept(const std::string& SenderKey) {
+  auto oldest = fIncomingBuffer.end();
+  for (auto it = fIncomingBuffer.begin(); it != fIncomingBuffer.end(); ++it) {
+    if (it->first == SenderKey) continue;
+    if (oldest == fIncomingBuffer.end() || it->second.LastUse < oldest->second.LastUse) {
+      oldest = it;
+    }
+  }
+  if (oldest == fIncomingBuffer.end()) return;
+  fAssemblyBytes -= oldest->second.Bytes;
+  fIncomingBuffer.erase(oldest);
+}
+
+void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg,
+                                                   const std::string& AnId,
+                                                   const std::string& ADestAddress,
+                                                   uint16_t ADestPort) {
+  std::vector<TOutgoingDatagram> datagrams;
+  const size_t partSize = CONST_MESSAGE_MAX_SIZE;
+  if (AMsg.size() <= partSize) {
+    datagrams.push_back({AnId + ";" + AMsg, ADestAddress, ADestPort});
+  } else {
+    const size_t parts = (AMsg.size() + partSize - 1) / partSize;
+    const std::string envelopeEnd = ";" + std::to_string(parts) + ";" + AnId + ";";
+    datagrams.reserve(parts);
+    for (size_t i = 0; i < parts; ++i) {
+      datagrams.push_back({"partiel;" + std::to_string(i + 1) + envelopeEnd +
+                               AMsg.substr(i * partSize, partSize),
+                           ADestAddress, ADestPort});
+    }
+  }
+
+  // A datagram longer than UDP allows could never leave and would hold up
+  // every reply queued after it.
+  size_t bytes = 0;
+  for (const TOutgoingDatagram& d : datagrams) {
+    if (d.Text.size() > CONST_UDP_MAX_PAYLOAD) {
+      M->Warning("TServerCommunicator.SendWithLengthManagement: datagramme trop long, reponse "
+                 "abandonnee pour :",
+                 ForLog(AnId));
+      return;
+    }
+    bytes += QueuedSize(d);
+  }
+  if (fSendBufferBytes + bytes > fMaxSendBufferBytes) {
+    // Reported once until the queue drains, so a flood does not flood the trace.
+    if (!fSendQueueFullReported) {
+      M->Warning("TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse "
+                 "abandonnee pour :",
+                 ForLog(AnId));
+      fSendQueueFullReported = true;
+    }
+    return;
+  }
+  for (TOutgoingDatagram& d : datagrams) Enqueue(std::move(d));
+}
+
+void TServerCommunicator::Enqueue(TOutgoingDatagram ADatagram) {
+  fSendBufferBytes += QueuedSize(ADatagram);
+  fSendBuffer.push_back(std::move(ADatagram));
+}
+
+TOutgoingDatagram TServerCommunicator::GetNewChunk() {
+  if (fSendBuffer.empty()) return {};
+  TOutgoingDatagram first = std::move(fSendBuffer.front());
+  fSendBuffer.pop_front();
+  fSendBufferBytes -= QueuedSize(first);
+  if (fSendBuffer.empty()) fSendQueueFullReported = false;
+  return first;
+}
+
+void TServerCommunicator::SendStep() {
+  if (!fComponent) return;
+  if (TempBuffer.Text.empty()) TempBuffer = GetNewChunk();
+  if (TempBuffer.Text.empty()) return;
+  const int accepted = fComponent->SendMessage(TempBuffer.Text, TempBuffer.Address, TempBuffer.Port);
+  // A refused datagram (nothing accepted) stays and is offered again next step.
+  if (accepted <= 0) return;
+  if (static_cast<size_t>(accepted) >= TempBuffer.Text.size()) {
+    TempBuffer = {};
+  } else {
+    TempBuffer.Text.erase(0, static_cast<size_t>(accepted));
+  }
+}
+
+void TServerCommunicator::OnCanS() { SendStep(); }
+
+void TServerCommunicator::ServerOnTimer() {
+  if (!TempBuffer.Text.empty() || !fSendBuffer.empty()) SendStep();
+}
+
+void TServerCommunicator::CheckConnexion() {
+  if (fComponent && !IsConnected()) fComponent->Listen(static_cast<uint16_t>(fPort), "0.0.0.0");
+}
+
+}  // namespace vorelan

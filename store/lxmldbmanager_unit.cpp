@@ -1,0 +1,377 @@
+// The catalogue store: loading, reads, writes and deletions by dotted path.
+#include "store/lxmldbmanager_unit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <set>
+
+#include <sys/stat.h>
+
+#include "text/lstring_manager_unit.h"
+#include "log/ltrace_unit.h"
+#include "store/lxmldb_writer.h"
+
+namespace vorelan {
+
+namespace {
+
+// Comments stay as nodes; whitespace-only text between elements is dropped.
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments;
+
+bool NameIs(pugi::xml_node n, const std::string& name) {
+  return n.type() == pugi::node_element && name == n.name();
+}
+
+bool HasOneChild(pugi::xml_node n) {
+  const pugi::xml_node first = n.first_child();
+  return first && !first.next_sibling();
+}
+
+bool AttributeIs(pugi::xml_node n, const std::string& name, const std::string& value) {
+  const pugi::xml_attribute a = n.attribute(name.c_str());
+  return a && value == a.value();
+}
+
+// Element and attribute names the writer can put in a well-formed file, so
+// that no write can make the catalogue unreadable.
+bool IsXMLName(const std::string& name) {
+  if (name.empty()) return false;
+  auto nameStart = [](unsigned char c) {
+    return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80;
+  };
+  if (!nameStart(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [&](char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return nameStart(c) || std::isdigit(c) || c == '-' || c == '.';
+  });
+}
+
+std::string ReadError(const std::string& file, const std::string& what) {
+  return "TXMLDBManager.Create : catalogue illisible : " + file + " : " + what;
+}
+
+// Line and column (from 1) of a byte offset of the file, for parse errors.
+std::string PositionInFile(const std::string& file, ptrdiff_t offset) {
+  long line = 1, column = 1;
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    for (ptrdiff_t i = 0; i < offset; ++i) {
+      const int c = std::fgetc(f);
+      if (c == EOF) break;
+      if (c == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    std::fclose(f);
+  }
+  return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column) + ", octet " +
+         std::to_string(offset);
+}
+
+}  // namespace
+
+std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileName,
+                                                     std::string& Reason) {
+  FILE* f = std::fopen(DBFileName.c_str(), "rb");
+  if (f == nullptr) {
+    Reason = ReadError(DBFileName, std::strerror(errno));
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    Reason = ReadError(DBFileName, "ce n'est pas un fichier");
+    return nullptr;
+  }
+  // Read into a buffer the document then owns and parses in place, so that
+  // the catalogue is never held twice in memory.
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* buffer = pugi::get_memory_allocation_function()(size + 1);
+  if (buffer == nullptr) {
+    std::fclose(f);
+    Reason = ReadError(DBFileName, "mémoire insuffisante");
+    return nullptr;
+  }
+  const size_t got = std::fread(buffer, 1, size, f);
+  const bool readFailed = std::ferror(f) != 0 || got != size;
+  const int readErrno = errno;
+  std::fclose(f);
+  if (readFailed) {
+    pugi::get_memory_deallocation_function()(buffer);
+    Reason = ReadError(DBFileName, got != size && readErrno == 0 ? "lecture incomplète"
+                                                                 : std::strerror(readErrno));
+    return nullptr;
+  }
+
+  std::unique_ptr<TXMLDBManager> store(new TXMLDBManager(DBFileName));
+  const pugi::xml_parse_result parsed =
+      store->fMainDB.load_buffer_inplace_own(buffer, size, kParseOptions, pugi::encoding_auto);
+  if (!parsed) {
+    Reason = ReadError(DBFileName, std::string(parsed.description()) + " (" +
+                                       PositionInFile(DBFileName, parsed.offset) + ")");
+    // Released without saving: an unreadable catalogue is never overwritten.
+    store->fDBFileName.clear();
+    return nullptr;
+  }
+  Reason.clear();
+  return store;
+}
+
+TXMLDBManager::~TXMLDBManager() {
+  if (!fDBFileName.empty()) Save();
+}
+
+bool TXMLDBManager::Save() {
+  std::string reason;
+  if (SaveCatalogueFile(fMainDB, fDBFileName, reason)) return true;
+  M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName, reason);
+  return false;
+}
+
+// ---- Reads ------------------------------------------------------------------
+
+std::string TXMLDBManager::Get(const std::string& APath, int32_t NbRepAttendu) const {
+  std::string raw;
+  GetFrom(RootElement(), TDottedPath(APath), 0, raw);
+  std::string result = SM->MonTrim(raw, ';');
+  if (NbRepAttendu != -1) {
+    const int found = SM->FieldCount(result, ';');
+    if (found != NbRepAttendu) {
+      M->Warning("TXMLDBManager.GET: ", APath, "//", NbRepAttendu, " champs attendus, ", found,
+                 " champs retournes");
+    }
+  }
+  return result;
+}
+
+void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
+                            std::string& Raw) const {
+  // Each empty pattern climbs one level; the document itself has no parent.
+  while (APath.Pattern(Index).IsMoveUp()) {
+    FromNode = FromNode.parent();
+    if (!FromNode) return;
+    ++Index;
+  }
+  const TPathPattern& p = APath.Pattern(Index);
+  TPatternStatus status = psNone;
+  if (p.CurPattern == p.RawField && p.RawAttribute.empty() && p.RawValue.empty()) {
+    status = APath.IsLast(Index) ? psFieldFinal : psField;
+  } else if (!p.RawAttribute.empty() && !p.RawValue.empty()) {
+    status = psFieldAttributeValue;
+  } else if (p.RawAttribute.empty() && !p.RawValue.empty()) {
+    status = psFieldValue;
+  }
+  if (status == psNone) return;
+  // A filter on a list under the root (the articles by code) uses the index.
+  if (status == psFieldAttributeValue && FromNode.parent() == RootElement()) {
+    for (pugi::xml_node child :
+         fAttributeIndex.Find(FromNode, p.SearchedField, p.SearchedAttribute, p.SearchedValue)) {
+      GetFrom(child, APath, Index + 1, Raw);
+    }
+    return;
+  }
+
+  for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
+    if (!NameIs(child, p.SearchedField)) continue;
+    switch (status) {
+      case psField:
+        GetFrom(child, APath, Index + 1, Raw);
+        break;
+      case psFieldFinal:
+        if (HasOneChild(child)) {
+          Raw += ';';
+          Raw += child.first_child().value();
+        }
+        break;
+      case psFieldAttributeValue:
+        if (AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) {
+          GetFrom(child, APath, Index + 1, Raw);
+        }
+        break;
+      case psFieldValue:
+        if (HasOneChild(child) && p.SearchedValue == child.first_child().value()) {
+          GetFrom(child, APath, Index + 1, Raw);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// ---- Writes -----------------------------------------------------------------
+
+std::string TXMLDBManager::Put(const std::string& APath) {
+  return PutFrom(RootElement(), TDottedPath(APath), 0);
+}
+
+std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& APath,
+                                   size_t Index) {
+  const TPathPattern& p = APath.Pattern(Index);
+  TPatternStatus status = psNone;
+  if (!p.CurPattern.empty() && !p.HasEqualsByte()) {
+    status = psField;
+  } else if (APath.IsLast(Index)) {
+    status = psFieldValueFinal;
+  } else if (!p.RawAttribute.empty()) {
+    status = psFieldAttributeValue;
+  }
+  std::string result;
+  if (p.IsMoveUp()) {
+    std::cout << "Remontée arborescence interdite pour le PUT" << std::endl;
+    return result;
+  }
+  // A pattern with a value that is neither last nor an attribute filter
+  // means nothing in a write: nothing is written.
+  if (status == psNone) return result;
+
+  bool foundField = false;
+  bool foundValue = false;
+  const bool indexed = status == psFieldAttributeValue && FromNode.parent() == RootElement();
+  if (indexed) {
+    // A copy: a write below may add elements and so clear the index.
+    const std::vector<pugi::xml_node> matches =
+        fAttributeIndex.Find(FromNode, p.SearchedField, p.SearchedAttribute, p.SearchedValue);
+    for (pugi::xml_node child : matches) {
+      foundField = foundValue = true;
+      result = PutFrom(child, APath, Index + 1);
+    }
+  }
+  for (pugi::xml_node child = indexed ? pugi::xml_node() : FromNode.first_child(); child;
+       child = child.next_sibling()) {
+    if (!NameIs(child, p.SearchedField)) continue;
+    foundField = true;
+    switch (status) {
+      case psField:
+        result = PutFrom(child, APath, Index + 1);
+        break;
+      case psFieldValueFinal: {
+        pugi::xml_node only = child.first_child();
+        if (!only) {
+          child.append_child(pugi::node_pcdata).set_value(p.SearchedValue.c_str());
+        } else if (only.next_sibling()) {
+          std::cout << "Quarnet_Unit:TQuarnet_Form.PUT: multichamp texte" << std::endl;
+        } else if (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata) {
+          only.set_value(p.SearchedValue.c_str());
+        }
+        result = "ok";
+        break;
+      }
+      case psFieldAttributeValue:
+        if (AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) {
+          foundValue = true;
+          result = PutFrom(child, APath, Index + 1);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (foundField && (status != psFieldAttributeValue || foundValue)) return result;
+  // Creating an element with a name no reader accepts would make the saved
+  // catalogue unreadable: refuse it instead.
+  if (!IsXMLName(p.SearchedField) ||
+      (status == psFieldAttributeValue && !IsXMLName(p.SearchedAttribute))) {
+    M->Warning("TXMLDBManager.PUT : nom d'élément ou d'attribut invalide :",
+               p.SearchedField + (p.SearchedAttribute.empty() ? "" : "-" + p.SearchedAttribute));
+    return result;
+  }
+  // Only a new child of an indexed list changes the index; a new leaf
+  // inside an article does not.
+  if (!FromNode.parent() || FromNode.parent() == RootElement()) fAttributeIndex.Clear();
+  pugi::xml_node newNode = FromNode.append_child(p.SearchedField.c_str());
+  if (status == psFieldAttributeValue) {
+    newNode.append_attribute(p.SearchedAttribute.c_str()).set_value(p.SearchedValue.c_str());
+  }
+  if (status == psFieldValueFinal) {
+    newNode.append_child(pugi::node_pcdata).set_value(p.SearchedValue.c_str());
+  } else {
+    result = PutFrom(newNode, APath, Index + 1);
+  }
+  return result;
+}
+
+// ---- Deletions --------------------------------------------------------------
+
+std::string TXMLDBManager::Delete(const std::string& APath) {
+  // The walk only marks what to remove; the nodes go once it is over, so no
+  // removal can pull a node from under a loop that is still visiting it.
+  std::vector<pugi::xml_node> doomed;
+  DeleteFrom(RootElement(), TDottedPath(APath), 0, doomed);
+  auto depth = [](pugi::xml_node n) {
+    int d = 0;
+    for (; n; n = n.parent()) ++d;
+    return d;
+  };
+  std::vector<std::pair<int, pugi::xml_node>> byDepth;
+  std::set<pugi::xml_node_struct*> seen;
+  for (pugi::xml_node n : doomed) {
+    if (seen.insert(n.internal_object()).second) byDepth.emplace_back(depth(n), n);
+  }
+  // Deepest first, so a node is never removed after one of its ancestors.
+  std::stable_sort(byDepth.begin(), byDepth.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (!byDepth.empty()) fAttributeIndex.Clear();
+  for (auto& [d, n] : byDepth) n.parent().remove_child(n);
+  return "";
+}
+
+void TXMLDBManager::DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
+                               std::vector<pugi::xml_node>& Doomed) {
+  while (APath.Pattern(Index).IsMoveUp()) {
+    FromNode = FromNode.parent();
+    if (!FromNode) return;
+    ++Index;
+  }
+  const TPathPattern& p = APath.Pattern(Index);
+  const bool restEmpty = APath.RestIsEmpty(Index);
+  TPatternStatus status = psNone;
+  if (p.CurPattern == p.RawField) {
+    status = restEmpty ? psFieldFinal : psField;
+  } else if (!p.RawAttribute.empty() && !p.RawValue.empty()) {
+    status = restEmpty ? psFieldAttributeValueFinal : psFieldAttributeValue;
+  } else if (p.RawAttribute.empty() && !p.RawValue.empty()) {
+    status = psFieldValue;
+  }
+  if (status == psNone) return;
+
+  for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
+    if (!NameIs(child, p.SearchedField)) continue;
+    switch (status) {
+      case psField:
+        DeleteFrom(child, APath, Index + 1, Doomed);
+        break;
+      case psFieldFinal:
+        Doomed.push_back(child);
+        return;
+      case psFieldAttributeValue:
+        if (AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) {
+          DeleteFrom(child, APath, Index + 1, Doomed);
+        }
+        break;
+      case psFieldValue:
+        if (HasOneChild(child) && p.SearchedValue == child.first_child().value()) {
+          DeleteFrom(child, APath, Index + 1, Doomed);
+        }
+        break;
+      case psFieldAttributeValueFinal:
+        if (AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) {
+          Doomed.push_back(child);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace vorelan

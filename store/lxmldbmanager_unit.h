@@ -1,0 +1,86 @@
+// The catalogue store: the whole article catalogue as one XML document, read
+// and changed only through dotted paths (see lxmldb_path.h), and written back
+// to its file by Save and when the store is destroyed.
+//
+// A store exists only for a file that was read and parsed: Create gives
+// nullptr and a reason otherwise, and nothing is ever written then.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "store/lxmldb_attribute_index.h"
+#include "store/lxmldb_path.h"
+
+namespace vorelan {
+
+// The elements of one list read as a table (see TXMLDBManager::GetRows).
+struct TElementRows {
+  // Values per row: one per field asked for.
+  size_t FieldCount = 0;
+  // Row after row, FieldCount values each. The views point into the
+  // document: they stay valid until the store is next changed.
+  std::vector<std::string_view> Values;
+  // For each field, the number of values the column read
+  // Get(AListPath + "." + field, -1) answers.
+  std::vector<int> ColumnCounts;
+
+  size_t RowCount() const { return FieldCount == 0 ? 0 : Values.size() / FieldCount; }
+  std::string_view Value(size_t Row, size_t Field) const { return Values[Row * FieldCount + Field]; }
+};
+
+class TXMLDBManager {
+ public:
+  // Parses the whole file. On failure returns nullptr and sets Reason to a
+  // text naming the file and the reader's message with its position.
+  static std::unique_ptr<TXMLDBManager> Create(const std::string& DBFileName, std::string& Reason);
+  // Saves as Save does.
+  ~TXMLDBManager();
+  TXMLDBManager(const TXMLDBManager&) = delete;
+  TXMLDBManager& operator=(const TXMLDBManager&) = delete;
+
+  // The values found at APath joined by ";". With NbRepAttendu other than -1,
+  // a different number of values is reported as a warning.
+  std::string Get(const std::string& APath, int32_t NbRepAttendu) const;
+  // Writes the value at the end of APath, creating every missing element.
+  // "ok" when existing elements were updated, "" when one was created.
+  std::string Put(const std::string& APath);
+  // Walks the elements AListPath names (element names under the root joined
+  // by ".", such as "articles.article") once, in document order, and gives
+  // one row per element: for each field path relative to the element (names
+  // joined by ".", such as "code" or "stats.depuis_un_an") the first value
+  // the column read AListPath + "." + field would give for that element, or
+  // "" when it has no such leaf or the leaf holds no text. Changes nothing.
+  TElementRows GetRows(const std::string& AListPath,
+                       const std::vector<std::string>& AFieldPaths) const;
+  // Removes the elements APath names; always answers "".
+  std::string Delete(const std::string& APath);
+  // Writes the document to its file. A failure is reported through the
+  // message log, leaves the previous file whole and answers false.
+  bool Save();
+
+  const std::string& DBFileName() const { return fDBFileName; }
+
+ private:
+  explicit TXMLDBManager(const std::string& DBFileName) : fDBFileName(DBFileName) {}
+
+  pugi::xml_node RootElement() const { return fMainDB.document_element(); }
+  void GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
+               std::string& Raw) const;
+  std::string PutFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index);
+  void DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
+                  std::vector<pugi::xml_node>& Doomed);
+
+  pugi::xml_document fMainDB;
+  std::string fDBFileName;
+  // Finds an article by code without visiting every article; cleared by
+  // every write that adds or removes elements.
+  mutable TAttributeIndex fAttributeIndex;
+};
+
+}  // namespace vorelan

@@ -1,0 +1,45 @@
+// The settings reader: a small parser for sectioned "key = value" files,
+// loaded once at construction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/ltypes_unit.h"
+
+namespace vorelan {
+
+// One "[name]" block of the file and its keys.
+class TIniSection {
+ public:
+  explicit TIniSection(std::string ASection) : Section(std::move(ASection)) {}
+  std::string Section;
+  TListOfPairOfStrings KeyList{"KeyList"};
+};
+
+class TIniManager {
+ public:
+  // Loads and parses AFileName at once. A missing or empty file is reported
+  // and leaves the reader empty.
+  explicit TIniManager(const std::string& AFileName);
+
+  // The value of TheKey in TheSection; "" when either is absent (a missing
+  // key in a found section also gives a warning).
+  std::string Get(const std::string& TheSection, const std::string& TheKey) const;
+  // The value as a 32-bit integer; 0 and an error when it is not one.
+  int32_t GetInt(const std::string& TheSection, const std::string& TheKey) const;
+
+  // The stored sections, in lookup order (for inspection).
+  const TMyList<TIniSection>& Sections() const { return fSectionList; }
+
+ private:
+  void LoadFromFile(const std::string& AFileName);
+  void AnalyseStrings();
+  void StoreSection(std::unique_ptr<TIniSection> ASection);
+
+  std::vector<std::string> fLines;
+  TMyList<TIniSection> fSectionList{"fSectionList"};
+};
+
+}  // namespace vorelan

@@ -1,0 +1,223 @@
+// The QUdpSocket component on 127.0.0.1, against a plain POSIX peer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "tests/qt/qt_app.h"
+#include "platform/qt/qt_timer.h"
+#include "platform/qt/qt_udp_component.h"
+
+namespace vorelan {
+namespace {
+
+using testing::App;
+using testing::ProcessEventsUntil;
+
+// A loopback UDP socket bound to a free port, closed on scope exit.
+class PosixPeer {
+ public:
+  PosixPeer() {
+    fFd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    fPort = ntohs(addr.sin_port);
+  }
+  ~PosixPeer() { close(fFd); }
+  uint16_t Port() const { return fPort; }
+
+  void SendTo(uint16_t port, const std::string& text) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    ASSERT_EQ(sendto(fFd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(text.size()));
+  }
+
+  // Waits up to `ms` while running the Qt loop (the component answers from it).
+  bool Receive(std::string& text, int ms = 2000) {
+    bool got = false;
+    ProcessEventsUntil(
+        [&] {
+          pollfd p{fFd, POLLIN, 0};
+          if (poll(&p, 1, 0) <= 0) return false;
+          std::vector<char> buf(70000);
+          const ssize_t n = recv(fFd, buf.data(), buf.size(), 0);
+          if (n < 0) return false;
+          text.assign(buf.data(), static_cast<size_t>(n));
+          got = true;
+          return true;
+        },
+        ms);
+    return got;
+  }
+
+ private:
+  int fFd = -1;
+  uint16_t fPort = 0;
+};
+
+TEST(QtUDPComponent, ReceivesWithSenderAndRepliesToIt) {
+  App();
+  TQtUDPComponent udp;
+  EXPECT_FALSE(udp.Connected());
+  ASSERT_TRUE(udp.Listen(0, "0.0.0.0"));
+  ASSERT_TRUE(udp.Connected());
+  ASSERT_NE(udp.LocalPort(), 0);
+
+  std::vector<std::string> received;
+  udp.OnReceive = [&] {
+    std::string text;
+    ASSERT_TRUE(udp.GetMessage(text));
+    received.push_back(text);
+    EXPECT_EQ(udp.PeerAddress(), "127.0.0.1");
+    udp.SendMessage("re:" + text, udp.PeerAddress(), udp.PeerPort());
+  };
+
+  PosixPeer peer;
+  // A long datagram comes whole; an empty one is still a datagram.
+  const std::string big(40000, 'x');
+  for (const std::string& text : {std::string("test;"), big, std::string()}) {
+    peer.SendTo(udp.LocalPort(), text);
+    std::string reply;
+    ASSERT_TRUE(peer.Receive(reply)) << text.size();
+    EXPECT_EQ(reply, "re:" + text);
+  }
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(udp.PeerPort(), peer.Port());
+}
+
+TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
+  App();
+  TQtUDPComponent udp;
+  ASSERT_TRUE(udp.Listen(0, "127.0.0.1"));
+  PosixPeer peer;
+
+  // One handler runs a nested event loop, as a modal message box does, while
+  // more datagrams arrive and a timer keeps firing. It comes after more than
+  // one event's worth of datagrams, so that it runs from a follow-up turn
+  // rather than from Qt's own receive signal.
+  TQtTimerFactory timers;
+  auto timer = timers.CreateTimer();
+  int ticks = 0;
+  timer->SetInterval(5);
+  timer->OnTimer = [&] { ++ticks; };
+  timer->SetEnabled(true);
+
+  int depth = 0, maxDepth = 0;
+  std::vector<std::string> order;
+  udp.OnReceive = [&] {
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    std::string text;
+    udp.GetMessage(text);
+    order.push_back(text);
+    if (text == "nest") {
+      for (int i = 1; i <= 4; ++i) peer.SendTo(udp.LocalPort(), "late" + std::to_string(i));
+      const int before = ticks;
+      ProcessEventsUntil([&] { return ticks >= before + 5; });
+      EXPECT_GE(ticks, before + 5) << "timers stopped during the nested loop";
+    }
+    --depth;
+  };
+  std::vector<std::string> expected;
+  for (int i = 0; i < TQtUDPComponent::kMaxDatagramsPerEvent + 5; ++i)
+    expected.push_back("early" + std::to_string(i));
+  expected.push_back("nest");
+  for (int i = 1; i <= 4; ++i) expected.push_back("late" + std::to_string(i));
+  for (size_t i = 0; i + 4 < expected.size(); ++i) peer.SendTo(udp.LocalPort(), expected[i]);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return order.size() == expected.size(); }));
+  EXPECT_EQ(maxDepth, 1);
+  EXPECT_EQ(order, expected);
+}
+
+TEST(QtUDPComponent, ABurstIsHandledWhole) {
+  App();
+  TQtUDPComponent udp;
+  ASSERT_TRUE(udp.Listen(0, "127.0.0.1"));
+  int count = 0;
+  udp.OnReceive = [&] {
+    std::string text;
+    if (udp.GetMessage(text)) ++count;
+  };
+  PosixPeer peer;
+  // More than one event's worth: the rest must be picked up on later turns.
+  const int n = TQtUDPComponent::kMaxDatagramsPerEvent * 3;
+  for (int i = 0; i < n; ++i) peer.SendTo(udp.LocalPort(), "p" + std::to_string(i));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return count == n; }));
+  EXPECT_EQ(count, n);
+}
+
+TEST(QtUDPComponent, AHandlerThatDoesNotReadDoesNotStallTheSocket) {
+  App();
+  TQtUDPComponent udp;
+  ASSERT_TRUE(udp.Listen(0, "127.0.0.1"));
+  int events = 0;
+  udp.OnReceive = [&] { ++events; };
+  PosixPeer peer;
+  peer.SendTo(udp.LocalPort(), "a");
+  peer.SendTo(udp.LocalPort(), "b");
+  EXPECT_TRUE(ProcessEventsUntil([&] { return events == 2; }));
+  ProcessEventsUntil([] { return false; }, 100);
+  EXPECT_EQ(events, 2);
+}
+
+TEST(QtUDPComponent, RefusesWhatCannotWork) {
+  App();
+  TQtUDPComponent first;
+  ASSERT_TRUE(first.Listen(0, "0.0.0.0"));
+  // A port in use is refused, not shared.
+  TQtUDPComponent second;
+  EXPECT_FALSE(second.Listen(first.LocalPort(), "0.0.0.0"));
+  EXPECT_FALSE(second.Connected());
+  EXPECT_EQ(second.SendMessage("x", "127.0.0.1", first.LocalPort()), 0);
+  EXPECT_FALSE(second.Listen(0, "not an address"));
+  // Nothing can be sent to a bad destination; the caller keeps the datagram.
+  EXPECT_EQ(first.SendMessage("x", "nowhere", 7000), 0);
+  EXPECT_EQ(first.SendMessage("x", "127.0.0.1", 0), 0);
+  std::string text;
+  EXPECT_FALSE(first.GetMessage(text));
+  // Listening again closes the old socket and binds anew.
+  const uint16_t port = first.LocalPort();
+  EXPECT_TRUE(first.Listen(port, "0.0.0.0"));
+  EXPECT_EQ(first.LocalPort(), port);
+}
+
+TEST(QtUDPComponent, DottedAddressUnwrapsIPv4Mapped) {
+  EXPECT_EQ(TQtUDPComponent::DottedAddress(QHostAddress("::ffff:192.168.1.20")), "192.168.1.20");
+  EXPECT_EQ(TQtUDPComponent::DottedAddress(QHostAddress("10.0.0.7")), "10.0.0.7");
+}
+
+TEST(QtTimer, FiresWhileEnabledOnly) {
+  App();
+  TQtTimerFactory factory;
+  auto timer = factory.CreateTimer();
+  EXPECT_FALSE(timer->Enabled());
+  EXPECT_EQ(timer->Interval(), 1000);
+  int ticks = 0;
+  timer->OnTimer = [&] { ++ticks; };
+  timer->SetInterval(5);
+  timer->SetEnabled(true);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return ticks >= 3; }));
+  timer->SetEnabled(false);
+  const int stopped = ticks;
+  ProcessEventsUntil([] { return false; }, 50);
+  EXPECT_EQ(ticks, stopped);
+}
+
+}  // namespace
+}  // namespace vorelan

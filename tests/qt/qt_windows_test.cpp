@@ -1,0 +1,231 @@
+// The two windows built on the offscreen platform: every control where the
+// operators expect it, with its caption, and bound to its model both ways.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/articles_form_controls.h"
+#include "app/qt/articles_form_view.h"
+#include "tests/qt/qt_app.h"
+#include "app/trace_form.h"
+#include "app/qt/trace_form_view.h"
+#include "platform/qt/qt_message_box.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+namespace vorelan {
+namespace {
+
+using testing::App;
+
+struct ExpectedControl {
+  const char* name;
+  int x, y, w, h;    // w = 0: sized to its content (labels)
+  const char* caption;  // nullptr: no caption (memos, bars)
+  bool enabled;
+};
+
+void ExpectControls(QWidget& window, const std::vector<ExpectedControl>& table) {
+  for (const ExpectedControl& c : table) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = window.findChild<QWidget*>(c.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->x(), c.x);
+    EXPECT_EQ(w->y(), c.y);
+    if (c.w > 0) {
+      EXPECT_EQ(w->width(), c.w);
+      EXPECT_EQ(w->height(), c.h);
+    }
+    EXPECT_EQ(w->isEnabled(), c.enabled);
+    if (c.caption == nullptr) continue;
+    if (auto* button = qobject_cast<QPushButton*>(w))
+      EXPECT_EQ(button->text().toStdString(), c.caption);
+    else if (auto* label = qobject_cast<QLabel*>(w))
+      EXPECT_EQ(label->text().toStdString(), c.caption);
+    else
+      ADD_FAILURE() << "has no caption";
+  }
+}
+
+TEST(ArticlesFormView, PlacesEveryControlWithItsCaption) {
+  App();
+  TArticlesFormControls controls;
+  TTrace_Form trace;
+  TArticlesFormView view(controls, &trace);
+  EXPECT_EQ(view.windowTitle().toStdString(), "Vorelan");
+  EXPECT_EQ(view.pos(), QPoint(69, 194));
+  EXPECT_EQ(view.size(), QSize(846, 422));
+  ExpectControls(view, {
+      {"LoadFromDB_Button", 0, 376, 122, 25, "Load From DB", false},
+      {"Articles_Memo", 8, 8, 744, 328, nullptr, true},
+      {"ProgressBar1", 8, 344, 832, 20, nullptr, true},
+      {"Button2", 128, 376, 75, 25, "clear", true},
+      {"CheckBaseAndCorrige_Button", 208, 376, 192, 25, "Check Base ET CORRIGE", true},
+      {"Button3", 408, 376, 112, 25, "Listing Articles", true},
+      {"Button4", 528, 376, 75, 25, "Stock", true},
+      {"Memo1", 769, 32, 73, 232, nullptr, true},
+      {"Label1", 21, 407, 0, 0, "Label1", true},
+      {"Button1", 628, 373, 75, 25, "Button1", true},
+  });
+  auto* log = view.findChild<QPlainTextEdit*>("Articles_Memo");
+  EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+  // The extra "Trace" button must not cover any of the window's own controls.
+  const QRect traceButton = view.TraceButton()->geometry();
+  for (QWidget* child : view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child == view.TraceButton()) continue;
+    EXPECT_FALSE(child->geometry().intersects(traceButton)) << child->objectName().toStdString();
+  }
+  EXPECT_TRUE(QRect(QPoint(0, 0), view.size()).contains(traceButton));
+}
+
+TEST(ArticlesFormView, MirrorsTheModelsAndSendsClicksBack) {
+  App();
+  TArticlesFormControls controls;
+  controls.Articles_Memo.Add("before the view");
+  TArticlesFormView view(controls);
+  QPlainTextEdit* log = view.ArticlesMemoWidget();
+  EXPECT_EQ(log->toPlainText().toStdString(), "before the view");
+
+  // An empty first line must stay a line of its own.
+  controls.Articles_Memo.Clear();
+  controls.Articles_Memo.Add("");
+  controls.Articles_Memo.Add("second");
+  controls.Articles_Memo.Add("third é");
+  EXPECT_EQ(log->blockCount(), 3);
+  EXPECT_EQ(log->toPlainText().toStdString(), "\nsecond\nthird é");
+  controls.Articles_Memo.SetLine(1, "2nd");
+  controls.Articles_Memo.DeleteFirst();
+  EXPECT_EQ(log->toPlainText().toStdString(), "2nd\nthird é");
+  controls.Articles_Memo.DeleteFirst();
+  controls.Articles_Memo.DeleteFirst();
+  EXPECT_EQ(log->toPlainText().toStdString(), "");
+  controls.Articles_Memo.Add("again");
+  EXPECT_EQ(log->toPlainText().toStdString(), "again");
+
+  controls.Label1.SetCaption("date du lancement : 01/02/2024 10:00:00");
+  EXPECT_EQ(view.findChild<QLabel*>("Label1")->text().toStdString(),
+            "date du lancement : 01/02/2024 10:00:00");
+  controls.ProgressBar1.SetMax(30);
+  controls.ProgressBar1.SetPosition(12);
+  auto* bar = view.findChild<QProgressBar*>("ProgressBar1");
+  EXPECT_EQ(bar->maximum(), 30);
+  EXPECT_EQ(bar->value(), 12);
+
+  int clicks = 0;
+  controls.Button4.OnClick = [&] { ++clicks; };
+  view.findChild<QPushButton*>("Button4")->click();
+  EXPECT_EQ(clicks, 1);
+  controls.Button4.SetEnabled(false);
+  EXPECT_FALSE(view.findChild<QPushButton*>("Button4")->isEnabled());
+  controls.Button4.Click();  // a disabled button ignores clicks
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(ArticlesFormView, DetachesFromTheModelsWhenDestroyed) {
+  App();
+  TArticlesFormControls controls;
+  { TArticlesFormView view(controls); }
+  // Would write into freed widgets if a view were still attached.
+  controls.Articles_Memo.Add("after");
+  controls.Label1.SetCaption("x");
+  controls.Button2.SetCaption("y");
+  controls.ProgressBar1.SetPosition(3);
+  EXPECT_EQ(controls.Articles_Memo.Count(), 1);
+}
+
+TEST(TraceFormView, PlacesItsControlsAndHidesOnClose) {
+  App();
+  TTrace_Form trace;
+  TTraceFormView view(trace);
+  EXPECT_EQ(view.windowTitle().toStdString(), "Trace");
+  EXPECT_EQ(view.pos(), QPoint(911, 570));
+  EXPECT_EQ(view.size(), QSize(363, 176));
+  std::vector<ExpectedControl> table = {
+      {"Trace_Memo", 6, 24, 345, 142, nullptr, true},
+      {"Button1", 214, 5, 56, 19, "clear", true},
+  };
+  static const std::string names[10] = {"Label1", "Label2", "Label3", "Label4", "Label5",
+                                        "Label6", "Label7", "Label8", "Label9", "Label10"};
+  for (int i = 0; i < 10; ++i) {
+    auto* label = view.findChild<QLabel*>(QString::fromStdString(names[i]));
+    ASSERT_NE(label, nullptr) << names[i];
+    EXPECT_EQ(label->text().toStdString(), names[i]);
+    EXPECT_LT(label->x(), 120);
+    EXPECT_LT(label->y(), 100);
+  }
+  ExpectControls(view, table);
+  EXPECT_TRUE(view.isVisible());
+
+  trace.Trace_Memo.Add("---Warning---");
+  trace.Trace_Memo.Add("x");
+  EXPECT_EQ(view.TraceMemoWidget()->toPlainText().toStdString(), "---Warning---\nx");
+  view.findChild<QPushButton*>("Button1")->click();
+  EXPECT_EQ(trace.Trace_Memo.Count(), 0);
+  EXPECT_EQ(view.TraceMemoWidget()->toPlainText().toStdString(), "");
+
+  // Closing hides; lines keep arriving; the main window's button shows it again.
+  view.close();  // refused as a close, done as a hide
+  EXPECT_FALSE(view.isVisible());
+  EXPECT_FALSE(trace.Visible());
+  trace.Trace_Memo.Add("while hidden");
+  EXPECT_EQ(view.TraceMemoWidget()->toPlainText().toStdString(), "while hidden");
+
+  TArticlesFormControls controls;
+  TArticlesFormView main(controls, &trace);
+  main.TraceButton()->click();
+  EXPECT_TRUE(trace.Visible());
+  EXPECT_TRUE(view.isVisible());
+}
+
+TEST(QtMessageBox, WaitsForTheOperatorWhileTimersRun) {
+  App();
+  int ticks = 0;
+  QTimer beat;
+  QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+  beat.start(5);
+  std::string shown;
+  int ticksWhenShown = -1;
+  // Plays the operator: reads the box once timers have run, then closes it.
+  QTimer::singleShot(150, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    shown = box->text().toStdString();
+    ticksWhenShown = ticks;
+    box->accept();
+  });
+  ShowQtMessageBox("TArticles_Form.UpdateArticle : il faut 7 champs é");
+  EXPECT_EQ(shown, "TArticles_Form.UpdateArticle : il faut 7 champs é");
+  EXPECT_GE(ticksWhenShown, 5);
+}
+
+TEST(TraceForm, ModelWithoutWindows) {
+  TTrace_Form trace;
+  EXPECT_EQ(trace.Caption(), "Trace");
+  EXPECT_EQ(trace.Button1.Caption(), "clear");
+  EXPECT_EQ(trace.Label(1).Caption(), "Label1");
+  EXPECT_EQ(trace.Label(10).Caption(), "Label10");
+  EXPECT_TRUE(trace.Visible());
+  trace.Trace_Memo.Add("a");
+  trace.Button1.Click();
+  EXPECT_EQ(trace.Trace_Memo.Count(), 0);
+  trace.Close();
+  EXPECT_FALSE(trace.Visible());
+}
+
+TEST(ArticlesFormControls, StartUpCaptionsAndStates) {
+  TArticlesFormControls c;
+  EXPECT_EQ(c.Caption, "Vorelan");
+  EXPECT_FALSE(c.LoadFromDB_Button.Enabled());
+  EXPECT_EQ(c.LoadFromDB_Button.Caption(), "Load From DB");
+  EXPECT_EQ(c.CheckBaseAndCorrige_Button.Caption(), "Check Base ET CORRIGE");
+  EXPECT_EQ(c.Label1.Caption(), "Label1");
+}
+
+}  // namespace
+}  // namespace vorelan

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header of a layer above its own.
+
+Each folder is one layer and may include only the layers below it (its
+library links only those). Qt headers belong to platform/qt and app/qt alone.
+
+    check_layer_includes.py ROOT     checks the tree at ROOT
+    check_layer_includes.py --self-test
+                                     checks that a wrong-way include is caught
+"""
+import os
+import re
+import sys
+import tempfile
+
+# The layers each layer may include, itself included.
+BELOW = {
+    "platform": {"platform"},
+    "log": {"platform", "log"},
+    "base": {"platform", "log", "base"},
+    "text": {"platform", "log", "base", "text"},
+    "tables": {"platform", "log", "base", "text", "tables"},
+    "store": {"platform", "log", "base", "text", "store"},
+    "net": {"platform", "log", "base", "text", "net"},
+    "app": {"platform", "log", "base", "text", "tables", "store", "net", "app"},
+    "platform/qt": {"platform", "platform/qt"},
+    "app/qt": {"platform", "log", "base", "text", "tables", "store", "net", "app",
+               "platform/qt", "app/qt"},
+    "tools": {"net", "tools"},
+}
+QT_LAYERS = {"platform/qt", "app/qt"}
+# Generated into the build folder; any layer may use it.
+GENERATED = {"vorelan_version.h"}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+
+def layer_of(path):
+    """The layer of a path relative to the root ("app/qt/x.h" -> "app/qt")."""
+    parts = path.replace(os.sep, "/").split("/")
+    if len(parts) >= 3 and parts[0] in ("platform", "app") and parts[1] == "qt":
+        return parts[0] + "/qt"
+    return parts[0] if parts[0] in BELOW else None
+
+
+def check_tree(root):
+    faults = []
+    for layer in BELOW:
+        folder = os.path.join(root, layer)
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            if not (os.path.isfile(path) and name.endswith((".h", ".cpp"))):
+                continue
+            rel = os.path.relpath(path, root)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    quote, target = m.groups()
+                    where = "%s:%d: " % (rel, number)
+                    if quote == "<":
+                        if re.match(r"Q[A-Za-z]", target) and layer not in QT_LAYERS:
+                            faults.append(where + "Qt header <%s> outside platform/qt and app/qt" % target)
+                        continue
+                    if target in GENERATED:
+                        continue
+                    included = layer_of(target)
+                    if included is None:
+                        faults.append(where + '"%s" is not a header of any layer' % target)
+                    elif included not in BELOW[layer]:
+                        faults.append(where + '%s includes "%s", a header of %s, which is not below it'
+                                      % (layer, target, included))
+    return faults
+
+
+def self_test():
+    with tempfile.TemporaryDirectory() as root:
+        def write(rel, text):
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        write("text/ok.cpp", '#include "log/ltrace_unit.h"\n#include <string>\n')
+        write("text/wrong.cpp", '#include "tables/ldatabase_unit.h"\n')
+        write("store/qt.cpp", "#include <QString>\n")
+        write("net/test.h", '#include "tests/support/fake_platform.h"\n')
+        write("app/qt/view.cpp", '#include "app/x.h"\n#include <QWidget>\n')
+        faults = check_tree(root)
+    expected = [
+        'net/test.h:1: "tests/support/fake_platform.h" is not a header of any layer',
+        "store/qt.cpp:1: Qt header <QString> outside platform/qt and app/qt",
+        'text/wrong.cpp:1: text includes "tables/ldatabase_unit.h", a header of tables, '
+        "which is not below it",
+    ]
+    if sorted(faults) != expected:
+        print("self-test failed; got:\n  " + "\n  ".join(sorted(faults)))
+        return 1
+    print("self-test passed")
+    return 0
+
+
+def main(argv):
+    if argv[1:] == ["--self-test"]:
+        return self_test()
+    if len(argv) != 2:
+        print(__doc__)
+        return 2
+    faults = check_tree(argv[1])
+    for fault in faults:
+        print(fault)
+    if faults:
+        print("%d wrong-way include(s)" % len(faults))
+        return 1
+    print("every include points to the file's own layer or one below it")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,143 @@
+#include "tests/support/server_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+namespace vorelan::e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string ServerPath() { return std::string(VORELAN_BUILD_DIR) + "/vorelan-server"; }
+
+uint16_t FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = 0;
+  uint16_t port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    socklen_t len = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) port = ntohs(addr.sin_port);
+  }
+  if (fd >= 0) close(fd);
+  return port;
+}
+
+TTempDir::TTempDir() {
+  char pattern[] = "/tmp/vorelan-e2e-XXXXXX";
+  if (mkdtemp(pattern)) fPath = pattern;
+}
+
+TTempDir::~TTempDir() {
+  std::error_code ignored;
+  if (!fPath.empty()) fs::remove_all(fPath, ignored);
+}
+
+void WriteServerData(const fs::path& dir, uint16_t port, const std::string& catalogue) {
+  fs::create_directories(dir / "Data");
+  std::ofstream(dir / "Data/Parametres.ini", std::ios::binary)
+      << "[general]\r\nArticlesServerPort=" << port << "\r\n";
+  if (!catalogue.empty()) std::ofstream(dir / "Data/Articles.xml", std::ios::binary) << catalogue;
+}
+
+TServerProcess::~TServerProcess() {
+  if (Running()) Terminate(3000);
+  if (fOut >= 0) close(fOut);
+  if (fErr >= 0) close(fErr);
+}
+
+bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& args) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return false;
+  if (pipe2(err, O_CLOEXEC) != 0) return false;
+  const std::string program = ServerPath();
+  std::vector<std::string> argvText{program};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  fOut = out[0];
+  fErr = err[0];
+  fcntl(fOut, F_SETFL, O_NONBLOCK);
+  fcntl(fErr, F_SETFL, O_NONBLOCK);
+  fPid = pid;
+  fExited = false;
+  return true;
+}
+
+void TServerProcess::Drain(int timeoutMs) {
+  pollfd fds[2] = {{fOut, POLLIN, 0}, {fErr, POLLIN, 0}};
+  if (poll(fds, 2, timeoutMs) <= 0) return;
+  char buffer[4096];
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+    ssize_t n;
+    while ((n = read(fds[i].fd, buffer, sizeof buffer)) > 0) {
+      (i == 0 ? fStdout : fStderr).append(buffer, static_cast<size_t>(n));
+    }
+  }
+}
+
+bool TServerProcess::Reap(bool block) {
+  if (fPid <= 0 || fExited) return fExited;
+  int status = 0;
+  const pid_t done = waitpid(fPid, &status, block ? 0 : WNOHANG);
+  if (done != fPid) return false;
+  fExited = true;
+  fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  Drain(0);
+  return true;
+}
+
+bool TServerProcess::WaitFor(const std::string& stream, const std::string& text, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (stream.find(text) == std::string::npos) {
+    if (Reap(false) || Clock::now() >= deadline) return stream.find(text) != std::string::npos;
+    Drain(20);
+  }
+  return true;
+}
+
+bool TServerProcess::WaitForExit(int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!Reap(false)) {
+    if (Clock::now() >= deadline) return false;
+    Drain(20);
+  }
+  return true;
+}
+
+bool TServerProcess::Terminate(int timeoutMs) {
+  if (!Running()) return fExited;
+  kill(fPid, SIGTERM);
+  if (WaitForExit(timeoutMs)) return true;
+  kill(fPid, SIGKILL);
+  Reap(true);
+  return false;
+}
+
+}  // namespace vorelan::e2e

@@ -1,0 +1,479 @@
+// The datagram communicator over a fake socket and a fake clock.
+#include "net/lcommunicator_unit.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_platform.h"
+#include "tests/support/message_capture.h"
+
+namespace vorelan {
+namespace {
+
+using testing::FakeTimerFactory;
+using testing::FakeUDPComponent;
+using testing::MessageCapture;
+using testing::SentDatagram;
+
+struct Call {
+  std::string id, msg, ip;
+  bool operator==(const Call&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Call& c) {
+  return os << "{" << c.id << " | " << c.msg.substr(0, 40) << " | " << c.ip << "}";
+}
+
+// A client's view of the reply datagrams: joins parts back into "Id;reply".
+std::string Reassemble(const std::vector<SentDatagram>& datagrams) {
+  std::string result;
+  for (const SentDatagram& d : datagrams) {
+    if (d.Text.rfind("partiel;", 0) != 0) return d.Text;
+    size_t pos = 0;
+    for (int i = 0; i < 3; ++i) pos = d.Text.find(';', pos) + 1;
+    if (result.empty()) {
+      result = d.Text.substr(pos);  // the first part keeps "Id;"
+    } else {
+      result += d.Text.substr(d.Text.find(';', pos) + 1);
+    }
+  }
+  return result;
+}
+
+const std::string kBadPartPrefix = "vorelan-server :TServerCommunicator.OnRe: 2eme Champ : ";
+const std::string kBadCountPrefix = "vorelan-server :TServerCommunicator.OnRe: 3eme Champ : ";
+
+class CommunicatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Create(7000); }
+
+  void Create(int port) {
+    comm.reset();
+    ::testing::internal::CaptureStdout();
+    comm = std::make_unique<TServerCommunicator>(
+        &udp, timers, port,
+        [this](const std::string& id, const std::string& msg, const std::string& ip) {
+          calls.push_back({id, msg, ip});
+          return reply ? reply(id, msg) : "R:" + msg;
+        });
+    stdoutText = ::testing::internal::GetCapturedStdout();
+  }
+
+  // Runs the send timer until everything queued has left (bounded).
+  void Drain() {
+    for (int i = 0; i < 10000 && (comm->QueuedDatagrams() > 0 ||
+                                  !comm->PendingDatagram().Text.empty());
+         ++i) {
+      timers.Advance(20);
+    }
+  }
+
+  std::vector<std::string> SentTexts() const {
+    std::vector<std::string> texts;
+    for (const SentDatagram& d : udp.Sent()) texts.push_back(d.Text);
+    return texts;
+  }
+
+  MessageCapture capture;
+  FakeUDPComponent udp;
+  FakeTimerFactory timers;
+  std::vector<Call> calls;
+  std::function<std::string(const std::string&, const std::string&)> reply;
+  std::unique_ptr<TServerCommunicator> comm;
+  std::string stdoutText;
+};
+
+TEST_F(CommunicatorTest, CreationListensOnEveryInterfaceAndSaysSo) {
+  EXPECT_EQ(udp.ListenCalls(), std::vector<uint16_t>{7000});
+  EXPECT_EQ(udp.ListenAddresses(), std::vector<std::string>{"0.0.0.0"});
+  EXPECT_EQ(stdoutText, "Server en ecoute\n");
+  EXPECT_TRUE(comm->IsConnected());
+  ASSERT_NE(timers.TimerWithInterval(1000), nullptr);
+  ASSERT_NE(timers.TimerWithInterval(20), nullptr);
+  EXPECT_TRUE(timers.TimerWithInterval(1000)->Enabled());
+  EXPECT_TRUE(timers.TimerWithInterval(20)->Enabled());
+}
+
+TEST_F(CommunicatorTest, AFailedListenIsRetriedEverySecondSilently) {
+  udp.SetListenSucceeds(false);
+  Create(7001);
+  EXPECT_EQ(stdoutText, "");
+  EXPECT_FALSE(comm->IsConnected());
+  const size_t afterCreate = udp.ListenCalls().size();
+  timers.Advance(999);
+  EXPECT_EQ(udp.ListenCalls().size(), afterCreate);
+  timers.Advance(1);
+  EXPECT_EQ(udp.ListenCalls().size(), afterCreate + 1);
+  udp.SetListenSucceeds(true);
+  timers.Advance(1000);
+  EXPECT_TRUE(comm->IsConnected());
+  timers.Advance(5000);  // listening: no more attempts
+  EXPECT_EQ(udp.ListenCalls().size(), afterCreate + 2);
+  EXPECT_EQ(udp.ListenCalls().back(), 7001);
+
+  udp.SetConnected(false);  // the socket went away
+  timers.Advance(1000);
+  EXPECT_EQ(udp.ListenCalls().size(), afterCreate + 3);
+  EXPECT_TRUE(capture.Errors().empty());
+}
+
+TEST_F(CommunicatorTest, TheProbeIsAnsweredAtOnceToItsSender) {
+  udp.Deliver("test", "10.0.0.7", 4321);
+  ASSERT_EQ(udp.Sent().size(), 1u);
+  EXPECT_EQ(udp.Sent()[0].Text, "ok");
+  EXPECT_EQ(udp.Sent()[0].Address, "10.0.0.7");
+  EXPECT_EQ(udp.Sent()[0].Port, 4321);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(comm->QueuedDatagrams(), 0u);
+}
+
+TEST_F(CommunicatorTest, RequestEnvelopes) {
+  struct Case {
+    std::string datagram;
+    std::vector<Call> expectedCalls;
+    std::vector<std::string> expectedSent;
+  };
+  const Case cases[] = {
+      {"test;", {{"test", "", "10.1.1.1"}}, {"test;R:"}},
+      {"GRILLESTOCK", {}, {}},
+      {"GRILLESTOCK;", {{"GRILLESTOCK", "", "10.1.1.1"}}, {"GRILLESTOCK;R:"}},
+      {"UPDATEARTICLE;a;b;c", {{"UPDATEARTICLE", "a;b;c", "10.1.1.1"}}, {"UPDATEARTICLE;R:a;b;c"}},
+      {";", {{"", "", "10.1.1.1"}}, {";R:"}},
+      {"", {}, {}},
+      {"partiel", {}, {}},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    udp.ClearSent();
+    udp.Deliver(c.datagram, "10.1.1.1", 5000);
+    EXPECT_EQ(calls, c.expectedCalls) << c.datagram;
+    EXPECT_TRUE(udp.Sent().empty()) << "replies wait for the send timer: " << c.datagram;
+    Drain();
+    EXPECT_EQ(SentTexts(), c.expectedSent) << c.datagram;
+  }
+}
+
+TEST_F(CommunicatorTest, LongRepliesAreCutIntoNumberedPartsOf20000) {
+  struct Case { size_t length; std::vector<size_t> pieces; };
+  const Case cases[] = {
+      {20000, {}},  // one plain datagram
+      {20001, {20000, 1}},
+      {40000, {20000, 20000}},
+      {45000, {20000, 20000, 5000}},
+  };
+  for (const Case& c : cases) {
+    std::string body;
+    for (size_t i = 0; i < c.length; ++i) body += static_cast<char>('a' + i % 26);
+    reply = [&](const std::string&, const std::string&) { return body; };
+    udp.ClearSent();
+    udp.Deliver("GRILLEARTICLES;", "10.0.0.2", 6000);
+    Drain();
+    if (c.pieces.empty()) {
+      EXPECT_EQ(SentTexts(), std::vector<std::string>{"GRILLEARTICLES;" + body});
+      continue;
+    }
+    ASSERT_EQ(udp.Sent().size(), c.pieces.size()) << c.length;
+    const std::string total = std::to_string(c.pieces.size());
+    size_t offset = 0;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      EXPECT_EQ(udp.Sent()[i].Text, "partiel;" + std::to_string(i + 1) + ";" + total +
+                                        ";GRILLEARTICLES;" + body.substr(offset, c.pieces[i]))
+          << c.length << " part " << i + 1;
+      offset += c.pieces[i];
+    }
+    EXPECT_EQ(Reassemble(udp.Sent()), "GRILLEARTICLES;" + body);
+  }
+}
+
+TEST_F(CommunicatorTest, OneDatagramLeavesPerStepInQueueOrderEachToItsRequester) {
+  const std::string longReply(45000, 'x');
+  reply = [&](const std::string& id, const std::string&) { return id == "LONG" ? longReply : "s"; };
+  udp.Deliver("LONG;", "10.0.0.1", 1111);
+  udp.Deliver("SHORT;", "10.0.0.2", 2222);
+  EXPECT_EQ(comm->QueuedDatagrams(), 4u);
+
+  timers.Advance(19);
+  EXPECT_TRUE(udp.Sent().empty());
+  for (size_t step = 1; step <= 4; ++step) {
+    timers.Advance(20);
+    ASSERT_EQ(udp.Sent().size(), step);
+  }
+  timers.Advance(200);
+  ASSERT_EQ(udp.Sent().size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(udp.Sent()[i].Text.rfind("partiel;" + std::to_string(i + 1) + ";3;LONG;", 0), 0u);
+    EXPECT_EQ(udp.Sent()[i].Address, "10.0.0.1");
+    EXPECT_EQ(udp.Sent()[i].Port, 1111);
+  }
+  EXPECT_EQ(udp.Sent()[3].Text, "SHORT;s");
+  EXPECT_EQ(udp.Sent()[3].Address, "10.0.0.2");
+  EXPECT_EQ(udp.Sent()[3].Port, 2222);
+}
+
+TEST_F(CommunicatorTest, ARefusedDatagramIsOfferedAgainAndCanSendMovesTheQueue) {
+  udp.Deliver("A;", "10.0.0.1", 1);
+  udp.Deliver("B;", "10.0.0.1", 1);
+  udp.RefuseSends(2);
+  timers.Advance(20);
+  timers.Advance(20);
+  EXPECT_EQ(udp.RefusedSends(), 2);
+  EXPECT_TRUE(udp.Sent().empty());
+  EXPECT_EQ(comm->PendingDatagram().Text, "A;R:");
+  udp.SignalCanSend();  // one step, outside the timer
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"A;R:"});
+  timers.Advance(20);
+  EXPECT_EQ(SentTexts(), (std::vector<std::string>{"A;R:", "B;R:"}));
+  udp.SignalCanSend();  // nothing waiting: nothing sent
+  EXPECT_EQ(udp.Sent().size(), 2u);
+}
+
+TEST_F(CommunicatorTest, PartsAreJoinedInOrderSkippingTheFourthFieldOfLaterParts) {
+  udp.Deliver("partiel;2;3;X;bb");
+  udp.Deliver("partiel;1;3;X;aa");  // restarts: the early part 2 is lost
+  udp.Deliver("partiel;3;3;X;cc");
+  EXPECT_TRUE(calls.empty());
+  udp.Deliver("partiel;2;3;X;bb");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (Call{"X", "aabbcc", "127.0.0.1"}));
+  EXPECT_EQ(comm->AssemblyCount(), 0u);
+  Drain();
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"X;R:aabbcc"});
+}
+
+TEST_F(CommunicatorTest, APartSentAgainReplacesItsSlotAndPiecesKeepTheirSemicolons) {
+  udp.Deliver("partiel;1;2;CMD;a;b");
+  udp.Deliver("partiel;1;2;CMD;A;B");
+  udp.Deliver("partiel;2;2;CMD;;c;d");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].id, "CMD");
+  EXPECT_EQ(calls[0].msg, "A;B;c;d");
+}
+
+TEST_F(CommunicatorTest, BadPartNumbersAreReportedAndChangeNoSlot) {
+  udp.Deliver("partiel;1;3;X;aa");
+  for (const std::string& number : {"0", "4", "-1", "02", "x", ""}) {
+    capture.Clear();
+    udp.Deliver("partiel;" + number + ";3;X;zz");
+    ASSERT_EQ(capture.Errors().size(), 1u) << number;
+    EXPECT_EQ(capture.Errors()[0],
+              number.empty() ? "vorelan-server :TServerCommunicator.OnRe: 2eme Champ : doit etre "
+                               "un entier compris entre 0 et 2"
+                             : kBadPartPrefix + number + " doit etre un entier compris entre 0 et 2");
+  }
+  udp.Deliver("partiel;2;3;X;bb");
+  udp.Deliver("partiel;3;3;X;cc");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].msg, "aabbcc");
+
+  comm->SetApplicationTitle("Vorelan_Server");
+  capture.Clear();
+  udp.Deliver("partiel;1;2;X;a");
+  udp.Deliver("partiel;9;2;X;a");
+  ASSERT_EQ(capture.Errors().size(), 1u);
+  EXPECT_EQ(capture.Errors()[0].rfind("Vorelan_Server :TServerCommunicator.OnRe: 2eme Champ : 9", 0), 0u);
+}
+
+TEST_F(CommunicatorTest, BadPartCountsAreRefusedBeforeAnythingIsAllocated) {
+  udp.Deliver("partiel;1;2;X;aa", "10.0.0.1", 1);
+  for (const std::string& count :
+       {"0", "-3", "abc", "", "1001", "99999999999999999999999", "1e3", "+5", "007"}) {
+    capture.Clear();
+    udp.Deliver("partiel;1;" + count + ";Y;junk", "10.0.0.1", 1);  // same sender
+    udp.Deliver("partiel;2;" + count + ";Y;junk", "10.0.0.9", 9);  // a new sender
+    ASSERT_EQ(capture.Errors().size(), 2u) << count;
+    EXPECT_EQ(capture.Errors()[0].rfind(kBadCountPrefix, 0), 0u) << capture.Errors()[0];
+    EXPECT_NE(capture.Errors()[0].find("doit etre un entier compris entre 1 et 1000"),
+              std::string::npos);
+    EXPECT_EQ(comm->AssemblyCount(), 1u) << count;
+  }
+  // The assembly in progress was left alone.
+  udp.Deliver("partiel;2;2;X;bb", "10.0.0.1", 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].msg, "aabb");
+}
+
+TEST_F(CommunicatorTest, AWholeRequestDropsItsSendersAssemblyOnly) {
+  udp.Deliver("partiel;1;2;A;aa", "10.0.0.1", 1);
+  udp.Deliver("partiel;1;2;B;bb", "10.0.0.2", 2);
+  udp.Deliver("OTHER;x", "10.0.0.1", 1);       // drops A's assembly
+  udp.Deliver("partiel;2;2;A;AA", "10.0.0.1", 1);  // starts a new one that never completes
+  udp.Deliver("partiel;2;2;B;BB", "10.0.0.2", 2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (Call{"OTHER", "x", "10.0.0.1"}));
+  EXPECT_EQ(calls[1], (Call{"B", "bbBB", "10.0.0.2"}));
+  EXPECT_EQ(comm->AssemblyCount(), 1u);
+}
+
+TEST_F(CommunicatorTest, AnEmptyPieceLeavesTheAssemblyIncomplete) {
+  udp.Deliver("partiel;1;2;X;a");
+  udp.Deliver("partiel;2;2;X;");
+  udp.Deliver("partiel;2;2;X");
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(comm->AssemblyCount(), 1u);
+}
+
+TEST_F(CommunicatorTest, TwoSendersAssembleAtOnceAndEachGetsItsOwnReply) {
+  const std::string a(30000, 'a');
+  const std::string b(25000, 'b');
+  reply = [](const std::string&, const std::string& msg) { return msg; };
+  udp.Deliver("partiel;1;2;RECHERCHEARTICLE;" + a.substr(0, 20000), "127.0.0.2", 7001);
+  udp.Deliver("partiel;1;2;RECHERCHEARTICLE;" + b.substr(0, 20000), "127.0.0.3", 7002);
+  udp.Deliver("partiel;2;2;RECHERCHEARTICLE;" + a.substr(20000), "127.0.0.2", 7001);
+  udp.Deliver("partiel;2;2;RECHERCHEARTICLE;" + b.substr(20000), "127.0.0.3", 7002);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].ip, "127.0.0.2");
+  EXPECT_EQ(calls[1].ip, "127.0.0.3");
+  Drain();
+  std::vector<SentDatagram> toA, toB;
+  for (const SentDatagram& d : udp.Sent()) {
+    (d.Address == "127.0.0.2" && d.Port == 7001 ? toA : toB).push_back(d);
+    if (d.Address == "127.0.0.3") EXPECT_EQ(d.Port, 7002);
+  }
+  EXPECT_TRUE(calls[0].msg == a);
+  EXPECT_TRUE(calls[1].msg == b);
+  EXPECT_EQ(toA.size(), 2u);
+  EXPECT_EQ(toB.size(), 2u);
+  EXPECT_TRUE(Reassemble(toA) == "RECHERCHEARTICLE;" + a);
+  EXPECT_TRUE(Reassemble(toB) == "RECHERCHEARTICLE;" + b);
+}
+
+TEST_F(CommunicatorTest, SendersOnOneAddressButTwoPortsAreTwoSenders) {
+  udp.Deliver("partiel;1;2;A;1", "10.0.0.1", 1000);
+  udp.Deliver("partiel;1;2;B;3", "10.0.0.1", 1001);
+  udp.Deliver("partiel;2;2;A;2", "10.0.0.1", 1000);
+  udp.Deliver("partiel;2;2;B;4", "10.0.0.1", 1001);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].msg, "12");
+  EXPECT_EQ(calls[1].msg, "34");
+}
+
+TEST_F(CommunicatorTest, WhenAssembliesAreFullTheLongestWaitingGoes) {
+  comm->SetAssemblyLimits(3, 1u << 30);
+  for (int sender = 1; sender <= 3; ++sender) {
+    udp.Deliver("partiel;1;2;X;p" + std::to_string(sender), "10.0.0.1", sender);
+  }
+  udp.Deliver("partiel;2;2;X;ignored", "10.0.0.9", 9);  // sender 9 has no part 1 yet
+  udp.Deliver("partiel;1;2;X;q", "10.0.0.1", 2);         // sender 2 restarts: newest now
+  udp.Deliver("partiel;1;2;X;r", "10.0.0.4", 4);         // sender 3 (oldest) goes
+  EXPECT_EQ(comm->AssemblyCount(), 3u);
+  for (int sender : {2, 3}) udp.Deliver("partiel;2;2;X;end", "10.0.0.1", sender);
+  udp.Deliver("partiel;2;2;X;end", "10.0.0.4", 4);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].msg, "qend");
+  EXPECT_EQ(calls[1].msg, "rend");
+}
+
+TEST_F(CommunicatorTest, TheTotalSizeOfAssembliesIsBounded) {
+  const size_t limit = 200000;
+  comm->SetAssemblyLimits(100, limit);
+  const std::string piece(30000, 'p');
+  for (int sender = 1; sender <= 20; ++sender) {
+    udp.Deliver("partiel;1;3;X;" + piece, "10.0.0.1", sender);
+    EXPECT_LE(comm->AssemblyBytes(), limit);
+  }
+  // The newest survives and completes.
+  udp.Deliver("partiel;2;3;X;" + piece, "10.0.0.1", 20);
+  udp.Deliver("partiel;3;3;X;" + piece, "10.0.0.1", 20);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].msg.size(), 3 * piece.size());
+  // One assembly larger than the whole bound is dropped.
+  udp.Deliver("partiel;1;9;X;" + std::string(limit + 1, 'z'), "10.0.0.1", 21);
+  EXPECT_LE(comm->AssemblyBytes(), limit);
+  EXPECT_EQ(comm->AssemblyBytes() == 0, comm->AssemblyCount() == 0);
+}
+
+TEST_F(CommunicatorTest, AFloodOfGarbageAndPartsStaysBoundedAndTheProbeStillAnswers) {
+  const std::string piece(60000, 'g');
+  for (int i = 0; i < 3000; ++i) {
+    const uint16_t port = static_cast<uint16_t>(1000 + i);
+    switch (i % 4) {
+      case 0: udp.Deliver("partiel;1;1000;X;" + piece, "10.9.9.9", port); break;
+      case 1: udp.Deliver("partiel;" + std::to_string(i) + ";1000;X;x;" + piece, "10.9.9.8", port); break;
+      case 2: udp.Deliver(piece, "10.9.9.7", port); break;
+      case 3: udp.Deliver("partiel;1;" + std::to_string(1000000 + i) + ";X;" , "10.9.9.6", port); break;
+    }
+    ASSERT_LE(comm->AssemblyBytes(), size_t{64} << 20);
+    ASSERT_LE(comm->AssemblyCount(), 256u);
+  }
+  EXPECT_TRUE(calls.empty());
+  udp.ClearSent();
+  udp.Deliver("test", "127.0.0.1", 5555);
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"ok"});
+}
+
+TEST_F(CommunicatorTest, WithoutAHandlerTheErrorIsReportedAndAnEmptyReplySent) {
+  comm.reset();
+  comm = std::make_unique<TServerCommunicator>(&udp, timers, 7000, nullptr);
+  udp.Deliver("X;msg", "10.0.0.1", 1);
+  EXPECT_EQ(capture.Errors(),
+            std::vector<std::string>{"TServerCommunicator.OnRe:fOnReceiveCallback est necessaire"});
+  Drain();
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"X;"});
+}
+
+TEST_F(CommunicatorTest, AThrowingHandlerIsReportedAndTheClientStillGetsAReply) {
+  reply = [](const std::string&, const std::string&) -> std::string {
+    throw std::runtime_error("boom");
+  };
+  udp.Deliver("X;msg", "10.0.0.1", 1);
+  ASSERT_EQ(capture.Errors().size(), 1u);
+  EXPECT_NE(capture.Errors()[0].find("boom"), std::string::npos);
+  Drain();
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"X;"});
+}
+
+TEST_F(CommunicatorTest, ADatagramArrivingDuringAHandlerWaitsForItToFinish) {
+  bool nested = false;
+  reply = [&](const std::string& id, const std::string&) {
+    // As when an error box runs the event loop inside the handler.
+    if (id == "FIRST") {
+      udp.Deliver("SECOND;", "10.0.0.2", 2);
+      nested = calls.size() > 1;
+    }
+    return id;
+  };
+  udp.Deliver("FIRST;", "10.0.0.1", 1);
+  EXPECT_FALSE(nested);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].id, "SECOND");
+  Drain();
+  EXPECT_EQ(SentTexts(), (std::vector<std::string>{"FIRST;FIRST", "SECOND;SECOND"}));
+}
+
+TEST_F(CommunicatorTest, TheSendQueueIsBoundedAndReportsOnceWhenFull) {
+  comm->SetSendQueueLimit(3000);
+  const std::string body(900, 'b');
+  reply = [&](const std::string&, const std::string&) { return body; };
+  for (int i = 0; i < 10; ++i) udp.Deliver("R;", "10.0.0.1", 1);
+  EXPECT_LE(comm->QueuedBytes(), 3000u);
+  EXPECT_LT(comm->QueuedDatagrams(), 10u);
+  EXPECT_EQ(capture.Warnings().size(), 1u);
+  Drain();
+  udp.ClearSent();
+  udp.Deliver("R;", "10.0.0.1", 1);  // room again
+  Drain();
+  EXPECT_EQ(udp.Sent().size(), 1u);
+}
+
+TEST_F(CommunicatorTest, AReplyTooLongForUdpIsDroppedAndDoesNotBlockTheQueue) {
+  const std::string hugeId(70000, 'I');
+  udp.Deliver("partiel;1;4;" + hugeId.substr(0, 20000), "10.0.0.1", 1);
+  udp.Deliver("partiel;2;4;-;" + hugeId.substr(20000, 20000), "10.0.0.1", 1);
+  udp.Deliver("partiel;3;4;-;" + hugeId.substr(40000, 20000), "10.0.0.1", 1);
+  udp.Deliver("partiel;4;4;-;" + hugeId.substr(60000) + ";m", "10.0.0.1", 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].id.size(), hugeId.size());
+  EXPECT_EQ(capture.Warnings().size(), 1u);
+  udp.Deliver("NEXT;", "10.0.0.2", 2);
+  Drain();
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"NEXT;R:"});
+}
+
+TEST_F(CommunicatorTest, DestructionReleasesTheSocketEvents) {
+  comm.reset();
+  EXPECT_FALSE(udp.OnReceive);
+  EXPECT_FALSE(udp.OnCanSend);
+  udp.Deliver("X;", "10.0.0.1", 1);  // no communicator: nothing happens
+  EXPECT_TRUE(udp.Sent().empty());
+}
+
+}  // namespace
+}  // namespace vorelan

@@ -1,0 +1,79 @@
+// The store's look-up of articles by code must answer exactly as a walk over
+// every article would, however the catalogue changes between reads.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/larticle_record.h"
+#include "store/lxmldbmanager_unit.h"
+#include "tests/support/message_capture.h"
+
+namespace vorelan {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AttributeIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fFile = fs::temp_directory_path() / ("vorelan-index-" + std::to_string(::getpid()) + ".xml");
+    // B twice; the third article carries `code` twice (the first decides);
+    // a comment and an element of another name sit among the articles.
+    std::ofstream(fFile, std::ios::binary)
+        << "<catalogue><articles>"
+           "<article code=\"A\"><code>A</code><designation>UN</designation></article>"
+           "<article code=\"B\"><code>B</code><designation>DEUX</designation></article>"
+           "<!-- note --><autre code=\"A\"><designation>AUTRE</designation></autre>"
+           "<article code=\"C\" code=\"B\"><code>C</code><designation>TROIS</designation></article>"
+           "<article code=\"B\"><code>B</code><designation>QUATRE</designation></article>"
+           "</articles></catalogue>";
+    std::string reason;
+    Store = TXMLDBManager::Create(fFile.string(), reason);
+    ASSERT_TRUE(Store) << reason;
+  }
+  void TearDown() override {
+    Store.reset();
+    fs::remove(fFile);
+  }
+  std::string Read(const std::string& Code, const std::string& Field) {
+    return Store->Get(Entete(Code) + "." + Field, -1);
+  }
+
+  testing::MessageCapture Messages;
+  std::unique_ptr<TXMLDBManager> Store;
+
+ private:
+  fs::path fFile;
+};
+
+TEST_F(AttributeIndexTest, ReadsAndWritesFindTheSameArticlesAsAWalk) {
+  EXPECT_EQ(Read("A", "designation"), "UN");  // not the other element
+  EXPECT_EQ(Read("B", "designation"), "DEUX;QUATRE");
+  EXPECT_EQ(Read("C", "designation"), "TROIS");
+  EXPECT_EQ(Read("X", "designation"), "");
+  // A write reaches every article with the code, in place.
+  Store->Put(Entete("B") + ".designation=NEUF");
+  EXPECT_EQ(Store->Get("articles.article.designation", -1), "UN;NEUF;TROIS;NEUF");
+}
+
+TEST_F(AttributeIndexTest, ArticlesAddedOrRemovedAreSeenByTheNextRead) {
+  Read("A", "code");  // the index now exists
+  Store->Put(Entete("D") + ".designation=CINQ");
+  EXPECT_EQ(Read("D", "designation"), "CINQ");
+  // A write under a found article that adds an element keeps later reads right.
+  Store->Put(Entete("C") + ".stats.nb_fact=3");
+  EXPECT_EQ(Read("C", "stats.nb_fact"), "3");
+  EXPECT_EQ(Read("B", "designation"), "DEUX;QUATRE");
+  Store->Delete(Entete("A"));
+  EXPECT_EQ(Read("A", "designation"), "");
+  EXPECT_EQ(Read("C", "designation"), "TROIS");
+  EXPECT_EQ(Read("D", "designation"), "CINQ");
+  EXPECT_EQ(Store->Get("articles.article.code", -1), "B;C;B");
+}
+
+}  // namespace
+}  // namespace vorelan

@@ -1,0 +1,479 @@
+// The catalogue store: dotted-path reads, writes, deletions, the saved layout
+// and the safety of loading and saving.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/larticle_record.h"
+#include "text/lstring_manager_unit.h"
+#include "store/lxmldb_path.h"
+#include "store/lxmldb_writer.h"
+#include "store/lxmldbmanager_unit.h"
+#include "tests/support/catalogue_generator.h"
+#include "tests/support/message_capture.h"
+
+namespace vorelan {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = std::string(VORELAN_FIXTURES_DIR) + "/store/";
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// What the store prints on standard output while it lives.
+class CoutCapture {
+ public:
+  CoutCapture() : fOld(std::cout.rdbuf(fText.rdbuf())) {}
+  ~CoutCapture() { std::cout.rdbuf(fOld); }
+  std::string Text() const { return fText.str(); }
+
+ private:
+  std::ostringstream fText;
+  std::streambuf* fOld;
+};
+
+// A private folder holding a copy of a catalogue, removed afterwards.
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fDir = fs::temp_directory_path() /
+           ("vorelan-store-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(fDir);
+    fs::create_directories(fDir);
+    fFile = (fDir / "Articles.xml").string();
+  }
+  void TearDown() override {
+    fStore.reset();
+    std::error_code ec;
+    fs::permissions(fDir, fs::perms::owner_all, ec);
+    fs::remove_all(fDir, ec);
+  }
+  TXMLDBManager& Load(const std::string& fixture = "catalogue.xml") {
+    fs::copy_file(kFixtures + fixture, fFile, fs::copy_options::overwrite_existing);
+    return Reload();
+  }
+  TXMLDBManager& LoadText(const std::string& text) {
+    WriteBytes(fFile, text);
+    return Reload();
+  }
+  TXMLDBManager& Reload() {
+    fStore.reset();
+    std::string reason;
+    fStore = TXMLDBManager::Create(fFile, reason);
+    EXPECT_NE(fStore, nullptr) << reason;
+    return *fStore;
+  }
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fDir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing::MessageCapture fMessages;
+  fs::path fDir;
+  std::string fFile;
+  std::unique_ptr<TXMLDBManager> fStore;
+};
+
+// ---- The path scanner -------------------------------------------------------
+
+TEST(DottedPath, EscapedPairsNeverSplitAndOtherBackslashesStay) {
+  struct Case { std::string path; std::vector<std::string> patterns; };
+  const Case cases[] = {
+      {"articles.article.code", {"articles", "article", "code"}},
+      {"a\\.b.c", {"a\\.b", "c"}},
+      {"x=A\\\\.y", {"x=A\\\\", "y"}},         // an escaped backslash, then a separator
+      {"x=A\\.y", {"x=A\\.y"}},                // an unescaped trailing backslash still joins
+      {"x=M\\ID.y", {"x=M\\ID", "y"}},         // a backslash before a plain letter
+      {"a..b", {"a", "", "b"}},
+      {"", {""}},
+      {".a", {"", "a"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitEscaped(c.path, '.'), c.patterns) << c.path;
+}
+
+TEST(DottedPath, PatternPiecesAreUnescapedAfterSplitting) {
+  struct Case { std::string pattern, field, attribute, value; };
+  const Case cases[] = {
+      {"article-code=A\\.B\\-C\\=D", "article", "code", "A.B-C=D"},
+      {"article-code=X\\\\", "article", "code", "X\\"},
+      {"article-code=M\\ID", "article", "code", "M\\ID"},
+      {"en_stock=oui", "en_stock", "", "oui"},
+      {"a-b-c=1=2", "a", "b", "1"},  // third pieces are dropped
+      {"designation", "designation", "", ""},
+  };
+  for (const Case& c : cases) {
+    const TPathPattern p = ReadPattern(c.pattern);
+    EXPECT_EQ(p.SearchedField, c.field) << c.pattern;
+    EXPECT_EQ(p.SearchedAttribute, c.attribute) << c.pattern;
+    EXPECT_EQ(p.SearchedValue, c.value) << c.pattern;
+  }
+}
+
+TEST(ArticleRecord, EnteteEscapesBackslashFirstThenPathCharacters) {
+  EXPECT_EQ(Entete("3400930000011"), "articles.article-code=3400930000011");
+  EXPECT_EQ(Entete("A.B-C=D"), "articles.article-code=A\\.B\\-C\\=D");
+  EXPECT_EQ(Entete("X\\"), "articles.article-code=X\\\\");
+  EXPECT_EQ(Entete("P\\.Q"), "articles.article-code=P\\\\\\.Q");
+  EXPECT_EQ(ArticleColumn("code"), "articles.article.code");
+}
+
+// ---- Reads ------------------------------------------------------------------
+
+TEST_F(StoreTest, ReadsFollowThePathLanguage) {
+  TXMLDBManager& db = Load();
+  struct Case { std::string path; std::string expected; };
+  const Case cases[] = {
+      // One value per article holding a code leaf, in document order.
+      {"articles.article.code", "3400930000011;A.B-C=D;X\\;X;M\\ID;A"},
+      {Entete("3400930000011") + ".designation", "DOLIPRANE 1000MG CPR B/8"},
+      {"articles.article.stats.en_stock=oui...code", "3400930000011;X\\"},
+      {"articles.article.stats.en_stock=non...designation", "GEL & CREME <50G>"},
+      // A stored ";" reads back as two values.
+      {Entete("3400930000028") + ".prix_vente", "1;2"},
+      // Ending on a climb, or on a filter, reads nothing.
+      {"articles.article.stats..", ""},
+      {Entete("3400930000011"), ""},
+      {"articles.article.stats.en_stock=oui", ""},
+      // Patterns of no kind match nothing (an empty article code).
+      {Entete("") + ".designation", ""},
+      {"articles.article-code.designation", ""},
+      {"articles.nothing.code", ""},
+      // An element without child gives no value at all.
+      {Entete("M\\ID") + ".cip13", ""},
+      // The path may climb above the root and name it.
+      {".catalogue.articles.article-code=A.designation", "PRÉFIXE SEUL"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(db.Get(c.path, -1), c.expected) << c.path;
+  EXPECT_TRUE(fMessages.Warnings().empty());
+}
+
+TEST_F(StoreTest, CountMismatchWarnsAndStillAnswers) {
+  TXMLDBManager& db = Load();
+  EXPECT_EQ(db.Get("articles.article.stats.en_stock", 2), "oui;non;oui;oui");
+  ASSERT_EQ(fMessages.Warnings().size(), 1u);
+  EXPECT_EQ(fMessages.Warnings()[0],
+            "TXMLDBManager.GET:  articles.article.stats.en_stock // 2  champs attendus,  4  "
+            "champs retournes");
+  fMessages.Clear();
+  EXPECT_EQ(db.Get(Entete("none") + ".code", 0), "");
+  EXPECT_EQ(db.Get(Entete("A") + ".code", 1), "A");
+  EXPECT_TRUE(fMessages.Warnings().empty());
+}
+
+TEST_F(StoreTest, EmptyLeafKeepsItsPlaceOnlyUntilSaved) {
+  TXMLDBManager& db = LoadText(
+      "<?xml version=\"1.0\"?><r><articles>"
+      "<article code=\"1\"><d>a</d></article><article code=\"2\"><d>b</d></article>"
+      "<article code=\"3\"><d>c</d></article></articles></r>");
+  EXPECT_EQ(db.Put(Entete("2") + ".d="), "ok");
+  EXPECT_EQ(db.Get("articles.article.d", 3), "a;;c");
+  db.Put(Entete("1") + ".d=");
+  EXPECT_EQ(db.Get("articles.article.d", -1), "c");  // empty values at the start are lost
+  ASSERT_TRUE(db.Save());
+  EXPECT_NE(ReadBytes(fFile).find("<d></d>"), std::string::npos);
+  TXMLDBManager& again = Reload();
+  EXPECT_EQ(again.Get("articles.article.d", -1), "c");
+}
+
+// ---- The mends: a value never changes the structure of a path ----------------
+
+TEST_F(StoreTest, EscapedCodesSelectExactlyTheirArticle) {
+  TXMLDBManager& db = Load();
+  struct Case { std::string code, designation; };
+  const Case cases[] = {
+      {"A.B-C=D", "GEL & CREME <50G>"},
+      {"X\\", "ANTISLASH FIN"},
+      {"X", "SANS ANTISLASH"},
+      {"M\\ID", "ANTISLASH MILIEU"},
+      {"A", "PRÉFIXE SEUL"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(db.Get(Entete(c.code) + ".designation", 1), c.designation) << c.code;
+  }
+  EXPECT_TRUE(fMessages.Warnings().empty());
+}
+
+TEST_F(StoreTest, EscapedCodesAndValuesWriteExactlyWhatTheyName) {
+  TXMLDBManager& db = Load();
+  const std::string before = db.Get("articles.article.designation", -1);
+  const std::string values[] = {"v.1", "v-2", "v=3", "fin\\", "mi\\lieu", "\\.\\-\\=", "a;b"};
+  const std::string codes[] = {"A.B-C=D", "X\\", "X", "M\\ID", "A"};
+  for (const std::string& code : codes) {
+    for (const std::string& value : values) {
+      SCOPED_TRACE(code + " <- " + value);
+      CoutCapture out;
+      EXPECT_EQ(db.Put(Entete(code) + ".designation=" + EscapePathValue(value)), "ok");
+      EXPECT_EQ(out.Text(), "");
+      EXPECT_EQ(db.Get(Entete(code) + ".designation", -1), value);
+      EXPECT_EQ(db.Get(Entete(code) + ".code", -1), code);
+    }
+  }
+  // Each article got only its own last value; the others kept theirs.
+  EXPECT_EQ(db.Get("articles.article.designation", -1),
+            "DOLIPRANE 1000MG CPR B/8;a;b;a;b;a;b;a;b;a;b;SANS CODE");
+  EXPECT_NE(before, db.Get("articles.article.designation", -1));
+  // A new code with path characters creates one article under that code.
+  db.Put(Entete("P\\.Q-R=") + ".code=" + EscapePathValue("P\\.Q-R="));
+  EXPECT_EQ(db.Get("articles.article-code=P\\\\\\.Q\\-R\\=.code", -1), "P\\.Q-R=");
+  EXPECT_EQ(db.Get("articles.article.code", -1), "3400930000011;A.B-C=D;X\\;X;M\\ID;A;P\\.Q-R=");
+}
+
+TEST_F(StoreTest, UnescapedTrailingBackslashStillJoinsTheNextPattern) {
+  // Without the escaped backslash the old prefix form aims at no article:
+  // the code swallows ".designation".
+  TXMLDBManager& db = Load();
+  EXPECT_EQ(db.Get("articles.article-code=X\\.designation", -1), "");
+}
+
+// ---- Writes -----------------------------------------------------------------
+
+TEST_F(StoreTest, NewArticleElementsFollowTheOrderOfTheWrites) {
+  TXMLDBManager& db = LoadText("<?xml version=\"1.0\"?><r><articles/></r>");
+  const std::string e = Entete("3400930000035");
+  EXPECT_EQ(db.Put(e + ".code=3400930000035"), "");
+  for (const char* f : {"designation=ASPIRINE", "prix_achat=1,00", "stats.nb_fact=0",
+                        "stats.depuis_un_an=0"}) {
+    EXPECT_EQ(db.Put(e + "." + f), "") << f;
+  }
+  EXPECT_EQ(db.Put(e + ".cip13=3400930000035"), "");
+  EXPECT_EQ(db.Put(e + ".designation=ASPIRINE 500"), "ok");
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(ReadBytes(fFile),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<r>\r\n  <articles>\r\n"
+            "    <article code=\"3400930000035\">\r\n"
+            "      <code>3400930000035</code>\r\n"
+            "      <designation>ASPIRINE 500</designation>\r\n"
+            "      <prix_achat>1,00</prix_achat>\r\n"
+            "      <stats>\r\n        <nb_fact>0</nb_fact>\r\n"
+            "        <depuis_un_an>0</depuis_un_an>\r\n      </stats>\r\n"
+            "      <cip13>3400930000035</cip13>\r\n"
+            "    </article>\r\n  </articles>\r\n</r>\r\n");
+}
+
+TEST_F(StoreTest, WriteEdgeCases) {
+  TXMLDBManager& db = LoadText(
+      "<?xml version=\"1.0\"?><r><articles><article code=\"1\">"
+      "<code_barre><a>1</a><b>2</b></code_barre><cip13>x</cip13><cip13>y</cip13>"
+      "</article></articles></r>");
+  {
+    // A value aimed at an element with two children is not written.
+    CoutCapture out;
+    EXPECT_EQ(db.Put(Entete("1") + ".code_barre=123"), "ok");
+    EXPECT_EQ(out.Text(), "Quarnet_Unit:TQuarnet_Form.PUT: multichamp texte\n");
+    EXPECT_EQ(db.Get(Entete("1") + ".code_barre.a", -1), "1");
+  }
+  // Every element a path matches is written.
+  EXPECT_EQ(db.Put(Entete("1") + ".cip13=3400930000035"), "ok");
+  EXPECT_EQ(db.Get(Entete("1") + ".cip13", -1), "3400930000035;3400930000035");
+  {
+    // A last pattern without "=" creates the element, then refuses to climb.
+    CoutCapture out;
+    EXPECT_EQ(db.Put(Entete("1") + ".poids"), "");
+    EXPECT_EQ(out.Text(), "Remontée arborescence interdite pour le PUT\n");
+    ASSERT_TRUE(db.Save());
+    EXPECT_NE(ReadBytes(fFile).find("      <poids/>\r\n"), std::string::npos);
+  }
+  {
+    // No element with a name a reader would refuse is ever created.
+    CoutCapture out;
+    db.Put("articles.article-=x.code=1");
+    db.Put("articles.=x");
+    EXPECT_EQ(db.Get("articles.article.code", -1), "");
+    ASSERT_TRUE(db.Save());
+    EXPECT_NE(Reload().Get(Entete("1") + ".cip13", -1), "");
+  }
+}
+
+// ---- Deletions --------------------------------------------------------------
+
+TEST_F(StoreTest, DeleteRemovesTheFirstArticleOfACodeAndWaitsForTheSave) {
+  TXMLDBManager& db = LoadText(
+      "<?xml version=\"1.0\"?><r><articles>"
+      "<article code=\"7\"><d>first</d></article><article code=\"8\"><d>other</d></article>"
+      "<article code=\"7\"><d>second</d></article></articles></r>");
+  const std::string file = ReadBytes(fFile);
+  EXPECT_EQ(db.Delete(Entete("7")), "");
+  EXPECT_EQ(db.Get(Entete("7") + ".d", -1), "second");
+  EXPECT_EQ(ReadBytes(fFile), file);  // only the next save changes the file
+  db.Delete(Entete("absent"));
+  db.Delete(Entete(""));
+  EXPECT_EQ(db.Get("articles.article.d", -1), "other;second");
+  // A path that climbs back to a list already being walked stays sound.
+  db.Delete("articles.article..article");
+  EXPECT_EQ(db.Get("articles.article.d", -1), "second");
+  db.Delete("articles.article.d");
+  EXPECT_EQ(db.Get("articles.article-code=7", -1), "");
+  EXPECT_EQ(db.Get("articles.article.d", -1), "");
+}
+
+// ---- The saved file ---------------------------------------------------------
+
+TEST_F(StoreTest, RoundTripGivesBackTheSameBytes) {
+  TXMLDBManager& db = Load();
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(ReadBytes(fFile), ReadBytes(kFixtures + "catalogue.xml"));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+}
+
+TEST_F(StoreTest, GeneratedCatalogueRoundTrips) {
+  const std::string text = testing::TCatalogueGenerator().Text(300);
+  TXMLDBManager& db = LoadText(text);
+  EXPECT_EQ(SM->FieldCount(db.Get("articles.article.code", -1), ';'), 300);
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(ReadBytes(fFile), text);
+}
+
+TEST_F(StoreTest, SavedFileAfterWritesMatchesTheExpectedLayout) {
+  TXMLDBManager& db = Load();
+  EXPECT_EQ(db.Put(Entete("3400930000011") + ".designation=DOLIPRANE 500MG CPR B/16"), "ok");
+  const std::string e = Entete("NEW.1-2");
+  EXPECT_EQ(db.Put(e + ".code=" + EscapePathValue("NEW.1-2")), "");
+  db.Put(e + ".designation=NOUVEL ARTICLE");
+  db.Put(e + ".prix_achat=" + EscapePathValue("0,99"));
+  db.Put(e + ".stats.nb_fact=0");
+  db.Put(e + ".stats.depuis_un_an=0");
+  db.Put(e + ".cip13=3400930000035");
+  EXPECT_EQ(db.Put(Entete("X") + ".prix_vente="), "");
+  db.Put(Entete("A.B-C=D") + ".designation=" + EscapePathValue("a<b & \"c\" > d"));
+  db.Delete(Entete("A"));
+  db.Put(Entete("Q\"<&") + ".code=" + EscapePathValue("Q\"<&"));
+  EXPECT_EQ(db.Put(Entete("3400930000028") + ".stats.en_stock=non"), "ok");
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(ReadBytes(fFile), ReadBytes(kFixtures + "after_writes.xml"));
+  // Saved and loaded again, every path reads the same.
+  const std::string paths[] = {"articles.article.code", "articles.article.designation",
+                               Entete("Q\"<&") + ".code", "articles.article.stats.en_stock"};
+  std::vector<std::string> before;
+  for (const std::string& p : paths) before.push_back(db.Get(p, -1));
+  TXMLDBManager& again = Reload();
+  for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(again.Get(paths[i], -1), before[i]);
+}
+
+TEST_F(StoreTest, DeclarationAndAwkwardValuesSurviveASave) {
+  TXMLDBManager& db = LoadText("<?xml version='1.1' standalone='no'?>\n<r><a/></r>");
+  const std::string values[] = {" ", "\t\r\n", "ligne 1\r\nligne 2", " espace ", "]]>", "é\x01"};
+  for (size_t i = 0; i < std::size(values); ++i) {
+    db.Put("a.v" + std::to_string(i) + "=" + EscapePathValue(values[i]));
+  }
+  db.Put("b-k=" + EscapePathValue("a\tb\nc\"'<&>") + ".x=1");
+  ASSERT_TRUE(db.Save());
+  const std::string saved = ReadBytes(fFile);
+  EXPECT_EQ(saved.substr(0, saved.find("\r\n")),
+            "<?xml version=\"1.1\" encoding=\"utf-8\" standalone=\"no\"?>");
+  // Values never break the one-line layout of a leaf.
+  EXPECT_NE(saved.find("    <v2>ligne 1&#13;&#10;ligne 2</v2>\r\n"), std::string::npos);
+  TXMLDBManager& again = Reload();
+  for (size_t i = 0; i < std::size(values); ++i) {
+    EXPECT_EQ(again.Get("a.v" + std::to_string(i), -1), values[i]) << i;
+  }
+  EXPECT_EQ(again.Get("b-k=" + EscapePathValue("a\tb\nc\"'<&>") + ".x", -1), "1");
+}
+
+TEST(CatalogueWriter, EscapesMarkupInTextAndAttributes) {
+  EXPECT_EQ(EscapeXMLText("a<b>&\"c'"), "a&lt;b&gt;&amp;\"c'");
+  EXPECT_EQ(EscapeXMLAttribute("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c'");
+  EXPECT_EQ(EscapeXMLText("  "), "&#32;&#32;");
+  EXPECT_EQ(EscapeXMLText("a b"), "a b");
+}
+
+// ---- Loading and saving never lose the catalogue ------------------------------
+
+TEST_F(StoreTest, UnreadableCatalogueGivesAReasonAndWritesNothing) {
+  struct Case { std::string name; std::string bytes; std::string expectInReason; };
+  const Case cases[] = {
+      {"broken", ReadBytes(kFixtures + "broken.xml"), "ligne 5"},
+      {"empty", "", "Articles.xml"},
+      {"text", "pas du xml", "Articles.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(fFile, c.bytes);
+    std::string reason;
+    {
+      std::unique_ptr<TXMLDBManager> store = TXMLDBManager::Create(fFile, reason);
+      EXPECT_EQ(store, nullptr);
+    }
+    EXPECT_NE(reason.find(fFile), std::string::npos) << reason;
+    EXPECT_NE(reason.find(c.expectInReason), std::string::npos) << reason;
+    EXPECT_EQ(ReadBytes(fFile), c.bytes);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+  }
+  std::string reason;
+  EXPECT_EQ(TXMLDBManager::Create((fDir / "absent.xml").string(), reason), nullptr);
+  EXPECT_NE(reason.find("absent.xml"), std::string::npos);
+  EXPECT_EQ(TXMLDBManager::Create(fDir.string(), reason), nullptr);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+  EXPECT_TRUE(fMessages.Errors().empty());
+}
+
+TEST_F(StoreTest, DestructionSavesTheDocument) {
+  Load().Put(Entete("A") + ".designation=CHANGÉ");
+  fStore.reset();
+  EXPECT_NE(ReadBytes(fFile).find("<designation>CHANGÉ</designation>"), std::string::npos);
+}
+
+TEST_F(StoreTest, SaveThatRunsOutOfSpaceLeavesTheOldFileWhole) {
+  TXMLDBManager& db = Load();
+  db.Put(Entete("A") + ".designation=CHANGÉ");
+  const std::string old = ReadBytes(fFile);
+  // A file size limit makes writes fail as a full disk would, even for root.
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 400;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = db.Save();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(fMessages.Errors().size(), 1u);
+  EXPECT_NE(fMessages.Errors()[0].find("TXMLDBManager.Save"), std::string::npos);
+  EXPECT_NE(fMessages.Errors()[0].find(fFile), std::string::npos);
+  EXPECT_EQ(ReadBytes(fFile), old);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+  // The store goes on: the document is unchanged and the next save works.
+  EXPECT_EQ(db.Get(Entete("A") + ".designation", -1), "CHANGÉ");
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(Reload().Get(Entete("A") + ".designation", -1), "CHANGÉ");
+}
+
+TEST_F(StoreTest, SaveWhoseRenameFailsReportsAndLeavesNoTemporaryFile) {
+  TXMLDBManager& db = Load();
+  // The catalogue's place is taken by a directory: the final rename fails.
+  fs::remove(fFile);
+  fs::create_directories(fs::path(fFile) / "occupied");
+  EXPECT_FALSE(db.Save());
+  ASSERT_EQ(fMessages.Errors().size(), 1u);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+  EXPECT_TRUE(fs::is_directory(fFile));
+  EXPECT_EQ(db.Get(Entete("A") + ".designation", -1), "PRÉFIXE SEUL");
+  // Once the place is free again, saving works.
+  fs::remove_all(fFile);
+  EXPECT_TRUE(db.Save());
+  EXPECT_EQ(ReadBytes(fFile), ReadBytes(kFixtures + "catalogue.xml"));
+}
+
+}  // namespace
+}  // namespace vorelan

@@ -1,0 +1,116 @@
+// The reference lists read from ".db" tables, as the typed checks use them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tables/lreference_tables.h"
+#include "tests/support/message_capture.h"
+#include "text/lstring_manager_unit.h"
+
+namespace vorelan {
+namespace {
+
+struct TypeCase {
+  std::string value;
+  TTypesSimples type;
+  bool expected;
+};
+
+void ExpectAll(std::initializer_list<TypeCase> cases) {
+  for (const TypeCase& c : cases) {
+    EXPECT_EQ(SM->CheckType(c.value, c.type), c.expected)
+        << "\"" << c.value << "\" as type " << static_cast<int>(c.type);
+  }
+}
+
+// Runs the look-ups in a temporary working directory, with or without the
+// table files, on a fresh list source each test, so each test opens the
+// tables afresh.
+class ReferenceTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SM->SetReferenceLists(std::make_unique<TDatabaseReferenceLists>(TReferenceTableSources{{
+        {"./Data/Pays.db", "Nom Pays"},
+        {"./Data/PaysFCFA.db", "Nom Pays"},
+        {"./Data/Psychotropes.db", "Cip"},
+        {"./Data/Stupefiants.db", "Cip"},
+    }}));
+    fPrevious = std::filesystem::current_path();
+    fDir = std::filesystem::temp_directory_path() /
+           ("vorelan_checktype_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(fDir);
+    std::filesystem::current_path(fDir);
+  }
+  void TearDown() override {
+    SM->SetReferenceLists(nullptr);
+    std::filesystem::current_path(fPrevious);
+    std::filesystem::remove_all(fDir);
+  }
+  void InstallTables() {
+    std::filesystem::copy(std::string(VORELAN_FIXTURES_DIR) + "/db/Data", fDir / "Data");
+  }
+
+  testing::MessageCapture capture;
+  std::filesystem::path fPrevious;
+  std::filesystem::path fDir;
+};
+
+TEST_F(ReferenceTables, LooksUpUpperCasedValuesAsWholeEntries) {
+  InstallTables();
+  ExpectAll({
+      {"france", tsCountryName, true}, {" France ", tsCountryName, true},
+      {"FRANC", tsCountryName, false}, {"ALLEMAGNE", tsCountryName, false},
+      {"royaume-uni", tsCountryName, true},
+      {"FRAN.E", tsCountryName, true},   // the value acts as a pattern
+      {"(", tsCountryName, false},       // and a broken pattern finds nothing
+      {"", tsCountryName, false},
+      {"", tsCountryNameOrEmpty, true}, {"BELGIQUE", tsCountryNameOrEmpty, true},
+      {"ITALIE", tsNotCountryNameNotEmpty, true}, {"", tsNotCountryNameNotEmpty, false},
+      {"ITALIE", tsNotCountryName, true}, {"FRANCE", tsNotCountryName, false},
+      {"senegal", tsPaysWithFCFA, true}, {"FRANCE", tsPaysWithFCFA, false},
+      {"3400935955833", tsPsychotrope, true}, {"1234567890125", tsPsychotrope, false},
+      {"3400935955833", tsCipNotPsy, false}, {"1234567890125", tsCipNotPsy, true},
+      {"3400935955833", tsNotCipOrPsy, true}, {"1234567890125", tsNotCipOrPsy, false},
+      {"abc", tsNotCipOrPsy, true},
+      {"3400935955833", tsNotCipNotEmptyOrPsy, true}, {"", tsNotCipNotEmptyOrPsy, false},
+      {"3400930000001", tsStupefiant, true}, {"1234562", tsStupefiant, false},
+      {"", tsStupefiantOrEmpty, true},
+  });
+  EXPECT_TRUE(capture.Errors().empty());
+}
+
+TEST_F(ReferenceTables, TablesAreReadOnceAndKept) {
+  InstallTables();
+  EXPECT_TRUE(SM->CheckType("FRANCE", tsCountryName));
+  std::ofstream(fDir / "Data" / "Pays.db", std::ios::trunc) << "Nom Pays\r\nITALIE\r\n";
+  EXPECT_TRUE(SM->CheckType("FRANCE", tsCountryName));
+  EXPECT_FALSE(SM->CheckType("ITALIE", tsCountryName));
+}
+
+TEST_F(ReferenceTables, MissingTableIsReportedOnceOpenedAndNeverReopened) {
+  EXPECT_FALSE(SM->CheckType("FRANCE", tsCountryName));
+  EXPECT_FALSE(SM->CheckType("FRANCE", tsCountryName));
+  const std::string noField = "TMyDatabase.GetFieldPos:impossible de trouver le champ Nom Pays";
+  EXPECT_EQ(capture.Errors(),
+            (std::vector<std::string>{
+                "LDatabase_Unit:TMyDatabase.Create : bad filename ./Data/Pays.db", noField,
+                noField}));
+}
+
+TEST_F(ReferenceTables, LaterPartsOfARuleAreNotEvaluatedOnceDecided) {
+  // No table here: a look-up would be reported.
+  EXPECT_FALSE(SM->CheckType("abc", tsCipNotPsy));
+  EXPECT_TRUE(SM->CheckType("abc", tsNotCipOrPsy));
+  EXPECT_TRUE(SM->CheckType("abc", tsNotCipNotEmptyOrPsy));
+  EXPECT_TRUE(capture.Errors().empty());
+}
+
+}  // namespace
+}  // namespace vorelan
