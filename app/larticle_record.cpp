@@ -3,8 +3,12 @@
 
 namespace vorelan {
 
-std::string Entete(const std::string& ACode) { return CONST_ARTICLE_PREFIX + EscapePathValue(ACode); }
+std::string Entete(const std::string& ACode) {
+  return CONST_ARTICLE_PREFIX + EscapePathValue(ACode);
+}
 
-std::string ArticleColumn(const std::string& AField) { return CONST_ARTICLE_COLUMN_PREFIX + AField; }
+std::string ArticleColumn(const std::string& AField) {
+  return CONST_ARTICLE_COLUMN_PREFIX + AField;
+}
 
 }  // namespace vorelan

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/vorelan_server_unit.h"
 #include "app/larticle_record.h"
-#include "text/lstring_manager_unit.h"
+#include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
@@ -42,7 +42,8 @@ bool WriteLinesAtomically(const std::string& AFileName, const std::vector<std::s
     return false;
   };
   struct stat st;
-  const mode_t mode = ::stat(AFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
+  const mode_t mode =
+      ::stat(AFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
   if (::fchmod(fd, mode) != 0) return abandon();
   for (size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -77,7 +78,8 @@ std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
   }
   const std::string CurCode = SM->GetField(TheDatas, 1, ';');
   const std::string NewCode_Barre = SM->GetField(TheDatas, 2, ';');
-  if (!SM->CheckType(CurCode, tsCip)) M->Warning("Vorelan_Server.AddBarCode : mauvais code CIP :", CurCode);
+  if (!SM->CheckType(CurCode, tsCip))
+    M->Warning("Vorelan_Server.AddBarCode : mauvais code CIP :", CurCode);
   if (static_cast<long long>(NewCode_Barre.size()) > CONST_ARTICLE_CODEBARRE_MAX_SIZE) {
     M->Error("Vorelan_Server.AddBarCode : Longueur de Code Barre inadéquate :", NewCode_Barre);
     return "ok";
@@ -117,7 +119,8 @@ std::string TArticles_Form::AddCip13(const std::string& TheDatas) {
   }
   const std::string CurCode = SM->GetField(TheDatas, 1, ';');
   const std::string NewCip13 = SM->GetField(TheDatas, 2, ';');
-  if (!SM->CheckType(CurCode, tsCip)) M->Warning("Vorelan_Server.AddCip13 : mauvais code CIP :", CurCode);
+  if (!SM->CheckType(CurCode, tsCip))
+    M->Warning("Vorelan_Server.AddCip13 : mauvais code CIP :", CurCode);
   if (NewCip13.size() != CONST_TAILLECIP13) {
     M->Error("Vorelan_Server.AddCip13 : Longueur de Cip13 inadéquate :", NewCip13);
     return "ok";

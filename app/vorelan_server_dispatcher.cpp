@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/vorelan_server_unit.h"
+#include "base/lutils_unit.h"
 #include "log/ldebug_unit.h"
 #include "log/ltrace_unit.h"
-#include "base/lutils_unit.h"
 
 namespace vorelan {
 
@@ -22,25 +22,52 @@ using TOperation = std::function<std::string(TArticles_Form&, const std::string&
 
 // Keywords in the order they are tried; the first exact match decides.
 const std::pair<const char*, TOperation> kCommandTable[] = {
-    {"GRILLEARTICLES", [](TArticles_Form& F, const std::string&, const std::string& Ip) { return F.BuildGrilleArticles(Ip); }},
-    {"UPDATEGRILLEARTICLES", [](TArticles_Form& F, const std::string&, const std::string& Ip) { return F.UpdateGrilleArticles(Ip); }},
-    {"GRILLEARTICLESTELSUN", [](TArticles_Form& F, const std::string&, const std::string& Ip) { return F.BuildGrilleArticlesPourProd(Ip); }},
-    {"UPDATEGRILLEARTICLESTELSUN", [](TArticles_Form& F, const std::string&, const std::string& Ip) { return F.UpdateGrilleArticlesPourProd(Ip); }},
-    {"GRILLEARTICLESORVINE", [](TArticles_Form& F, const std::string&, const std::string& Ip) { return F.BuildGrilleArticlesPourOrvine(Ip); }},
-    {"GRILLEARTICLESSITE", [](TArticles_Form& F, const std::string&, const std::string& Ip) { return F.BuildGrilleArticlesPourSite(Ip); }},
-    {"INFOARTICLE", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.BuildArticleInfo(Msg); }},
-    {"UPDATEARTICLE", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.UpdateArticle(Msg); }},
-    {"DELETEARTICLE", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.DeleteArticle(Msg); }},
-    {"RECHERCHEARTICLE", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.RechercheArticle(Msg); }},
-    {"ADDBARCODE", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.AddBarCode(Msg); }},
-    {"ADDCIP13", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.AddCip13(Msg); }},
-    {"UPDATESTATSARTICLES", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.UpdateStatsArticles(Msg); }},
-    {"STATSARTICLES", [](TArticles_Form& F, const std::string&, const std::string&) { return F.BuildStatsArticles(); }},
-    {"ARTICLESCAN", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.ScanArticle(Msg, false); }},
-    {"ARTICLESCANSTOCK", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.ScanArticle(Msg, true); }},
-    {"GRILLESTOCK", [](TArticles_Form& F, const std::string&, const std::string&) { return F.BuildStockArticles(); }},
-    {"REAFFECTATIONSTOCK", [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.ReaffecterArticle(Msg); }},
-    {"GRILLEARTICLESPOUREXTRACTEUR", [](TArticles_Form& F, const std::string&, const std::string&) { return F.BuildGrilleArticlesPourExtracteur(); }},
+    {"GRILLEARTICLES", [](TArticles_Form& F, const std::string&,
+                          const std::string& Ip) { return F.BuildGrilleArticles(Ip); }},
+    {"UPDATEGRILLEARTICLES", [](TArticles_Form& F, const std::string&,
+                                const std::string& Ip) { return F.UpdateGrilleArticles(Ip); }},
+    {"GRILLEARTICLESTELSUN",
+     [](TArticles_Form& F, const std::string&, const std::string& Ip) {
+       return F.BuildGrilleArticlesPourProd(Ip);
+     }},
+    {"UPDATEGRILLEARTICLESTELSUN",
+     [](TArticles_Form& F, const std::string&, const std::string& Ip) {
+       return F.UpdateGrilleArticlesPourProd(Ip);
+     }},
+    {"GRILLEARTICLESORVINE",
+     [](TArticles_Form& F, const std::string&, const std::string& Ip) {
+       return F.BuildGrilleArticlesPourOrvine(Ip);
+     }},
+    {"GRILLEARTICLESSITE", [](TArticles_Form& F, const std::string&,
+                              const std::string& Ip) { return F.BuildGrilleArticlesPourSite(Ip); }},
+    {"INFOARTICLE", [](TArticles_Form& F, const std::string& Msg,
+                       const std::string&) { return F.BuildArticleInfo(Msg); }},
+    {"UPDATEARTICLE", [](TArticles_Form& F, const std::string& Msg,
+                         const std::string&) { return F.UpdateArticle(Msg); }},
+    {"DELETEARTICLE", [](TArticles_Form& F, const std::string& Msg,
+                         const std::string&) { return F.DeleteArticle(Msg); }},
+    {"RECHERCHEARTICLE", [](TArticles_Form& F, const std::string& Msg,
+                            const std::string&) { return F.RechercheArticle(Msg); }},
+    {"ADDBARCODE", [](TArticles_Form& F, const std::string& Msg,
+                      const std::string&) { return F.AddBarCode(Msg); }},
+    {"ADDCIP13",
+     [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.AddCip13(Msg); }},
+    {"UPDATESTATSARTICLES", [](TArticles_Form& F, const std::string& Msg,
+                               const std::string&) { return F.UpdateStatsArticles(Msg); }},
+    {"STATSARTICLES", [](TArticles_Form& F, const std::string&,
+                         const std::string&) { return F.BuildStatsArticles(); }},
+    {"ARTICLESCAN", [](TArticles_Form& F, const std::string& Msg,
+                       const std::string&) { return F.ScanArticle(Msg, false); }},
+    {"ARTICLESCANSTOCK", [](TArticles_Form& F, const std::string& Msg,
+                            const std::string&) { return F.ScanArticle(Msg, true); }},
+    {"GRILLESTOCK", [](TArticles_Form& F, const std::string&,
+                       const std::string&) { return F.BuildStockArticles(); }},
+    {"REAFFECTATIONSTOCK", [](TArticles_Form& F, const std::string& Msg,
+                              const std::string&) { return F.ReaffecterArticle(Msg); }},
+    {"GRILLEARTICLESPOUREXTRACTEUR",
+     [](TArticles_Form& F, const std::string&, const std::string&) {
+       return F.BuildGrilleArticlesPourExtracteur();
+     }},
 };
 
 // A run of probes shows as one line that grows by a "-" per probe, so a
@@ -89,8 +116,8 @@ std::string OnReceiveArticles(const std::string& TheId, const std::string& TheMs
 
   if (!isProbe) {
     if (reply.size() > kMaxLoggedReplySize) {
-      log.Add("-- " + form->Clock.NowStamp() + " -- Debut de Reponse : " +
-              reply.substr(0, kMaxLoggedReplySize));
+      log.Add("-- " + form->Clock.NowStamp() +
+              " -- Debut de Reponse : " + reply.substr(0, kMaxLoggedReplySize));
     } else {
       log.Add("-- " + form->Clock.NowStamp() + " -- Reponse : " + reply);
     }

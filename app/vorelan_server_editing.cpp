@@ -2,10 +2,10 @@
 // rewrite them, delete an article, and the search command.
 #include <string>
 
-#include "app/vorelan_server_unit.h"
 #include "app/larticle_record.h"
-#include "text/lstring_manager_unit.h"
+#include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
@@ -15,8 +15,8 @@ inline constexpr int CONST_ARTICLE_UPDATE_FIELD_COUNT = 7;
 
 // The seven descriptive fields, in the order the reply and the request give
 // them and the order a new record gets them.
-constexpr const char* kArticleFields[] = {"code",       "designation", "prix_achat", "prix_vente",
-                                          "coeff",      "poids",       "code_barre"};
+constexpr const char* kArticleFields[] = {"code",  "designation", "prix_achat", "prix_vente",
+                                          "coeff", "poids",       "code_barre"};
 
 // The sales counters every article carries; a new or incomplete record gets
 // "0" for each missing one.
@@ -45,8 +45,10 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
   }
   const std::string CurCode = SM->GetField(TheDatas, 1, ';');
   const std::string CurDesignation = SM->GetField(TheDatas, 2, ';');
-  const std::string CurPrix_Achat = SM->FormatRealStringStrict(SM->GetField(TheDatas, 3, ';'), ',', 2);
-  const std::string CurPrix_Vente = SM->FormatRealStringStrict(SM->GetField(TheDatas, 4, ';'), ',', 2);
+  const std::string CurPrix_Achat =
+      SM->FormatRealStringStrict(SM->GetField(TheDatas, 3, ';'), ',', 2);
+  const std::string CurPrix_Vente =
+      SM->FormatRealStringStrict(SM->GetField(TheDatas, 4, ';'), ',', 2);
   const std::string CurCoeff = SM->GetField(TheDatas, 5, ';');
   const std::string CurPoids = SM->GetField(TheDatas, 6, ';');
   const std::string CurCode_Barre = SM->GetField(TheDatas, 7, ';');
@@ -59,7 +61,8 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
   const auto designationSize = static_cast<long long>(CurDesignation.size());
   if (designationSize < CONST_ARTICLE_DESIGNATION_MIN_SIZE ||
       designationSize > CONST_ARTICLE_DESIGNATION_MAX_SIZE) {
-    M->Warning("Vorelan_Server.UpdateArticle : Designation de longueur inadéquate :", CurDesignation);
+    M->Warning("Vorelan_Server.UpdateArticle : Designation de longueur inadéquate :",
+               CurDesignation);
   }
   if (!SM->CheckType(CurPrix_Achat, tsReal)) {
     M->Error("Vorelan_Server.UpdateArticle : mauvais prix d'achat :", CurPrix_Achat);
@@ -80,8 +83,13 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
   // The code is written first: a new record then starts with its `code`
   // line, which the catalogue check looks for right after the start tag.
   const std::string entete = Entete(CurCode);
-  const std::string values[] = {CurCode,  CurDesignation, CurPrix_Achat, CurPrix_Vente,
-                                CurCoeff, CurPoids,       CurCode_Barre.empty() ? "-" : CurCode_Barre};
+  const std::string values[] = {CurCode,
+                                CurDesignation,
+                                CurPrix_Achat,
+                                CurPrix_Vente,
+                                CurCoeff,
+                                CurPoids,
+                                CurCode_Barre.empty() ? "-" : CurCode_Barre};
   for (size_t i = 0; i < std::size(kArticleFields); ++i) {
     ArticlesXMLDBMgr->Put(entete + "." + kArticleFields[i] + "=" + EscapePathValue(values[i]));
   }

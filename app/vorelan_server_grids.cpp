@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/vorelan_server_unit.h"
 #include "app/larticle_record.h"
-#include "log/ltrace_unit.h"
 #include "app/lupdate_lists.h"
+#include "app/vorelan_server_unit.h"
+#include "log/ltrace_unit.h"
 
 namespace vorelan {
 
@@ -138,15 +138,24 @@ struct TColumnGridShape {
 };
 
 constexpr TColumnGridShape kProdGrid = {
-    {kCode, kDesignation, kCodeBarre}, true, false, "Chargement Grille Articles pour la Prod",
+    {kCode, kDesignation, kCodeBarre},
+    true,
+    false,
+    "Chargement Grille Articles pour la Prod",
     "Vorelan_Server.BuildGrilleArticlesPourProd:pb de décompte de champs. Grille corrompue. "
     "Tailles : "};
 constexpr TColumnGridShape kOrvineGrid = {
-    {kCode, kDepuisUnAn, kPrixVente}, false, false, "Chargement Grille Articles pour Orvine",
+    {kCode, kDepuisUnAn, kPrixVente},
+    false,
+    false,
+    "Chargement Grille Articles pour Orvine",
     "Vorelan_Server.BuildGrilleArticlesPourOrvine:pb de décompte de champs. Grille corrompue. "
     "Tailles : "};
 constexpr TColumnGridShape kSiteGrid = {
-    {kCode, kDesignation, kPrixVente}, false, true, "Chargement Grille Articles pour Site",
+    {kCode, kDesignation, kPrixVente},
+    false,
+    true,
+    "Chargement Grille Articles pour Site",
     "Vorelan_Server.BuildGrilleArticlesPourSite : pb de décompte de champs. Grille corrompue. "
     "Tailles : "};
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/vorelan_server_unit.h"
 #include "app/larticle_record.h"
-#include "text/lstring_manager_unit.h"
-#include "log/ltrace_unit.h"
+#include "app/vorelan_server_unit.h"
 #include "base/lutils_unit.h"
+#include "log/ltrace_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/vorelan_server_unit.h"
 #include "app/larticle_record.h"
-#include "text/lstring_manager_unit.h"
+#include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
@@ -96,8 +96,7 @@ std::string TArticles_Form::BuildStatsArticles() {
                          &stats, 1);
   if (codes.size() != stats.size()) {
     M->Error("TArticles_Form.BuildStatsArticles: pb de structure nb code",
-             static_cast<int64_t>(codes.size()), "<> nb Stats",
-             static_cast<int64_t>(stats.size()));
+             static_cast<int64_t>(codes.size()), "<> nb Stats", static_cast<int64_t>(stats.size()));
     return "";
   }
   std::string reply;
@@ -127,7 +126,8 @@ std::string TArticles_Form::ReaffecterArticle(const std::string& TheMsg) {
   if (ArticlesXMLDBMgr->Get(Entete(TheMsg) + ".code", -1) != TheMsg) return "ok";
   // The stock flag is left alone: the next stock list takes the article out
   // of stock once the day of its reassignment is over.
-  ArticlesXMLDBMgr->Put(Entete(TheMsg) + ".stats.reaffecte_le=" + EscapePathValue(TodayText(Clock)));
+  ArticlesXMLDBMgr->Put(Entete(TheMsg) +
+                        ".stats.reaffecte_le=" + EscapePathValue(TodayText(Clock)));
   return "ok";
 }
 
@@ -143,9 +143,10 @@ std::string TArticles_Form::BuildStockArticles() {
     if (!IsCalendarDate(reaffecte)) {
       // No day to count from, so nothing says the reassignment is over: the
       // article stays in stock.
-      M->Mess("TArticles_Form.BuildStockArticles : date de reaffectation invalide, article "
-              "laisse en stock :",
-              code, reaffecte);
+      M->Mess(
+          "TArticles_Form.BuildStockArticles : date de reaffectation invalide, article "
+          "laisse en stock :",
+          code, reaffecte);
       continue;
     }
     const TDateTime midnight = SM->MyStrToDate(reaffecte, kDateFormat);

@@ -3,12 +3,12 @@
 
 #include <charconv>
 
+#include "base/lutils_unit.h"
 #include "log/ldebug_unit.h"
+#include "log/ltrace_unit.h"
 #include "tables/lini_manager_unit.h"
 #include "tables/lreference_tables.h"
 #include "text/lstring_manager_unit.h"
-#include "log/ltrace_unit.h"
-#include "base/lutils_unit.h"
 
 namespace vorelan {
 

@@ -15,9 +15,9 @@
 #include "app/lupdate_lists.h"
 #include "app/vorelan_clock.h"
 #include "net/lcommunicator_unit.h"
-#include "store/lxmldbmanager_unit.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
+#include "store/lxmldbmanager_unit.h"
 
 namespace vorelan {
 

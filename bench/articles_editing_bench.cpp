@@ -52,8 +52,8 @@ void BM_UpdateArticle(benchmark::State& state) {
   size_t peak = 0;
   int64_t step = 0;
   for (auto _ : state) {
-    const std::string request =
-        CodeAt(server, step) + ";ARTICLE MODIFIE " + std::to_string(step) + ";1.5;3,2;2;0,1;3401234567890";
+    const std::string request = CodeAt(server, step) + ";ARTICLE MODIFIE " + std::to_string(step) +
+                                ";1.5;3,2;2;0,1;3401234567890";
     ++step;
     const size_t mark = MarkHeap();
     benchmark::DoNotOptimize(server.Window().UpdateArticle(request));

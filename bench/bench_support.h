@@ -35,8 +35,7 @@ class TBenchServer {
 
   // The window for ArticleCount articles. Only one window exists at a time:
   // asking for another size replaces it. Name goes into the directory's name.
-  static TBenchServer& For(const std::string& Name, int ArticleCount,
-                           const TOnStart& OnStart = {});
+  static TBenchServer& For(const std::string& Name, int ArticleCount, const TOnStart& OnStart = {});
 
   ~TBenchServer();
 

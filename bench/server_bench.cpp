@@ -99,7 +99,13 @@ void BM_ProbeFlood(benchmark::State& state) {
   state.SetItemsProcessed(answered);
   state.counters["lost"] = static_cast<double>(lost);
 }
-BENCHMARK(BM_ProbeFlood)->Arg(1)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ProbeFlood)
+    ->Arg(1)
+    ->Arg(32)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace vorelan::bench

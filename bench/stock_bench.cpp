@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "bench/bench_support.h"
 #include "app/larticle_record.h"
+#include "bench/bench_support.h"
 
 namespace vorelan {
 namespace {

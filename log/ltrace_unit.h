@@ -30,8 +30,8 @@ class TMessValue {
   TMessValue(std::string_view text) : fText(text) {}
   TMessValue(const char* text) : fText(text ? text : "") {}
   template <std::integral T>
-    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-  TMessValue(T value) : fText(std::to_string(value)) {}
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>) TMessValue(T value)
+      : fText(std::to_string(value)) {}
   const std::string& Text() const { return fText; }
 
  private:

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "text/lstring_manager_unit.h"
 #include "log/ltrace_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
@@ -247,8 +247,7 @@ void TServerCommunicator::DropOldestAssemblyExcept(const std::string& SenderKey)
   fIncomingBuffer.erase(oldest);
 }
 
-void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg,
-                                                   const std::string& AnId,
+void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, const std::string& AnId,
                                                    const std::string& ADestAddress,
                                                    uint16_t ADestPort) {
   std::vector<TOutgoingDatagram> datagrams;
@@ -260,9 +259,9 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg,
     const std::string envelopeEnd = ";" + std::to_string(parts) + ";" + AnId + ";";
     datagrams.reserve(parts);
     for (size_t i = 0; i < parts; ++i) {
-      datagrams.push_back({"partiel;" + std::to_string(i + 1) + envelopeEnd +
-                               AMsg.substr(i * partSize, partSize),
-                           ADestAddress, ADestPort});
+      datagrams.push_back(
+          {"partiel;" + std::to_string(i + 1) + envelopeEnd + AMsg.substr(i * partSize, partSize),
+           ADestAddress, ADestPort});
     }
   }
 
@@ -271,9 +270,10 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg,
   size_t bytes = 0;
   for (const TOutgoingDatagram& d : datagrams) {
     if (d.Text.size() > CONST_UDP_MAX_PAYLOAD) {
-      M->Warning("TServerCommunicator.SendWithLengthManagement: datagramme trop long, reponse "
-                 "abandonnee pour :",
-                 ForLog(AnId));
+      M->Warning(
+          "TServerCommunicator.SendWithLengthManagement: datagramme trop long, reponse "
+          "abandonnee pour :",
+          ForLog(AnId));
       return;
     }
     bytes += QueuedSize(d);
@@ -281,9 +281,10 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg,
   if (fSendBufferBytes + bytes > fMaxSendBufferBytes) {
     // Reported once until the queue drains, so a flood does not flood the trace.
     if (!fSendQueueFullReported) {
-      M->Warning("TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse "
-                 "abandonnee pour :",
-                 ForLog(AnId));
+      M->Warning(
+          "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse "
+          "abandonnee pour :",
+          ForLog(AnId));
       fSendQueueFullReported = true;
     }
     return;
@@ -309,7 +310,8 @@ void TServerCommunicator::SendStep() {
   if (!fComponent) return;
   if (TempBuffer.Text.empty()) TempBuffer = GetNewChunk();
   if (TempBuffer.Text.empty()) return;
-  const int accepted = fComponent->SendMessage(TempBuffer.Text, TempBuffer.Address, TempBuffer.Port);
+  const int accepted =
+      fComponent->SendMessage(TempBuffer.Text, TempBuffer.Address, TempBuffer.Port);
   // A refused datagram (nothing accepted) stays and is offered again next step.
   if (accepted <= 0) return;
   if (static_cast<size_t>(accepted) >= TempBuffer.Text.size()) {

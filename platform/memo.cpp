@@ -37,9 +37,7 @@ const std::string& TMemo::Line(int index) const {
   return fLines[static_cast<size_t>(index)];
 }
 
-const std::string& TMemo::LastLine() const {
-  return fLines.empty() ? kEmpty : fLines.back();
-}
+const std::string& TMemo::LastLine() const { return fLines.empty() ? kEmpty : fLines.back(); }
 
 std::string TMemo::Text(const std::string& eol) const {
   std::string text;

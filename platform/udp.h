@@ -31,8 +31,7 @@ class TLUDPComponent {
   // Sends `text` as one datagram to address:port. Returns the number of bytes
   // accepted: text.size() when sent, 0 when nothing could be sent now (the
   // caller offers it again later).
-  virtual int SendMessage(const std::string& text, const std::string& address,
-                          uint16_t port) = 0;
+  virtual int SendMessage(const std::string& text, const std::string& address, uint16_t port) = 0;
 
   // A datagram is waiting (call GetMessage). May be empty.
   std::function<void()> OnReceive;

@@ -67,7 +67,8 @@ std::vector<std::string> SplitFieldPath(const std::string& APath) {
   size_t start = 0;
   while (true) {
     const size_t dot = APath.find('.', start);
-    names.push_back(APath.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    names.push_back(
+        APath.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
     if (dot == std::string::npos) break;
     start = dot + 1;
   }
@@ -83,7 +84,8 @@ bool VisitLeaves(pugi::xml_node FromNode, const std::vector<std::string>& Names,
   for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
     if (!IsElementNamed(child, Names[Depth])) continue;
     if (last) {
-      if (HoldsOneNode(child) && !Visit(std::string_view(child.first_child().value()))) return false;
+      if (HoldsOneNode(child) && !Visit(std::string_view(child.first_child().value())))
+        return false;
     } else if (!VisitLeaves(child, Names, Depth + 1, Visit)) {
       return false;
     }

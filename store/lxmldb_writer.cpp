@@ -30,7 +30,8 @@ bool IsTextNode(pugi::xml_node n) {
 // A version is written back only when it looks like one ("1.0", "1.1").
 std::string DeclaredVersion(pugi::xml_node decl) {
   const std::string version = decl ? decl.attribute("version").value() : "";
-  if (version.empty() || version.find_first_not_of("0123456789.") != std::string::npos) return "1.0";
+  if (version.empty() || version.find_first_not_of("0123456789.") != std::string::npos)
+    return "1.0";
   return version;
 }
 
@@ -181,7 +182,9 @@ std::string FolderOf(const std::string& AFileName) {
   return AFileName.substr(0, slash);
 }
 
-std::string Failure(const char* what, int err) { return std::string(what) + " : " + std::strerror(err); }
+std::string Failure(const char* what, int err) {
+  return std::string(what) + " : " + std::strerror(err);
+}
 
 }  // namespace
 
@@ -278,9 +281,8 @@ bool SaveCatalogueFile(const pugi::xml_document& ADoc, const std::string& AFileN
 
   // The new file keeps the permissions of the one it replaces.
   struct stat st;
-  const mode_t mode = ::stat(AFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                          ? (st.st_mode & 07777)
-                          : 0644;
+  const mode_t mode =
+      ::stat(AFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
   if (::fchmod(fd, mode) != 0) return abandon("fchmod", errno);
 
   TFdOutput out(fd);

@@ -11,9 +11,9 @@
 
 #include <sys/stat.h>
 
-#include "text/lstring_manager_unit.h"
 #include "log/ltrace_unit.h"
 #include "store/lxmldb_writer.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
@@ -181,9 +181,7 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
   for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
     if (!NameIs(child, p.SearchedField)) continue;
     switch (status) {
-      case psField:
-        GetFrom(child, APath, Index + 1, Raw);
-        break;
+      case psField: GetFrom(child, APath, Index + 1, Raw); break;
       case psFieldFinal:
         if (HasOneChild(child)) {
           Raw += ';';
@@ -200,8 +198,7 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
           GetFrom(child, APath, Index + 1, Raw);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -249,9 +246,7 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
     if (!NameIs(child, p.SearchedField)) continue;
     foundField = true;
     switch (status) {
-      case psField:
-        result = PutFrom(child, APath, Index + 1);
-        break;
+      case psField: result = PutFrom(child, APath, Index + 1); break;
       case psFieldValueFinal: {
         pugi::xml_node only = child.first_child();
         if (!only) {
@@ -270,8 +265,7 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
           result = PutFrom(child, APath, Index + 1);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -346,12 +340,8 @@ void TXMLDBManager::DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath
   for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
     if (!NameIs(child, p.SearchedField)) continue;
     switch (status) {
-      case psField:
-        DeleteFrom(child, APath, Index + 1, Doomed);
-        break;
-      case psFieldFinal:
-        Doomed.push_back(child);
-        return;
+      case psField: DeleteFrom(child, APath, Index + 1, Doomed); break;
+      case psFieldFinal: Doomed.push_back(child); return;
       case psFieldAttributeValue:
         if (AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) {
           DeleteFrom(child, APath, Index + 1, Doomed);
@@ -368,8 +358,7 @@ void TXMLDBManager::DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath
           return;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -31,7 +31,9 @@ struct TElementRows {
   std::vector<int> ColumnCounts;
 
   size_t RowCount() const { return FieldCount == 0 ? 0 : Values.size() / FieldCount; }
-  std::string_view Value(size_t Row, size_t Field) const { return Values[Row * FieldCount + Field]; }
+  std::string_view Value(size_t Row, size_t Field) const {
+    return Values[Row * FieldCount + Field];
+  }
 };
 
 class TXMLDBManager {

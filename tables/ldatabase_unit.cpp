@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/lutils_unit.h"
+#include "log/ltrace_unit.h"
 #include "text/lregexp_matcher.h"
 #include "text/lstring_manager_unit.h"
-#include "log/ltrace_unit.h"
-#include "base/lutils_unit.h"
 
 namespace vorelan {
 
@@ -232,8 +232,7 @@ void TMyDatabase::QueryInit() {
   fCurrentQueryResult.clear();
 }
 
-void TMyDatabase::_Query(const std::string& TheField, const std::string& TheVal,
-                         TQueryMode Mode) {
+void TMyDatabase::_Query(const std::string& TheField, const std::string& TheVal, TQueryMode Mode) {
   fCurrentQueryResult.clear();
   const int FieldPos = GetFieldPos(TheField);
   if (FieldPos < 0) return;
@@ -266,9 +265,7 @@ void TMyDatabase::_Query(const std::string& TheField, const std::string& TheVal,
       // One compiled pattern serves every entry of the column.
       MatchEach(TRegExpMatcher(TheVal));
       break;
-    case qmContains:
-      MatchEach(TRegExpMatcher("^.*" + TheVal + ".*$"));
-      break;
+    case qmContains: MatchEach(TRegExpMatcher("^.*" + TheVal + ".*$")); break;
     case qmIsContained:
       for (const TPairOfStringInt& entry : TheGoodIndex) {
         if (SM->RegExMatch("^.*" + entry.Val1 + ".*$", TheVal)) {
@@ -284,10 +281,9 @@ void TMyDatabase::_Query(const std::string& TheField, const std::string& TheVal,
       for (auto entry = TheGoodIndex.rbegin(); entry != TheGoodIndex.rend(); ++entry) {
         DistanceList.push_back(TPairOfRealInt{SM->Distance(TheVal, entry->Val1), entry->Val2});
       }
-      std::stable_sort(DistanceList.begin(), DistanceList.end(),
-                       [](const TPairOfRealInt& a, const TPairOfRealInt& b) {
-                         return a.Val1 > b.Val1;
-                       });
+      std::stable_sort(
+          DistanceList.begin(), DistanceList.end(),
+          [](const TPairOfRealInt& a, const TPairOfRealInt& b) { return a.Val1 > b.Val1; });
       for (const TPairOfRealInt& CurDistVal : DistanceList) {
         fCurrentQueryResult.push_back(CurDistVal.Val2);
       }
@@ -296,8 +292,7 @@ void TMyDatabase::_Query(const std::string& TheField, const std::string& TheVal,
   }
 }
 
-void TMyDatabase::Query(const std::string& TheField, const std::string& TheVal,
-                        TQueryMode Mode) {
+void TMyDatabase::Query(const std::string& TheField, const std::string& TheVal, TQueryMode Mode) {
   QueryInit();
   _Query(TheField, TheVal, Mode);
   fQueryResults = fCurrentQueryResult;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "text/lstring_manager_unit.h"
 #include "base/lutils_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
@@ -90,8 +90,7 @@ void TIniManager::AnalyseStrings() {
 std::string TIniManager::Get(const std::string& TheSection, const std::string& TheKey) const {
   // The first stored name not less than the requested one, compared loosely.
   int index = 0;
-  while (index < fSectionList.GetCount() &&
-         fSectionList.GetItem(index)->Section < TheSection) {
+  while (index < fSectionList.GetCount() && fSectionList.GetItem(index)->Section < TheSection) {
     ++index;
   }
   if (index >= fSectionList.GetCount()) return "";

@@ -2,16 +2,15 @@
 // value types, some of them looked up in the reference lists the program gave.
 #include <string>
 
+#include "log/ltrace_unit.h"
 #include "text/lstring_manager_internal.h"
 #include "text/lstring_manager_unit.h"
-#include "log/ltrace_unit.h"
 
 namespace vorelan {
 
 namespace {
 
-constexpr const char* CONST_DESIGNATION_CHARS =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ -.'0123456789%/-+*(),";
+constexpr const char* CONST_DESIGNATION_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ -.'0123456789%/-+*(),";
 constexpr size_t CONST_DESIGNATION_MAX_SIZE = 53;
 
 std::string UpperAsciiLetters(const std::string& St) {
@@ -89,8 +88,7 @@ class TTypeChecker {
       case tsCountryNameOrEmpty: return Check(v, tsCountryName) || Check(v, tsEmpty);
       case tsNotCountryNameNotEmpty: return !Check(v, tsCountryNameOrEmpty);
       case tsNotCountryName: return !Check(v, tsCountryName);
-      case tsPaysWithFCFA:
-        return ListedIn(fLists, rlPaysFCFA, v);
+      case tsPaysWithFCFA: return ListedIn(fLists, rlPaysFCFA, v);
       case tsClientCode: return SMx.IsAIntegerSerie(v) && v.size() == 4;
       case tsNotClientCode: return !Check(v, tsClientCode);
       case tsNotClientCodeNotEmpty: return !Check(v, tsClientCode) && Check(v, tsNotEmpty);
@@ -102,8 +100,7 @@ class TTypeChecker {
       case tsCipNotPsy: return Check(v, tsCip) && !Check(v, tsPsychotrope);
       case tsNotCipNotEmpty: return !Check(v, tsCip) && Check(v, tsNotEmpty);
       case tsNotCipOrPsy: return !Check(v, tsCip) || Check(v, tsPsychotrope);
-      case tsPsychotrope:
-        return ListedIn(fLists, rlPsychotropes, v);
+      case tsPsychotrope: return ListedIn(fLists, rlPsychotropes, v);
       case tsStupefiant: return ListedIn(fLists, rlStupefiants, v);
       case tsStupefiantOrEmpty: return Check(v, tsStupefiant) || Check(v, tsEmpty);
       case tsNotCipNotEmptyOrPsy:
@@ -153,9 +150,7 @@ class TTypeChecker {
   }
 
  private:
-  static int64_t IntegerOf(const std::string& v) {
-    return toolkit_internal::ParseIntegerText(v);
-  }
+  static int64_t IntegerOf(const std::string& v) { return toolkit_internal::ParseIntegerText(v); }
 
   const TStringManager& SMx;
   TReferenceLists* fLists;

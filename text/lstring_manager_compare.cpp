@@ -104,8 +104,8 @@ double TStringManager::Distance(const std::string& StrA, const std::string& StrB
     for (const TLink& L : Links) present[static_cast<size_t>(L.A) * m + L.B] = 1;
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < m; ++j) {
-        At(i + 1, j + 1) = present[static_cast<size_t>(i) * m + j] + At(i, j + 1) + At(i + 1, j) -
-                           At(i, j);
+        At(i + 1, j + 1) =
+            present[static_cast<size_t>(i) * m + j] + At(i, j + 1) + At(i + 1, j) - At(i, j);
       }
     }
     size_t chosen = 0;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "log/ltrace_unit.h"
 #include "text/lstring_manager_internal.h"
 #include "text/lstring_manager_unit.h"
-#include "log/ltrace_unit.h"
 
 namespace vorelan {
 
@@ -56,8 +56,7 @@ bool EncodeDate(int64_t Year, int Month, int Day, TDateTime* Result) {
   return true;
 }
 
-bool DecodeDateText(const std::string& TheDate, const std::string& TheFormat,
-                    TDateTime* Result) {
+bool DecodeDateText(const std::string& TheDate, const std::string& TheFormat, TDateTime* Result) {
   *Result = 0;
   const int yearAt = SM->MyStrPos("aaaa", TheFormat);
   const int monthAt = SM->MyStrPos("mm", TheFormat);

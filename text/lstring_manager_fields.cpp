@@ -1,8 +1,8 @@
 // Field lists, escaping and the string primitives of the toolkit.
 #include <algorithm>
 
-#include "text/lstring_manager_unit.h"
 #include "log/ltrace_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
@@ -75,8 +75,7 @@ std::string TStringManager::SlashNToCR(const std::string& AString) const {
   return MyReplace(AString, "\\n", "\r\n");
 }
 
-std::string TStringManager::MyReplace(const std::string& TheSource,
-                                      const std::string& ReplaceWhat,
+std::string TStringManager::MyReplace(const std::string& TheSource, const std::string& ReplaceWhat,
                                       const std::string& ReplaceWith) const {
   if (ReplaceWhat.empty()) return TheSource;
   std::string result;

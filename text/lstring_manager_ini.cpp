@@ -3,8 +3,8 @@
 // trims them.
 #include <string>
 
-#include "text/lstring_manager_unit.h"
 #include "base/lutils_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 

@@ -20,7 +20,6 @@ int64_t ParseIntegerText(const std::string& Text);
 bool EncodeDate(int64_t Year, int Month, int Day, TDateTime* Result);
 
 // MyStrToDate without the report: false (and 0) when TheDate is no date.
-bool DecodeDateText(const std::string& TheDate, const std::string& TheFormat,
-                    TDateTime* Result);
+bool DecodeDateText(const std::string& TheDate, const std::string& TheFormat, TDateTime* Result);
 
 }  // namespace vorelan::toolkit_internal

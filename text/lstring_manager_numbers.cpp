@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
+#include "log/ltrace_unit.h"
 #include "text/lstring_manager_internal.h"
 #include "text/lstring_manager_unit.h"
-#include "log/ltrace_unit.h"
 
 namespace vorelan {
 
@@ -24,9 +24,11 @@ constexpr int CONST_MAX_DECIMALS = 400;
 std::string UnifySeparator(const std::string& St, char Sep) {
   std::string result = St;
   if (Sep == ',') {
-    for (char& c : result) if (c == '.') c = ',';
+    for (char& c : result)
+      if (c == '.') c = ',';
   } else if (Sep == '.') {
-    for (char& c : result) if (c == ',') c = '.';
+    for (char& c : result)
+      if (c == ',') c = '.';
   }
   return result;
 }
@@ -52,7 +54,8 @@ std::string FormatGeneral(double Value, char Sep) {
   const std::string raw = buffer;
   const size_t e = raw.find('E');
   std::string mantissa = raw.substr(0, e);
-  for (char& c : mantissa) if (c == '.') c = Sep;
+  for (char& c : mantissa)
+    if (c == '.') c = Sep;
   text = mantissa;
   if (e != std::string::npos) {
     // "E+15" -> "E15", "E-05" -> "E-5".
@@ -92,7 +95,8 @@ namespace toolkit_internal {
 
 bool ParseRealText(const std::string& Text, double* Value) {
   std::string plain = Text;
-  for (char& c : plain) if (c == ',') c = '.';
+  for (char& c : plain)
+    if (c == ',') c = '.';
   double value = 0;
   const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
   (void)end;

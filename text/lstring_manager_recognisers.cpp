@@ -53,8 +53,7 @@ bool TStringManager::IsAIntegerSerie(const std::string& St) const {
 }
 
 bool TStringManager::IsAnEmailAddress(const std::string& St) const {
-  static const TRegExpMatcher EmailAddressRegExp(
-      "^[a-z0-9._-]+@[a-z0-9._-]{2,}\\.[a-z]{2,4}$");
+  static const TRegExpMatcher EmailAddressRegExp("^[a-z0-9._-]+@[a-z0-9._-]{2,}\\.[a-z]{2,4}$");
   return EmailAddressRegExp.Search(St);
 }
 
@@ -67,9 +66,7 @@ bool TStringManager::IsACip(const std::string& St) const { return IsACip7(St) ||
 
 bool TStringManager::IsACip7(const std::string& St) const { return IsACipOfLength(*this, St, 7); }
 
-bool TStringManager::IsACip13(const std::string& St) const {
-  return IsACipOfLength(*this, St, 13);
-}
+bool TStringManager::IsACip13(const std::string& St) const { return IsACipOfLength(*this, St, 13); }
 
 bool TStringManager::IsAFactureNumber(const std::string& St) const {
   static const TRegExpMatcher FactureRegExp("^FA[1-9][0-9]{4}$");

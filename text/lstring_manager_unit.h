@@ -38,8 +38,8 @@ class TStringManager {
   std::string GetFieldWithEscapeChars(const std::string& Line, int Pos, char Sep) const;
   // Regroups the fields of AStr into lines of NbFieldsParLigne fields. A null
   // TheResult is reported as an error.
-  void FieldsToStringList(const std::string& AStr, char ASep,
-                          std::vector<std::string>* TheResult, int NbFieldsParLigne) const;
+  void FieldsToStringList(const std::string& AStr, char ASep, std::vector<std::string>* TheResult,
+                          int NbFieldsParLigne) const;
   std::string SlashNToCR(const std::string& AString) const;
 
   // --- Search, copy, replace -----------------------------------------------
@@ -117,7 +117,9 @@ class TStringManager {
   bool CheckType(const std::string& AStr, TTypesSimples AType) const;
   // Where the country and drug checks look their values up; kept until
   // replaced. nullptr: those checks find nothing.
-  void SetReferenceLists(std::unique_ptr<TReferenceLists> ALists) { fReferenceLists = std::move(ALists); }
+  void SetReferenceLists(std::unique_ptr<TReferenceLists> ALists) {
+    fReferenceLists = std::move(ALists);
+  }
 
  private:
   std::unique_ptr<TReferenceLists> fReferenceLists;

@@ -30,7 +30,8 @@ long ParseCount(const std::string& text, long max) {
 
 // Splits "a;b;c;rest" into its first `n` fields and the rest; false when
 // there are fewer than `n` separators.
-bool SplitFields(const std::string& text, size_t n, std::vector<std::string>& fields, std::string& rest) {
+bool SplitFields(const std::string& text, size_t n, std::vector<std::string>& fields,
+                 std::string& rest) {
   fields.clear();
   size_t start = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -81,7 +82,8 @@ bool IsUsableKeyword(const std::string& keyword) {
   return !keyword.empty() && keyword.find(';') == std::string::npos && keyword != "partiel";
 }
 
-std::vector<std::string> BuildRequestDatagrams(const std::string& keyword, const std::string& message) {
+std::vector<std::string> BuildRequestDatagrams(const std::string& keyword,
+                                               const std::string& message) {
   const std::string request = keyword + ";" + message;
   if (request.size() <= kPartSize) return {request};
   const size_t parts = (request.size() + kPartSize - 1) / kPartSize;
@@ -95,7 +97,8 @@ std::vector<std::string> BuildRequestDatagrams(const std::string& keyword, const
     if (k == 1)
       datagrams.push_back("partiel;1;" + count + ";" + piece);
     else
-      datagrams.push_back("partiel;" + std::to_string(k) + ";" + count + ";" + keyword + ";" + piece);
+      datagrams.push_back("partiel;" + std::to_string(k) + ";" + count + ";" + keyword + ";" +
+                          piece);
   }
   return datagrams;
 }
@@ -168,12 +171,14 @@ TRequestResult SendRequest(const TRequestOptions& options, const std::string& ke
   }
 
   const std::vector<std::string> datagrams =
-      bareProbe ? std::vector<std::string>{"test"} : BuildRequestDatagrams(keyword, message.value_or(""));
+      bareProbe ? std::vector<std::string>{"test"}
+                : BuildRequestDatagrams(keyword, message.value_or(""));
   for (size_t i = 0; i < datagrams.size(); ++i) {
     if (i > 0 && options.PartPauseMs > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(options.PartPauseMs));
     if (send(socket.Fd(), datagrams[i].data(), datagrams[i].size(), 0) < 0) {
-      result.Error = SystemError("cannot send to " + options.Host + ":" + std::to_string(options.Port));
+      result.Error =
+          SystemError("cannot send to " + options.Host + ":" + std::to_string(options.Port));
       return result;
     }
   }
@@ -183,7 +188,8 @@ TRequestResult SendRequest(const TRequestOptions& options, const std::string& ke
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + std::chrono::milliseconds(options.TimeoutMs);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     pollfd p{socket.Fd(), POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(left));
@@ -207,8 +213,7 @@ TRequestResult SendRequest(const TRequestOptions& options, const std::string& ke
       case TReplyAssembler::TFeed::Partial:
         deadline = Clock::now() + std::chrono::milliseconds(options.TimeoutMs);
         break;
-      case TReplyAssembler::TFeed::Ignored:
-        break;
+      case TReplyAssembler::TFeed::Ignored: break;
     }
   }
   result.Error = "no reply from " + options.Host + ":" + std::to_string(options.Port) + " within " +

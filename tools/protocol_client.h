@@ -25,7 +25,8 @@ inline constexpr long kMaxReplyParts = 100000;
 // kPartSize characters it is one datagram; longer, the text is cut into
 // pieces of kPartSize: part 1 is "partiel;1;N;" + piece, part k > 1 is
 // "partiel;k;N;KEYWORD;" + piece.
-std::vector<std::string> BuildRequestDatagrams(const std::string& keyword, const std::string& message);
+std::vector<std::string> BuildRequestDatagrams(const std::string& keyword,
+                                               const std::string& message);
 
 // Whether `keyword` can name a request: not empty, no ";" (it ends the
 // keyword) and not "partiel" (that marks a part).

@@ -20,29 +20,31 @@ constexpr int kExitNoReply = 1;
 constexpr int kExitUsage = 2;
 
 void PrintHelp() {
-  std::cout <<
-      "Usage: vorelan-client [--host H] [--port P] [--timeout S] [--stdin] KEYWORD [MESSAGE]\n"
-      "\n"
-      "Sends the request \"KEYWORD;MESSAGE\" to a Vorelan server over UDP and prints\n"
-      "the reply text (what follows \"KEYWORD;\" in the reply) and a newline.\n"
-      "A request longer than 20000 characters is sent in numbered parts, and a\n"
-      "reply that comes in parts is put back together before it is printed.\n"
-      "\n"
-      "  vorelan-client test            the bare probe: sends \"test\", prints \"ok\"\n"
-      "  vorelan-client test \"\"         the request \"test;\" (an empty message)\n"
-      "  vorelan-client INFOARTICLE 3400930000014\n"
-      "\n"
-      "Options:\n"
-      "  --host H      server address or name (default 127.0.0.1)\n"
-      "  --port P      server UDP port (default " << kDefaultPort << ", the demo port)\n"
-      "  --timeout S   seconds to wait for the reply, counted again after each\n"
-      "                reply part (default 5; decimals allowed)\n"
-      "  --stdin       read MESSAGE from standard input (for long messages)\n"
-      "  --help        show this help\n"
-      "  --version     show the version\n"
-      "\n"
-      "Exit status: 0 when the reply came, 1 when it did not (timeout, no server,\n"
-      "network error; the reason is printed on stderr), 2 on a usage error.\n";
+  std::cout
+      << "Usage: vorelan-client [--host H] [--port P] [--timeout S] [--stdin] KEYWORD [MESSAGE]\n"
+         "\n"
+         "Sends the request \"KEYWORD;MESSAGE\" to a Vorelan server over UDP and prints\n"
+         "the reply text (what follows \"KEYWORD;\" in the reply) and a newline.\n"
+         "A request longer than 20000 characters is sent in numbered parts, and a\n"
+         "reply that comes in parts is put back together before it is printed.\n"
+         "\n"
+         "  vorelan-client test            the bare probe: sends \"test\", prints \"ok\"\n"
+         "  vorelan-client test \"\"         the request \"test;\" (an empty message)\n"
+         "  vorelan-client INFOARTICLE 3400930000014\n"
+         "\n"
+         "Options:\n"
+         "  --host H      server address or name (default 127.0.0.1)\n"
+         "  --port P      server UDP port (default "
+      << kDefaultPort
+      << ", the demo port)\n"
+         "  --timeout S   seconds to wait for the reply, counted again after each\n"
+         "                reply part (default 5; decimals allowed)\n"
+         "  --stdin       read MESSAGE from standard input (for long messages)\n"
+         "  --help        show this help\n"
+         "  --version     show the version\n"
+         "\n"
+         "Exit status: 0 when the reply came, 1 when it did not (timeout, no server,\n"
+         "network error; the reason is printed on stderr), 2 on a usage error.\n";
 }
 
 int Usage(const std::string& error) {
@@ -62,7 +64,8 @@ bool ParsePort(const std::string& text, uint16_t& port) {
 bool ParseTimeout(const std::string& text, int& ms) {
   char* end = nullptr;
   const double seconds = std::strtod(text.c_str(), &end);
-  if (text.empty() || end == nullptr || *end != '\0' || !(seconds > 0) || seconds > 3600) return false;
+  if (text.empty() || end == nullptr || *end != '\0' || !(seconds > 0) || seconds > 3600)
+    return false;
   ms = static_cast<int>(seconds * 1000 + 0.5);
   if (ms < 1) ms = 1;
   return true;
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
       if (!value(options.Host) || options.Host.empty()) return Usage("--host needs an address");
     } else if (arg == "--port") {
       std::string text;
-      if (!value(text) || !ParsePort(text, options.Port)) return Usage("--port needs a port from 1 to 65535");
+      if (!value(text) || !ParsePort(text, options.Port))
+        return Usage("--port needs a port from 1 to 65535");
     } else if (arg == "--timeout") {
       std::string text;
       if (!value(text) || !ParseTimeout(text, options.TimeoutMs))
@@ -111,11 +115,14 @@ int main(int argc, char** argv) {
   if (positional.size() > 2 || (fromStdin && positional.size() > 1))
     return Usage("too many arguments (quote a MESSAGE that holds spaces)");
   const std::string& keyword = positional[0];
-  if (!IsUsableKeyword(keyword)) return Usage("KEYWORD must be non-empty, without ';', and not \"partiel\"");
+  if (!IsUsableKeyword(keyword))
+    return Usage("KEYWORD must be non-empty, without ';', and not \"partiel\"");
 
   std::optional<std::string> message;
   if (positional.size() == 2) message = positional[1];
-  if (fromStdin) message = std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  if (fromStdin)
+    message =
+        std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
   const TRequestResult result = SendRequest(options, keyword, message);
   if (!result.Ok) {

@@ -19,10 +19,10 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include "app/qt/articles_form_view.h"
 #include "app/data_dir_lock.h"
-#include "app/trace_form.h"
+#include "app/qt/articles_form_view.h"
 #include "app/qt/trace_form_view.h"
+#include "app/trace_form.h"
 #include "app/vorelan_server_maintenance_run.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"

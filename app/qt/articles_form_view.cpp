@@ -50,17 +50,23 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
   bar->setObjectName("ProgressBar1");
   bar->setGeometry(8, 344, 832, 20);
   fProgressBar1 = std::make_unique<TQtProgressBarView>(controls.ProgressBar1, bar);
-  fButton2 = std::make_unique<TQtButtonView>(controls.Button2, NewButton(this, "Button2", 128, 376, 75, 25));
+  fButton2 = std::make_unique<TQtButtonView>(controls.Button2,
+                                             NewButton(this, "Button2", 128, 376, 75, 25));
   fCheckBaseAndCorrige_Button = std::make_unique<TQtButtonView>(
-      controls.CheckBaseAndCorrige_Button, NewButton(this, "CheckBaseAndCorrige_Button", 208, 376, 192, 25));
-  fButton3 = std::make_unique<TQtButtonView>(controls.Button3, NewButton(this, "Button3", 408, 376, 112, 25));
-  fButton4 = std::make_unique<TQtButtonView>(controls.Button4, NewButton(this, "Button4", 528, 376, 75, 25));
-  fMemo1 = std::make_unique<TQtMemoView>(controls.Memo1, NewMemo(this, "Memo1", 769, 32, 73, 232, false));
+      controls.CheckBaseAndCorrige_Button,
+      NewButton(this, "CheckBaseAndCorrige_Button", 208, 376, 192, 25));
+  fButton3 = std::make_unique<TQtButtonView>(controls.Button3,
+                                             NewButton(this, "Button3", 408, 376, 112, 25));
+  fButton4 = std::make_unique<TQtButtonView>(controls.Button4,
+                                             NewButton(this, "Button4", 528, 376, 75, 25));
+  fMemo1 = std::make_unique<TQtMemoView>(controls.Memo1,
+                                         NewMemo(this, "Memo1", 769, 32, 73, 232, false));
   auto* label = new QLabel(this);
   label->setObjectName("Label1");
   label->move(21, 407);
   fLabel1 = std::make_unique<TQtLabelView>(controls.Label1, label);
-  fButton1 = std::make_unique<TQtButtonView>(controls.Button1, NewButton(this, "Button1", 628, 373, 75, 25));
+  fButton1 = std::make_unique<TQtButtonView>(controls.Button1,
+                                             NewButton(this, "Button1", 628, 373, 75, 25));
 
   fTraceButton = NewButton(this, "TraceButton", kTraceButtonLeft, kTraceButtonTop, 75, 25);
   fTraceButton->setText("Trace");

@@ -19,7 +19,8 @@ TTraceFormView::TTraceFormView(TTrace_Form& form, QWidget* parent) : QWidget(par
     const std::string name = "Label" + std::to_string(i + 1);
     label->setObjectName(ToQString(name));
     label->move(i < 5 ? 8 : 72, 6 + 18 * (i % 5));
-    fLabels[static_cast<size_t>(i)] = std::make_unique<TQtLabelView>(form.Labels[static_cast<size_t>(i)], label);
+    fLabels[static_cast<size_t>(i)] =
+        std::make_unique<TQtLabelView>(form.Labels[static_cast<size_t>(i)], label);
   }
 
   auto* memo = new QPlainTextEdit(this);

@@ -85,7 +85,8 @@ void TQtLabelView::CaptionChanged(const std::string& caption) {
 
 // --- button ----------------------------------------------------------------
 
-TQtButtonView::TQtButtonView(TButton& button, QPushButton* widget) : fButton(button), fWidget(widget) {
+TQtButtonView::TQtButtonView(TButton& button, QPushButton* widget)
+    : fButton(button), fWidget(widget) {
   CaptionChanged(fButton.Caption());
   EnabledChanged(fButton.Enabled());
   fClicked = QObject::connect(fWidget, &QPushButton::clicked, fWidget, [this] { fButton.Click(); });
@@ -97,13 +98,16 @@ TQtButtonView::~TQtButtonView() {
   fButton.SetView(nullptr);
 }
 
-void TQtButtonView::CaptionChanged(const std::string& caption) { fWidget->setText(ToQString(caption)); }
+void TQtButtonView::CaptionChanged(const std::string& caption) {
+  fWidget->setText(ToQString(caption));
+}
 
 void TQtButtonView::EnabledChanged(bool enabled) { fWidget->setEnabled(enabled); }
 
 // --- progress bar ----------------------------------------------------------
 
-TQtProgressBarView::TQtProgressBarView(TProgressBar& bar, QProgressBar* widget) : fBar(bar), fWidget(widget) {
+TQtProgressBarView::TQtProgressBarView(TProgressBar& bar, QProgressBar* widget)
+    : fBar(bar), fWidget(widget) {
   // A plain smooth bar, without the percentage text.
   fWidget->setTextVisible(false);
   fWidget->setRange(0, fBar.Max());

@@ -19,7 +19,8 @@ void TQtUDPComponent::CreateSocket() {
     fSocket->deleteLater();
   }
   fSocket = new QUdpSocket(&fContext);
-  QObject::connect(fSocket, &QUdpSocket::readyRead, &fContext, [this] { HandlePendingDatagrams(); });
+  QObject::connect(fSocket, &QUdpSocket::readyRead, &fContext,
+                   [this] { HandlePendingDatagrams(); });
 }
 
 bool TQtUDPComponent::Listen(uint16_t port, const std::string& address) {
@@ -68,8 +69,8 @@ void TQtUDPComponent::HandlePendingDatagrams() {
   if (fHandling) return;
   fHandling = true;
   QUdpSocket* socket = fSocket;
-  for (int handled = 0; handled < kMaxDatagramsPerEvent && socket == fSocket &&
-                        socket->hasPendingDatagrams();
+  for (int handled = 0;
+       handled < kMaxDatagramsPerEvent && socket == fSocket && socket->hasPendingDatagrams();
        ++handled) {
     const uint64_t before = fReadCount;
     if (OnReceive) OnReceive();
@@ -98,7 +99,8 @@ int TQtUDPComponent::SendMessage(const std::string& text, const std::string& add
   if (!Connected()) return 0;
   QHostAddress host;
   if (!host.setAddress(QString::fromStdString(address)) || port == 0) return 0;
-  const qint64 sent = fSocket->writeDatagram(text.data(), static_cast<qint64>(text.size()), host, port);
+  const qint64 sent =
+      fSocket->writeDatagram(text.data(), static_cast<qint64>(text.size()), host, port);
   if (sent >= 0) return static_cast<int>(sent);
   // Refused now (full buffer or a network error): tell the owner a little
   // later that it may offer the datagram again, as an event-driven socket

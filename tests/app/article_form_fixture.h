@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/vorelan_server_unit.h"
 #include "app/larticle_record.h"
-#include "text/lstring_manager_unit.h"
+#include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "tests/app/fake_platform.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan::testing_app {
 

@@ -21,15 +21,22 @@ class ArticlesBarcodesTest : public ArticleFormTest {
     CodeAbsent = ValidCip13("340093000009");
     // CodeDash has no barcode yet ("-"), CodeList two, CodeBare no
     // code_barre element at all; "PARA01" is not a CIP code.
-    Start("<catalogue><articles>"
-          "<article code=\"" + CodeDash + "\"><code>" + CodeDash + "</code>"
-          "<code_barre>-</code_barre><stats><nb_fact>0</nb_fact></stats></article>"
-          "<article code=\"" + CodeList + "\"><code>" + CodeList + "</code>"
-          "<code_barre>91234-555</code_barre><cip13>3400000000001</cip13></article>"
-          "<article code=\"" + CodeBare + "\"><code>" + CodeBare + "</code></article>"
-          "<article code=\"PARA01\"><code>PARA01</code><code_barre>-</code_barre></article>"
-          "</articles></catalogue>",
-          "OLD;1\r\nOLD;2\r\n");
+    Start(
+        "<catalogue><articles>"
+        "<article code=\"" +
+            CodeDash + "\"><code>" + CodeDash +
+            "</code>"
+            "<code_barre>-</code_barre><stats><nb_fact>0</nb_fact></stats></article>"
+            "<article code=\"" +
+            CodeList + "\"><code>" + CodeList +
+            "</code>"
+            "<code_barre>91234-555</code_barre><cip13>3400000000001</cip13></article>"
+            "<article code=\"" +
+            CodeBare + "\"><code>" + CodeBare +
+            "</code></article>"
+            "<article code=\"PARA01\"><code>PARA01</code><code_barre>-</code_barre></article>"
+            "</articles></catalogue>",
+        "OLD;1\r\nOLD;2\r\n");
   }
 
   std::string BarCodes(const std::string& Code) { return Get(Entete(Code) + ".code_barre"); }
@@ -51,12 +58,12 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
       {CodeDash, "3401111111111", "3401111111111"},                // "-" is dropped
       {CodeDash, "3402222222222", "3401111111111-3402222222222"},  // appended
       {CodeDash, "3401111111111", "3401111111111-3402222222222"},  // already there
-      {CodeList, "123", "91234-555"},      // found inside 91234: nothing added
+      {CodeList, "123", "91234-555"},  // found inside 91234: nothing added
       {CodeList, "555", "91234-555"},
-      {CodeList, "", "91234-555"},         // empty: nothing added
+      {CodeList, "", "91234-555"},  // empty: nothing added
       {CodeList, "777", "91234-555-777"},
       {CodeList, sixty, "91234-555-777-" + sixty},  // 60 bytes is the longest accepted
-      {"PARA01", "7", "7"},                // not a CIP code: warned, still done
+      {"PARA01", "7", "7"},                         // not a CIP code: warned, still done
   };
   std::vector<std::string> prodEntries;
   std::string history = "OLD;1\r\nOLD;2\r\n";
@@ -64,7 +71,8 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
     SCOPED_TRACE(c.code + ";" + c.barcode);
     EXPECT_EQ(Form->AddBarCode(c.code + ";" + c.barcode), "ok");
     EXPECT_EQ(BarCodes(c.code), c.list);
-    EXPECT_NE(SavedArticle(c.code).find("<code_barre>" + c.list + "</code_barre>"), std::string::npos);
+    EXPECT_NE(SavedArticle(c.code).find("<code_barre>" + c.list + "</code_barre>"),
+              std::string::npos);
     prodEntries.push_back(c.code + ";" + c.list);
     history += c.code + ";" + c.barcode + "\r\n";
     EXPECT_EQ(History(), history);
@@ -72,7 +80,8 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
   EXPECT_EQ(prod.ValStringList, prodEntries);
   EXPECT_TRUE(general.ValStringList.empty());
   EXPECT_TRUE(Errors.empty());
-  EXPECT_EQ(TraceFile(), "---Warning---\r\nVorelan_Server.AddBarCode : mauvais code CIP : PARA01\r\n");
+  EXPECT_EQ(TraceFile(),
+            "---Warning---\r\nVorelan_Server.AddBarCode : mauvais code CIP : PARA01\r\n");
   // The history is replaced whole: no temporary file is left beside it.
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("Data")) {
@@ -102,7 +111,8 @@ TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
            {CodeDash + ";1;2", "TArticles_Form.AddBarCode: Bad field number"},
            {CodeDash + ";" + tooLong,
             "Vorelan_Server.AddBarCode : Longueur de Code Barre inad\xC3\xA9quate : " + tooLong},
-           {CodeAbsent + ";123", "Vorelan_Server.AddBarCode : erreur, article inexistant : " + CodeAbsent},
+           {CodeAbsent + ";123",
+            "Vorelan_Server.AddBarCode : erreur, article inexistant : " + CodeAbsent},
            {";123", "Vorelan_Server.AddBarCode : erreur, article inexistant : "},
        }) {
     SCOPED_TRACE(c.request);
@@ -111,7 +121,8 @@ TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
     const std::string catalogue = SavedCatalogue();
     EXPECT_EQ(Form->AddBarCode(c.request), "ok");
     EXPECT_EQ(Errors, std::vector<std::string>{c.error});
-    EXPECT_NE(TraceFile().find("----------ERROR----------\r\n" + c.error + "\r\n"), std::string::npos);
+    EXPECT_NE(TraceFile().find("----------ERROR----------\r\n" + c.error + "\r\n"),
+              std::string::npos);
     EXPECT_EQ(SavedCatalogue(), catalogue);
     EXPECT_EQ(History(), "OLD;1\r\nOLD;2\r\n");
   }
@@ -133,8 +144,10 @@ TEST_F(ArticlesBarcodesTest, UnwritableHistoryIsReportedAndLeavesNoTemporaryFile
   std::filesystem::create_directory("Data/NewBarCodes.txt");  // cannot be replaced by a file
   EXPECT_EQ(Form->AddBarCode(CodeDash + ";1"), "ok");
   EXPECT_EQ(BarCodes(CodeDash), "1");
-  EXPECT_EQ(Errors, std::vector<std::string>{
-                        "Vorelan_Server.AddBarCode : ecriture impossible du fichier : ./Data/NewBarCodes.txt"});
+  EXPECT_EQ(
+      Errors,
+      std::vector<std::string>{
+          "Vorelan_Server.AddBarCode : ecriture impossible du fichier : ./Data/NewBarCodes.txt"});
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("Data")) {
     (void)entry;
@@ -150,18 +163,22 @@ TEST_F(ArticlesBarcodesTest, Cip13IsSetOrReplacedWhenThirteenLong) {
   EXPECT_EQ(Get(Entete(CodeList) + ".cip13"), "3400000000002");
   // Only the length is checked.
   EXPECT_EQ(Form->AddCip13(CodeDash + ";ABCDEFGHIJKLM"), "ok");
-  EXPECT_EQ(SavedArticle(CodeDash),
-            "    <article code=\"" + CodeDash + "\">\r\n"
-            "      <code>" + CodeDash + "</code>\r\n"
-            "      <code_barre>-</code_barre>\r\n"
-            "      <stats>\r\n"
-            "        <nb_fact>0</nb_fact>\r\n"
-            "      </stats>\r\n"
-            "      <cip13>ABCDEFGHIJKLM</cip13>\r\n"
-            "    </article>\r\n");
+  EXPECT_EQ(SavedArticle(CodeDash), "    <article code=\"" + CodeDash +
+                                        "\">\r\n"
+                                        "      <code>" +
+                                        CodeDash +
+                                        "</code>\r\n"
+                                        "      <code_barre>-</code_barre>\r\n"
+                                        "      <stats>\r\n"
+                                        "        <nb_fact>0</nb_fact>\r\n"
+                                        "      </stats>\r\n"
+                                        "      <cip13>ABCDEFGHIJKLM</cip13>\r\n"
+                                        "    </article>\r\n");
   EXPECT_TRUE(Errors.empty());
-  EXPECT_EQ(Trace.Text(), "Ajout CIP13 3400000000002 pour article " + CodeList + "\r\n"
-                          "Ajout CIP13 ABCDEFGHIJKLM pour article " + CodeDash + "\r\n");
+  EXPECT_EQ(Trace.Text(), "Ajout CIP13 3400000000002 pour article " + CodeList +
+                              "\r\n"
+                              "Ajout CIP13 ABCDEFGHIJKLM pour article " +
+                              CodeDash + "\r\n");
   EXPECT_TRUE(prod.ValStringList.empty());
   EXPECT_TRUE(general.ValStringList.empty());
   EXPECT_EQ(History(), "OLD;1\r\nOLD;2\r\n");
@@ -175,10 +192,12 @@ TEST_F(ArticlesBarcodesTest, RefusedCip13ChangesNothing) {
   for (const Case& c : std::vector<Case>{
            {CodeList, "TArticles_Form.AddCip13 : Bad field number"},
            {CodeList + ";3400000000002;x", "TArticles_Form.AddCip13 : Bad field number"},
-           {CodeList + ";340000000000", "Vorelan_Server.AddCip13 : Longueur de Cip13 inad\xC3\xA9quate : 340000000000"},
+           {CodeList + ";340000000000",
+            "Vorelan_Server.AddCip13 : Longueur de Cip13 inad\xC3\xA9quate : 340000000000"},
            {CodeList + ";34000000000000",
             "Vorelan_Server.AddCip13 : Longueur de Cip13 inad\xC3\xA9quate : 34000000000000"},
-           {CodeAbsent + ";3400000000002", "Vorelan_Server.AddCip13 : erreur, article inexistant : " + CodeAbsent},
+           {CodeAbsent + ";3400000000002",
+            "Vorelan_Server.AddCip13 : erreur, article inexistant : " + CodeAbsent},
        }) {
     SCOPED_TRACE(c.request);
     Errors.clear();
@@ -195,7 +214,8 @@ TEST_F(ArticlesBarcodesTest, RefusedCip13ChangesNothing) {
   Trace.Clear();
   EXPECT_EQ(Form->AddCip13("PARA01;3400000000003"), "ok");
   EXPECT_EQ(Get(Entete("PARA01") + ".cip13"), "3400000000003");
-  EXPECT_EQ(TraceFile(), "---Warning---\r\nVorelan_Server.AddCip13 : mauvais code CIP : PARA01\r\n");
+  EXPECT_EQ(TraceFile(),
+            "---Warning---\r\nVorelan_Server.AddCip13 : mauvais code CIP : PARA01\r\n");
 }
 
 // A record created by an update, then given a CIP13 code: the code stands
@@ -204,8 +224,9 @@ TEST_F(ArticlesBarcodesTest, Cip13OfANewRecordFollowsItsStats) {
   EXPECT_EQ(Form->UpdateArticle(CodeAbsent + ";NOUVEL ARTICLE;1;2;2;1;"), "ok");
   EXPECT_EQ(Form->AddCip13(CodeAbsent + ";3400000000009"), "ok");
   const std::string saved = SavedArticle(CodeAbsent);
-  EXPECT_NE(saved.find("      </stats>\r\n      <cip13>3400000000009</cip13>\r\n    </article>\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      saved.find("      </stats>\r\n      <cip13>3400000000009</cip13>\r\n    </article>\r\n"),
+      std::string::npos)
       << saved;
 }
 
@@ -216,11 +237,17 @@ TEST_F(ArticlesBarcodesTest, RequestLogShowsTheRequestAndItsReply) {
   EXPECT_EQ(OnReceiveArticles("ADDBARCODE", CodeDash + ";99", "10.0.0.5"), "ok");
   EXPECT_EQ(OnReceiveArticles("ADDCIP13", CodeDash + ";3400000000002", "10.0.0.5"), "ok");
   const std::string stamp = Form->Clock.NowStamp();
-  EXPECT_EQ(Form->Controls.Articles_Memo.Text("\n"),
-            "-- " + stamp + " -- ID ADDBARCODE MSG " + CodeDash + ";99\n"
-            "-- " + stamp + " -- Reponse : ok\n"
-            "-- " + stamp + " -- ID ADDCIP13 MSG " + CodeDash + ";3400000000002\n"
-            "-- " + stamp + " -- Reponse : ok\n");
+  EXPECT_EQ(Form->Controls.Articles_Memo.Text("\n"), "-- " + stamp + " -- ID ADDBARCODE MSG " +
+                                                         CodeDash +
+                                                         ";99\n"
+                                                         "-- " +
+                                                         stamp +
+                                                         " -- Reponse : ok\n"
+                                                         "-- " +
+                                                         stamp + " -- ID ADDCIP13 MSG " + CodeDash +
+                                                         ";3400000000002\n"
+                                                         "-- " +
+                                                         stamp + " -- Reponse : ok\n");
 }
 
 }  // namespace

@@ -21,21 +21,30 @@ class ArticlesEditingTest : public ArticleFormTest {
     CodeNew = ValidCip13("340093000009");
     // A: counted sales, one counter empty and one missing, a CIP13 code.
     // B: no poids and no code_barre element. CodeTwice: two articles.
-    Start("<catalogue><articles>"
-          "<article code=\"" + CodeA + "\"><code>" + CodeA + "</code>"
-          "<designation>DOLIPRANE 500MG CPR 16</designation><prix_achat>1,20</prix_achat>"
-          "<prix_vente>2,18</prix_vente><coeff>1,8</coeff><poids>0,05</poids>"
-          "<code_barre>-</code_barre><cip13>3400930000017</cip13>"
-          "<stats><nb_fact>12</nb_fact><depuis_un_an>5</depuis_un_an><depuis_six_mois/>"
-          "<en_stock>oui</en_stock></stats></article>"
-          "<article code=\"" + CodeB + "\"><code>" + CodeB + "</code>"
-          "<designation>SPASFON LYOC 80MG</designation><prix_achat>2,00</prix_achat>"
-          "<prix_vente>3,50</prix_vente><coeff>1,75</coeff></article>"
-          "<article code=\"" + CodeTwice + "\"><code>" + CodeTwice + "</code>"
-          "<designation>PREMIER DOUBLON</designation></article>"
-          "<article code=\"" + CodeTwice + "\"><code>" + CodeTwice + "</code>"
-          "<designation>SECOND DOUBLON</designation></article>"
-          "</articles></catalogue>");
+    Start(
+        "<catalogue><articles>"
+        "<article code=\"" +
+        CodeA + "\"><code>" + CodeA +
+        "</code>"
+        "<designation>DOLIPRANE 500MG CPR 16</designation><prix_achat>1,20</prix_achat>"
+        "<prix_vente>2,18</prix_vente><coeff>1,8</coeff><poids>0,05</poids>"
+        "<code_barre>-</code_barre><cip13>3400930000017</cip13>"
+        "<stats><nb_fact>12</nb_fact><depuis_un_an>5</depuis_un_an><depuis_six_mois/>"
+        "<en_stock>oui</en_stock></stats></article>"
+        "<article code=\"" +
+        CodeB + "\"><code>" + CodeB +
+        "</code>"
+        "<designation>SPASFON LYOC 80MG</designation><prix_achat>2,00</prix_achat>"
+        "<prix_vente>3,50</prix_vente><coeff>1,75</coeff></article>"
+        "<article code=\"" +
+        CodeTwice + "\"><code>" + CodeTwice +
+        "</code>"
+        "<designation>PREMIER DOUBLON</designation></article>"
+        "<article code=\"" +
+        CodeTwice + "\"><code>" + CodeTwice +
+        "</code>"
+        "<designation>SECOND DOUBLON</designation></article>"
+        "</articles></catalogue>");
   }
 
   std::string CodeA, CodeB, CodeTwice, CodeNew;
@@ -48,24 +57,27 @@ TEST_F(ArticlesEditingTest, NewCodeCreatesACompleteRecordSavesItAndTellsEveryGen
 
   EXPECT_EQ(Form->UpdateArticle(CodeNew + ";EFFERALGAN 1G CPR;1.5;3,2;2;0,1;3401234567890"), "ok");
 
-  EXPECT_EQ(SavedArticle(CodeNew),
-            "    <article code=\"" + CodeNew + "\">\r\n"
-            "      <code>" + CodeNew + "</code>\r\n"
-            "      <designation>EFFERALGAN 1G CPR</designation>\r\n"
-            "      <prix_achat>1,50</prix_achat>\r\n"
-            "      <prix_vente>3,20</prix_vente>\r\n"
-            "      <coeff>2</coeff>\r\n"
-            "      <poids>0,1</poids>\r\n"
-            "      <code_barre>3401234567890</code_barre>\r\n"
-            "      <stats>\r\n"
-            "        <nb_fact>0</nb_fact>\r\n"
-            "        <depuis_un_an>0</depuis_un_an>\r\n"
-            "        <depuis_six_mois>0</depuis_six_mois>\r\n"
-            "        <depuis_un_mois>0</depuis_un_mois>\r\n"
-            "      </stats>\r\n"
-            "    </article>\r\n");
+  EXPECT_EQ(SavedArticle(CodeNew), "    <article code=\"" + CodeNew +
+                                       "\">\r\n"
+                                       "      <code>" +
+                                       CodeNew +
+                                       "</code>\r\n"
+                                       "      <designation>EFFERALGAN 1G CPR</designation>\r\n"
+                                       "      <prix_achat>1,50</prix_achat>\r\n"
+                                       "      <prix_vente>3,20</prix_vente>\r\n"
+                                       "      <coeff>2</coeff>\r\n"
+                                       "      <poids>0,1</poids>\r\n"
+                                       "      <code_barre>3401234567890</code_barre>\r\n"
+                                       "      <stats>\r\n"
+                                       "        <nb_fact>0</nb_fact>\r\n"
+                                       "        <depuis_un_an>0</depuis_un_an>\r\n"
+                                       "        <depuis_six_mois>0</depuis_six_mois>\r\n"
+                                       "        <depuis_un_mois>0</depuis_un_mois>\r\n"
+                                       "      </stats>\r\n"
+                                       "    </article>\r\n");
   // Appended after the existing articles.
-  EXPECT_GT(SavedCatalogue().find("code=\"" + CodeNew + "\""), SavedCatalogue().find("SECOND DOUBLON"));
+  EXPECT_GT(SavedCatalogue().find("code=\"" + CodeNew + "\""),
+            SavedCatalogue().find("SECOND DOUBLON"));
 
   const std::vector<std::string> expected{CodeNew + ";EFFERALGAN 1G CPR;1,50;3,20"};
   EXPECT_EQ(till.ValStringList, expected);
@@ -101,8 +113,9 @@ TEST_F(ArticlesEditingTest, FailedValueChecksReportAndStillStoreWhatWasReceived)
     bool error;
   };
   const std::string ok = ";DESIGNATION OK;1,00;2,00;2;1;123";
-  const std::string accented5 = "\xC3\x89"
-                                "CRAN";  // five letters, six bytes
+  const std::string accented5 =
+      "\xC3\x89"
+      "CRAN";  // five letters, six bytes
   const std::vector<Case> cases{
       {"ABC" + ok, "designation", "DESIGNATION OK",
        "Vorelan_Server.UpdateArticle : code CIP non conforme : ABC", false},
@@ -112,8 +125,8 @@ TEST_F(ArticlesEditingTest, FailedValueChecksReportAndStillStoreWhatWasReceived)
        "Vorelan_Server.UpdateArticle : Designation de longueur inad\xC3\xA9quate : " +
            std::string(54, 'X'),
        false},
-      {CodeNew + ";" + std::string(53, 'X') + ";1;2;2;1;123", "designation", std::string(53, 'X'), "",
-       false},
+      {CodeNew + ";" + std::string(53, 'X') + ";1;2;2;1;123", "designation", std::string(53, 'X'),
+       "", false},
       {CodeNew + ";" + accented5 + ";1;2;2;1;123", "designation", accented5, "", false},
       {CodeNew + ";DESIGNATION OK;abc;2;2;1;123", "prix_achat", "abc",
        "Vorelan_Server.UpdateArticle : mauvais prix d'achat : abc", true},
@@ -172,8 +185,9 @@ TEST_F(ArticlesEditingTest, ValuesAndCodesWithPathCharactersAreStoredLiterally) 
   EXPECT_EQ(Form->UpdateArticle(oddCode + ";" + designation + ";1;2;2;1;12-34"), "ok");
   EXPECT_EQ(Form->BuildArticleInfo(oddCode), oddCode + ";" + designation + ";1,00;2,00;2;1;12-34");
   // The other articles are untouched and no article lost its place.
-  EXPECT_EQ(Get("articles.article.designation"),
-            "DOLIPRANE 500MG CPR 16;SPASFON LYOC 80MG;PREMIER DOUBLON;SECOND DOUBLON;" + designation);
+  EXPECT_EQ(
+      Get("articles.article.designation"),
+      "DOLIPRANE 500MG CPR 16;SPASFON LYOC 80MG;PREMIER DOUBLON;SECOND DOUBLON;" + designation);
   EXPECT_NE(SavedCatalogue().find("<article code=\"34.00-1=2\\\">"), std::string::npos);
 }
 
@@ -223,10 +237,12 @@ TEST_F(ArticlesEditingTest, DeleteWithAnEmptyCodeIsReportedAndRemovesNothing) {
   TPairStringStringList& till = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
   EXPECT_EQ(Form->DeleteArticle(""), "ok");
   EXPECT_EQ(Errors, std::vector<std::string>{"TArticles_Form.DeleteArticle: bad code :"});
-  EXPECT_EQ(TraceFile(), "\r\n----------ERROR----------\r\nTArticles_Form.DeleteArticle: bad code :\r\n");
+  EXPECT_EQ(TraceFile(),
+            "\r\n----------ERROR----------\r\nTArticles_Form.DeleteArticle: bad code :\r\n");
   EXPECT_TRUE(till.ValStringList.empty());
-  EXPECT_EQ(Get("articles.article.designation"),
-            "DOLIPRANE 500MG CPR 16;SPASFON LYOC 80MG;PREMIER DOUBLON;SECOND DOUBLON;SANS CODE DU TOUT");
+  EXPECT_EQ(
+      Get("articles.article.designation"),
+      "DOLIPRANE 500MG CPR 16;SPASFON LYOC 80MG;PREMIER DOUBLON;SECOND DOUBLON;SANS CODE DU TOUT");
 }
 
 TEST_F(ArticlesEditingTest, RechercheArticleAnswersItsMessage) {
@@ -244,7 +260,8 @@ TEST_F(ArticlesEditingTest, RequestLogShowsTheUpdateAndItsReply) {
             CodeNew + ";EFFERALGAN 1G CPR;1,00;2,00;2;1;-");
   const std::string stamp = Form->Clock.NowStamp();
   ASSERT_EQ(Form->Controls.Articles_Memo.Count(), 4);
-  EXPECT_EQ(Form->Controls.Articles_Memo.Line(0), "-- " + stamp + " -- ID UPDATEARTICLE MSG " + message);
+  EXPECT_EQ(Form->Controls.Articles_Memo.Line(0),
+            "-- " + stamp + " -- ID UPDATEARTICLE MSG " + message);
   EXPECT_EQ(Form->Controls.Articles_Memo.Line(1), "-- " + stamp + " -- Reponse : ok");
   EXPECT_EQ(Form->Controls.Articles_Memo.Line(3),
             "-- " + stamp + " -- Reponse : " + CodeNew + ";EFFERALGAN 1G CPR;1,00;2,00;2;1;-");

@@ -125,7 +125,8 @@ TEST_F(ArticleGridsTest, AnArticleLackingAFieldNeverShiftsTheOthersValues) {
     Errors.clear();
     EXPECT_EQ(Grids()[c.Grid].Build(*Form), c.Reply) << Grids()[c.Grid].Keyword;
     EXPECT_EQ(Errors, std::vector<std::string>{c.Error}) << Grids()[c.Grid].Keyword;
-    EXPECT_NE(TraceFile().find("----------ERROR----------\r\n" + c.Error + "\r\n"), std::string::npos)
+    EXPECT_NE(TraceFile().find("----------ERROR----------\r\n" + c.Error + "\r\n"),
+              std::string::npos)
         << TraceFile();
   }
 }
@@ -137,11 +138,12 @@ TEST_F(ArticleGridsTest, DesignationsAreCutAfter53BytesExceptOnTheSite) {
   const std::string accented = std::string(52, 'G') + "\xC3\xA9" + "H";
   Start(Catalogue({Article("A", d53, "1,00", "2,00"), Article("B", d54, "1,00", "2,00"),
                    Article("C", accented, "1,00", "2,00")}));
-  EXPECT_EQ(Form->BuildGrilleArticles("10.0.0.1"),
-            "A;" + d53 + ";1,00;2,00;B;" + std::string(53, 'E') + "..;1,00;2,00;C;" +
-                std::string(52, 'G') + "..;1,00;2,00");
-  EXPECT_EQ(Form->BuildGrilleArticlesPourProd("10.0.0.1"),
-            "A;" + d53 + ";-;B;" + std::string(53, 'E') + "..;-;C;" + std::string(52, 'G') + "..;-");
+  EXPECT_EQ(Form->BuildGrilleArticles("10.0.0.1"), "A;" + d53 + ";1,00;2,00;B;" +
+                                                       std::string(53, 'E') + "..;1,00;2,00;C;" +
+                                                       std::string(52, 'G') + "..;1,00;2,00");
+  EXPECT_EQ(
+      Form->BuildGrilleArticlesPourProd("10.0.0.1"),
+      "A;" + d53 + ";-;B;" + std::string(53, 'E') + "..;-;C;" + std::string(52, 'G') + "..;-");
   EXPECT_EQ(Form->BuildGrilleArticlesPourSite("10.0.0.1"),
             "A;" + d53 + ";2,00;B;" + d54 + ";2,00;C;" + accented + ";2,00");
   EXPECT_TRUE(Errors.empty());
@@ -151,10 +153,11 @@ TEST_F(ArticleGridsTest, DesignationsAreCutAfter53BytesExceptOnTheSite) {
 // many from there on: it is sent as ",", and the column reads' count
 // difference is still reported.
 TEST_F(ArticleGridsTest, ASemicolonInsideAValueCannotShiftTheRows) {
-  Start(Catalogue({Article("A", "CREME;50ML", "1,00", "2,00"), Article("B", "BAUME", "3,00", "4,00")}));
+  Start(Catalogue(
+      {Article("A", "CREME;50ML", "1,00", "2,00"), Article("B", "BAUME", "3,00", "4,00")}));
   EXPECT_EQ(Form->BuildGrilleArticlesPourSite("x"), "A;CREME,50ML;2,00;B;BAUME;4,00");
-  EXPECT_EQ(Errors, std::vector<std::string>{"Vorelan_Server.BuildGrilleArticlesPourSite : " +
-                                             kCountError + " 2 3 2"});
+  EXPECT_EQ(Errors, std::vector<std::string>{
+                        "Vorelan_Server.BuildGrilleArticlesPourSite : " + kCountError + " 2 3 2"});
 }
 
 TEST_F(ArticleGridsTest, RequestLogShowsStartAndEndLinesAndTheBarCountsTheArticles) {

@@ -20,8 +20,12 @@ using TFields = std::vector<std::pair<std::string, std::string>>;
 // the whole stats block out.
 std::string SavedArticleText(const std::string& Code, const TFields& Overrides,
                              bool CodeLineFirst = true) {
-  TFields fields = {{"designation", "PARFAIT"}, {"prix_achat", "10,00"}, {"prix_vente", "15,00"},
-                    {"coeff", "1,5"},           {"poids", "12"},         {"code_barre", "3400000000001"},
+  TFields fields = {{"designation", "PARFAIT"},
+                    {"prix_achat", "10,00"},
+                    {"prix_vente", "15,00"},
+                    {"coeff", "1,5"},
+                    {"poids", "12"},
+                    {"code_barre", "3400000000001"},
                     {"stats", ""}};
   for (const auto& [name, value] : Overrides) {
     for (auto& field : fields) {
@@ -52,14 +56,15 @@ class ArticlesMaintenanceTest : public ArticleFormTest {
   void SetUp() override {
     Start("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<catalogue>\r\n  <articles>\r\n" +
           SavedArticleText("INCOMPLET", {}, false) +  // its start tag is line 3
-          SavedArticleText("GOOD", {}) +
-          SavedArticleText("BARRE", {{"code_barre", ""}}) +
+          SavedArticleText("GOOD", {}) + SavedArticleText("BARRE", {{"code_barre", ""}}) +
           SavedArticleText("POIDS", {{"poids", "12,7"}}) +
           SavedArticleText("LOURD", {{"poids", "25000"}}) +
           SavedArticleText("SANSPOIDS", {{"poids", "<none>"}}) +
           SavedArticleText("COEFF", {{"coeff", "1,456"}}) +
-          SavedArticleText("ARRONDI", {{"prix_achat", "3,00"}, {"prix_vente", "10,00"}, {"coeff", "3,33"}}) +
-          SavedArticleText("CHEAP", {{"prix_achat", "0,10"}, {"prix_vente", "0,50"}, {"coeff", "5,00"}}) +
+          SavedArticleText("ARRONDI",
+                           {{"prix_achat", "3,00"}, {"prix_vente", "10,00"}, {"coeff", "3,33"}}) +
+          SavedArticleText("CHEAP",
+                           {{"prix_achat", "0,10"}, {"prix_vente", "0,50"}, {"coeff", "5,00"}}) +
           SavedArticleText("PRIX", {{"prix_achat", "20,00"}, {"coeff", "0,75"}}) +
           SavedArticleText("ESPACE", {{"designation", "DEUX  MOTS "}}) +
           SavedArticleText("BORDS", {{"designation", " BORDS "}}) +
@@ -123,26 +128,28 @@ TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) 
   struct Repair {
     std::string code, field, value;
   };
-  for (const Repair& r : {Repair{"BARRE", "code_barre", "-"}, Repair{"POIDS", "poids", "12"},
-                          Repair{"LOURD", "poids", "25000"}, Repair{"SANSPOIDS", "poids", "0"},
-                          Repair{"COEFF", "coeff", "1,5"}, Repair{"CHEAP", "coeff", "5,00"},
-                          Repair{"PRIX", "prix_achat", "20,00"},
-                          Repair{"ESPACE", "designation", "DEUX MOTS"},
-                          Repair{"BORDS", "designation", " BORDS "},
-                          Repair{"SANSSTATS", "stats.depuis_un_mois", "0"}}) {
+  for (const Repair& r :
+       {Repair{"BARRE", "code_barre", "-"}, Repair{"POIDS", "poids", "12"},
+        Repair{"LOURD", "poids", "25000"}, Repair{"SANSPOIDS", "poids", "0"},
+        Repair{"COEFF", "coeff", "1,5"}, Repair{"CHEAP", "coeff", "5,00"},
+        Repair{"PRIX", "prix_achat", "20,00"}, Repair{"ESPACE", "designation", "DEUX MOTS"},
+        Repair{"BORDS", "designation", " BORDS "},
+        Repair{"SANSSTATS", "stats.depuis_un_mois", "0"}}) {
     EXPECT_EQ(Field(r.code, r.field), r.value) << r.code << " " << r.field;
   }
   // The check never creates an article, not even for a code that no article
   // carries as attribute.
-  EXPECT_EQ(Get("articles.article.code"),
-            "INCOMPLET;GOOD;BARRE;POIDS;LOURD;SANSPOIDS;COEFF;ARRONDI;CHEAP;PRIX;ESPACE;BORDS;SANSSTATS;"
-            "AUTRE");
+  EXPECT_EQ(
+      Get("articles.article.code"),
+      "INCOMPLET;GOOD;BARRE;POIDS;LOURD;SANSPOIDS;COEFF;ARRONDI;CHEAP;PRIX;ESPACE;BORDS;SANSSTATS;"
+      "AUTRE");
   EXPECT_EQ(Field("AUTRE", "designation"), "");
   EXPECT_EQ(Field("ATTR", "stats.nb_fact"), "");
 
   // Saved at the end, the stats block added in the layout.
-  EXPECT_NE(SavedArticle("SANSSTATS").find("      <code_barre>3400000000001</code_barre>\r\n"
-                                           "      <stats>\r\n        <nb_fact>0</nb_fact>\r\n"),
+  EXPECT_NE(SavedArticle("SANSSTATS")
+                .find("      <code_barre>3400000000001</code_barre>\r\n"
+                      "      <stats>\r\n        <nb_fact>0</nb_fact>\r\n"),
             std::string::npos)
       << SavedArticle("SANSSTATS");
   EXPECT_NE(SavedArticle("ESPACE").find("<designation>DEUX MOTS</designation>"), std::string::npos);

@@ -21,15 +21,17 @@ class ArticlesStockTest : public ArticleFormTest {
  protected:
   void SetUp() override {
     Start("<catalogue><articles>" +
-          Article("A1", "<designation>ALPHA</designation><stats><nb_fact>1</nb_fact>"
-                        "<depuis_un_an>0</depuis_un_an><en_stock>oui</en_stock></stats>") +
-          Article("B-2.x", "<designation>BETA</designation><stats><depuis_un_an>00</depuis_un_an>"
-                           "</stats>") +
-          Article("C3", "<designation>GAMMA</designation><stats><depuis_un_an>0,0</depuis_un_an>"
-                        "<en_stock>oui</en_stock></stats>") +
+          Article("A1",
+                  "<designation>ALPHA</designation><stats><nb_fact>1</nb_fact>"
+                  "<depuis_un_an>0</depuis_un_an><en_stock>oui</en_stock></stats>") +
+          Article("B-2.x",
+                  "<designation>BETA</designation><stats><depuis_un_an>00</depuis_un_an>"
+                  "</stats>") +
+          Article("C3",
+                  "<designation>GAMMA</designation><stats><depuis_un_an>0,0</depuis_un_an>"
+                  "<en_stock>oui</en_stock></stats>") +
           Article("DUP", "<designation>DOUBLON 1</designation>") +
-          Article("DUP", "<designation>DOUBLON 2</designation>") +
-          "</articles></catalogue>");
+          Article("DUP", "<designation>DOUBLON 2</designation>") + "</articles></catalogue>");
     Form->Clock.SetFixed(LocalTime(2024, 3, 9, 15, 30));
   }
   std::string Stats(const std::string& Code, const std::string& Field) {
@@ -69,7 +71,8 @@ TEST_F(ArticlesStockTest, StatisticsListLeavesOutOnlyTheExactTextZero) {
 
 TEST_F(ArticlesStockTest, StatisticsListWithAMissingCounterReportsTheCountsAndAnswersEmpty) {
   EXPECT_EQ(Form->BuildStatsArticles(), "");
-  const std::string error = "TArticles_Form.BuildStatsArticles: pb de structure nb code 5 <> nb Stats 3";
+  const std::string error =
+      "TArticles_Form.BuildStatsArticles: pb de structure nb code 5 <> nb Stats 3";
   ASSERT_EQ(Errors, std::vector<std::string>{error});
   EXPECT_NE(TraceFile().find(error + "\r\n"), std::string::npos);
 }
@@ -82,11 +85,12 @@ TEST_F(ArticlesStockTest, ScansSetTheStockFlagAndStampToday) {
             "oui 09/03/2024");
   // Saved layout: the new leaves follow the existing ones in the stats block.
   Form->ArticlesXMLDBMgr->Save();
-  EXPECT_NE(SavedArticle("A1").find("      <stats>\r\n        <nb_fact>1</nb_fact>\r\n"
-                                    "        <depuis_un_an>0</depuis_un_an>\r\n"
-                                    "        <en_stock>non</en_stock>\r\n"
-                                    "        <date_dernier_scan>09/03/2024</date_dernier_scan>\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      SavedArticle("A1").find("      <stats>\r\n        <nb_fact>1</nb_fact>\r\n"
+                              "        <depuis_un_an>0</depuis_un_an>\r\n"
+                              "        <en_stock>non</en_stock>\r\n"
+                              "        <date_dernier_scan>09/03/2024</date_dernier_scan>\r\n"),
+      std::string::npos)
       << SavedArticle("A1");
 }
 
@@ -137,9 +141,9 @@ TEST_F(ArticlesStockTest, ReassignmentDateThatNamesNoDayLeavesTheArticleInStock)
     std::string value;
     bool traced;
   };
-  for (const Case& c : {Case{"35/01/2024", true}, Case{"12/15/2023", true},
-                        Case{"29/02/2023", true}, Case{"2024-03-01", false},
-                        Case{"1/3/2024", false}, Case{"", false}}) {
+  for (const Case& c :
+       {Case{"35/01/2024", true}, Case{"12/15/2023", true}, Case{"29/02/2023", true},
+        Case{"2024-03-01", false}, Case{"1/3/2024", false}, Case{"", false}}) {
     SCOPED_TRACE(c.value);
     Trace.Clear();
     Form->ArticlesXMLDBMgr->Put(Entete("A1") + ".stats.reaffecte_le=" + EscapePathValue(c.value));
@@ -148,7 +152,8 @@ TEST_F(ArticlesStockTest, ReassignmentDateThatNamesNoDayLeavesTheArticleInStock)
     if (c.traced) {
       EXPECT_EQ(Trace.LastLine(),
                 "TArticles_Form.BuildStockArticles : date de reaffectation invalide, article "
-                "laisse en stock : A1 " + c.value);
+                "laisse en stock : A1 " +
+                    c.value);
     } else {
       EXPECT_EQ(Trace.Count(), 0);
     }

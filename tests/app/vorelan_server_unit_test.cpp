@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing_app::LocalTime;
 using testing_app::ReadWholeFile;
-using testing_app::WriteWholeFile;
 using testing_app::TFakeTimerFactory;
 using testing_app::TFakeUdp;
+using testing_app::WriteWholeFile;
 
 // Captures the message log for one test and restores it afterwards.
 class TCapturedLog {
@@ -86,8 +86,8 @@ void WriteData(const std::string& ini, bool withCatalogue = true) {
 
 class DispatcherTest : public ::testing::Test {
  protected:
-  DispatcherTest() : Log(fs::temp_directory_path() / "vorelan-dispatcher-trace.txt"),
-                     Form(&Udp, Timers) {
+  DispatcherTest()
+      : Log(fs::temp_directory_path() / "vorelan-dispatcher-trace.txt"), Form(&Udp, Timers) {
     Form.Clock.SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
   }
   TMemo& Requests() { return Form.Controls.Articles_Memo; }
@@ -160,9 +160,9 @@ TEST_F(DispatcherTest, ReplyLineIsCutAfterTwoHundredCharacters) {
     std::string prefix;
     size_t logged;
   };
-  for (const Case& c : {Case{0, " -- Reponse : ", 0}, Case{200, " -- Reponse : ", 200},
-                        Case{201, " -- Debut de Reponse : ", 200},
-                        Case{50000, " -- Debut de Reponse : ", 200}}) {
+  for (const Case& c :
+       {Case{0, " -- Reponse : ", 0}, Case{200, " -- Reponse : ", 200},
+        Case{201, " -- Debut de Reponse : ", 200}, Case{50000, " -- Debut de Reponse : ", 200}}) {
     SCOPED_TRACE(c.size);
     std::string pattern;
     for (size_t i = 0; i < c.size; ++i) pattern += static_cast<char>('a' + i % 26);

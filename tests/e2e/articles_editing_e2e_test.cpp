@@ -15,8 +15,8 @@ constexpr const char* kNewCode = "3400930000002";
 class ArticlesEditingServerTest : public ServerTest {
  protected:
   void SetUp() override {
-    StartServer(std::string("<catalogue><articles><article code=\"") + kCode + "\"><code>" +
-                kCode + "</code><designation>DOLIPRANE 500MG CPR 16</designation>"
+    StartServer(std::string("<catalogue><articles><article code=\"") + kCode + "\"><code>" + kCode +
+                "</code><designation>DOLIPRANE 500MG CPR 16</designation>"
                 "<code_barre>-</code_barre></article></articles></catalogue>");
     Options.Port = Port;
     Options.TimeoutMs = 3000;
@@ -46,7 +46,8 @@ TEST_F(ArticlesEditingServerTest, UpdateInfoAndDeleteAnArticle) {
   EXPECT_EQ(Reply("UPDATEARTICLE", code + ";EFFERALGAN 1G CPR;1.5;3;2;lourd;"), "ok");
   EXPECT_TRUE(Server.WaitForStderr("mauvais poids : lourd", 3000)) << Server.Stderr();
   EXPECT_NE(ReadFile(Dir.Path() / "trace.txt")
-                .find("----------ERROR----------\r\nVorelan_Server.UpdateArticle : mauvais poids : lourd\r\n"),
+                .find("----------ERROR----------\r\nVorelan_Server.UpdateArticle : mauvais poids : "
+                      "lourd\r\n"),
             std::string::npos);
 
   EXPECT_EQ(Reply("DELETEARTICLE", code), "ok");

@@ -56,7 +56,6 @@ class GridsServerTest : public ServerTest {
     options.LocalAddress = from;
     return client::SendRequest(options, keyword, message);
   }
-
 };
 
 TEST_F(GridsServerTest, WholeGridKeepsEveryArticlesOwnValuesAcrossReplyParts) {

@@ -27,13 +27,15 @@ std::string StockCatalogue() {
       "<prix_vente>15,00</prix_vente><coeff>1,5</coeff><poids>12</poids>"
       "<code_barre>-</code_barre>";
   return "<catalogue><articles>" +
-         Article("A", sound + "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an>"
-                              "<depuis_six_mois>0</depuis_six_mois><depuis_un_mois>0</depuis_un_mois>"
-                              "</stats>") +
+         Article("A", sound +
+                          "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an>"
+                          "<depuis_six_mois>0</depuis_six_mois><depuis_un_mois>0</depuis_un_mois>"
+                          "</stats>") +
          Article("B", sound) +
-         Article("C", sound + "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an>"
-                              "<depuis_six_mois>0</depuis_six_mois><depuis_un_mois>0</depuis_un_mois>"
-                              "</stats>") +
+         Article("C", sound +
+                          "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an>"
+                          "<depuis_six_mois>0</depuis_six_mois><depuis_un_mois>0</depuis_un_mois>"
+                          "</stats>") +
          "</articles></catalogue>";
 }
 
@@ -58,7 +60,6 @@ class StockServerTest : public ServerTest {
     EXPECT_TRUE(result.Ok) << keyword << ": " << result.Error;
     return result.Reply;
   }
-
 };
 
 TEST_F(StockServerTest, StatisticsScansAndStockReachTheClientAndTheSavedFile) {
@@ -82,9 +83,11 @@ TEST_F(StockServerTest, StatisticsScansAndStockReachTheClientAndTheSavedFile) {
             std::string::npos)
       << saved;
   // A scan stamps the date first, then sets the flag.
-  EXPECT_NE(saved.find("        <date_dernier_scan>" + Today() + "</date_dernier_scan>\r\n"
+  EXPECT_NE(saved.find("        <date_dernier_scan>" + Today() +
+                       "</date_dernier_scan>\r\n"
                        "        <en_stock>oui</en_stock>\r\n"
-                       "        <reaffecte_le>" + Today() + "</reaffecte_le>\r\n"),
+                       "        <reaffecte_le>" +
+                       Today() + "</reaffecte_le>\r\n"),
             std::string::npos)
       << saved;
   EXPECT_NE(saved.find("        <en_stock>non</en_stock>\r\n"), std::string::npos);
@@ -111,11 +114,12 @@ class MaintenanceCommandTest : public ::testing::Test {
 
 TEST_F(MaintenanceCommandTest, CheckPrintsItsFindingsRepairsAndSaves) {
   WriteCatalogue("<catalogue><articles>" +
-                 Article("A", "<designation>DEUX  MOTS</designation><prix_achat>10,00</prix_achat>"
-                              "<prix_vente>15,00</prix_vente><coeff>1,5</coeff><poids>3</poids>"
-                              "<code_barre>-</code_barre><stats><nb_fact>0</nb_fact>"
-                              "<depuis_un_an>0</depuis_un_an><depuis_six_mois>0</depuis_six_mois>"
-                              "<depuis_un_mois>0</depuis_un_mois></stats>") +
+                 Article("A",
+                         "<designation>DEUX  MOTS</designation><prix_achat>10,00</prix_achat>"
+                         "<prix_vente>15,00</prix_vente><coeff>1,5</coeff><poids>3</poids>"
+                         "<code_barre>-</code_barre><stats><nb_fact>0</nb_fact>"
+                         "<depuis_un_an>0</depuis_un_an><depuis_six_mois>0</depuis_six_mois>"
+                         "<depuis_un_mois>0</depuis_un_mois></stats>") +
                  "</articles></catalogue>");
   ASSERT_TRUE(Run("check"));
   EXPECT_EQ(Process().ExitStatus(), 0) << Process().Stderr();
@@ -149,7 +153,8 @@ TEST_F(MaintenanceCommandTest, RefusesWhileAServerRunsAndWithoutACatalogue) {
   fs::remove(Catalogue());
   ASSERT_TRUE(Run("check"));
   EXPECT_NE(Process().ExitStatus(), 0);
-  EXPECT_NE(Process().Stderr().find("./Data/Articles.xml"), std::string::npos) << Process().Stderr();
+  EXPECT_NE(Process().Stderr().find("./Data/Articles.xml"), std::string::npos)
+      << Process().Stderr();
   EXPECT_FALSE(fs::exists(Catalogue()));
   EXPECT_FALSE(fs::exists(Dir.Path() / "trace.txt"));
 }

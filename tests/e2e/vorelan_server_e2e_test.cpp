@@ -193,8 +193,8 @@ TEST_F(ServerTest, SigtermSavesTheCatalogueAndExitsZero) {
   ASSERT_TRUE(Server.Terminate(5000));
   EXPECT_EQ(Server.ExitStatus(), 0) << Server.Stderr();
   const std::string saved = ReadFile(Dir.Path() / "Data/Articles.xml");
-  EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<catalogue>\r\n  <articles>\r\n",
-                        0),
+  EXPECT_EQ(saved.rfind(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<catalogue>\r\n  <articles>\r\n", 0),
             0u)
       << saved;
   EXPECT_NE(saved.find("      <designation>DOLIPRANE 500MG CPR 16</designation>\r\n"),

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/qt/qt_app.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/qt_udp_component.h"
+#include "tests/qt/qt_app.h"
 
 namespace vorelan {
 namespace {

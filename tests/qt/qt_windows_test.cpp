@@ -9,10 +9,10 @@
 
 #include "app/articles_form_controls.h"
 #include "app/qt/articles_form_view.h"
-#include "tests/qt/qt_app.h"
-#include "app/trace_form.h"
 #include "app/qt/trace_form_view.h"
+#include "app/trace_form.h"
 #include "platform/qt/qt_message_box.h"
+#include "tests/qt/qt_app.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -24,7 +24,7 @@ using testing::App;
 
 struct ExpectedControl {
   const char* name;
-  int x, y, w, h;    // w = 0: sized to its content (labels)
+  int x, y, w, h;       // w = 0: sized to its content (labels)
   const char* caption;  // nullptr: no caption (memos, bars)
   bool enabled;
 };
@@ -59,18 +59,19 @@ TEST(ArticlesFormView, PlacesEveryControlWithItsCaption) {
   EXPECT_EQ(view.windowTitle().toStdString(), "Vorelan");
   EXPECT_EQ(view.pos(), QPoint(69, 194));
   EXPECT_EQ(view.size(), QSize(846, 422));
-  ExpectControls(view, {
-      {"LoadFromDB_Button", 0, 376, 122, 25, "Load From DB", false},
-      {"Articles_Memo", 8, 8, 744, 328, nullptr, true},
-      {"ProgressBar1", 8, 344, 832, 20, nullptr, true},
-      {"Button2", 128, 376, 75, 25, "clear", true},
-      {"CheckBaseAndCorrige_Button", 208, 376, 192, 25, "Check Base ET CORRIGE", true},
-      {"Button3", 408, 376, 112, 25, "Listing Articles", true},
-      {"Button4", 528, 376, 75, 25, "Stock", true},
-      {"Memo1", 769, 32, 73, 232, nullptr, true},
-      {"Label1", 21, 407, 0, 0, "Label1", true},
-      {"Button1", 628, 373, 75, 25, "Button1", true},
-  });
+  ExpectControls(
+      view, {
+                {"LoadFromDB_Button", 0, 376, 122, 25, "Load From DB", false},
+                {"Articles_Memo", 8, 8, 744, 328, nullptr, true},
+                {"ProgressBar1", 8, 344, 832, 20, nullptr, true},
+                {"Button2", 128, 376, 75, 25, "clear", true},
+                {"CheckBaseAndCorrige_Button", 208, 376, 192, 25, "Check Base ET CORRIGE", true},
+                {"Button3", 408, 376, 112, 25, "Listing Articles", true},
+                {"Button4", 528, 376, 75, 25, "Stock", true},
+                {"Memo1", 769, 32, 73, 232, nullptr, true},
+                {"Label1", 21, 407, 0, 0, "Label1", true},
+                {"Button1", 628, 373, 75, 25, "Button1", true},
+            });
   auto* log = view.findChild<QPlainTextEdit*>("Articles_Memo");
   EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

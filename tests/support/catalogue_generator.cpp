@@ -12,17 +12,18 @@ namespace {
 constexpr const char* kEol = "\r\n";
 
 const char* const kNames[] = {
-    "DOLIPRANE", "EFFERALGAN", "SPASFON", "SMECTA", "GAVISCON", "VOLTARENE", "BIAFINE",
-    "HEXTRIL", "MAALOX", "STREPSILS", "ISOBETADINE", "ELUDRIL", "DAFALGAN", "ADVIL",
-    "NUROFEN", "HUMEX", "MOTILIUM", "IMODIUM", "FERVEX", "RHINADVIL", "ARNICAN", "MERCUROCHROME",
-    "BEPANTHEN", "OPTIBAC", "ULTRA-LEVURE", "CICALFATE", "SUPRADYN", "MAGNE B6", "BERROCCA",
+    "DOLIPRANE",    "EFFERALGAN", "SPASFON",  "SMECTA",        "GAVISCON",    "VOLTARENE",
+    "BIAFINE",      "HEXTRIL",    "MAALOX",   "STREPSILS",     "ISOBETADINE", "ELUDRIL",
+    "DAFALGAN",     "ADVIL",      "NUROFEN",  "HUMEX",         "MOTILIUM",    "IMODIUM",
+    "FERVEX",       "RHINADVIL",  "ARNICAN",  "MERCUROCHROME", "BEPANTHEN",   "OPTIBAC",
+    "ULTRA-LEVURE", "CICALFATE",  "SUPRADYN", "MAGNE B6",      "BERROCCA",
 };
-const char* const kForms[] = {"CPR", "GELULE", "SACHET", "SIROP", "GEL", "CREME", "COLLYRE",
-                              "SOL BUV", "SUPPO", "PDRE", "SPRAY", "PASTILLE"};
-const char* const kDoses[] = {"100MG", "200MG", "500MG", "1000MG", "1G", "2%", "5ML", "10MG",
-                              "25MG", "0,1%", "50MG/ML", ""};
-const char* const kPacks[] = {"B/8", "B/10", "B/16", "B/20", "B/30", "FL/125ML", "T/50G",
-                              "B/12", "FL/200ML", "B/6"};
+const char* const kForms[] = {"CPR",     "GELULE",  "SACHET", "SIROP", "GEL",   "CREME",
+                              "COLLYRE", "SOL BUV", "SUPPO",  "PDRE",  "SPRAY", "PASTILLE"};
+const char* const kDoses[] = {"100MG", "200MG", "500MG", "1000MG", "1G",      "2%",
+                              "5ML",   "10MG",  "25MG",  "0,1%",   "50MG/ML", ""};
+const char* const kPacks[] = {"B/8",      "B/10",  "B/16", "B/20",     "B/30",
+                              "FL/125ML", "T/50G", "B/12", "FL/200ML", "B/6"};
 
 // std::mt19937 is specified exactly; the distributions are not, so values
 // are drawn with plain modulo to stay the same on every library.
@@ -31,7 +32,9 @@ class TDraw {
   explicit TDraw(uint32_t seed) : fRng(seed) {}
   uint32_t Below(uint32_t n) { return static_cast<uint32_t>(fRng() % n); }
   template <size_t N>
-  const char* Pick(const char* const (&items)[N]) { return items[Below(N)]; }
+  const char* Pick(const char* const (&items)[N]) {
+    return items[Below(N)];
+  }
 
  private:
   std::mt19937 fRng;
@@ -39,7 +42,8 @@ class TDraw {
 
 std::string Digits(uint64_t value, int width) {
   std::string s(static_cast<size_t>(width), '0');
-  for (int i = width - 1; i >= 0 && value > 0; --i, value /= 10) s[static_cast<size_t>(i)] = char('0' + value % 10);
+  for (int i = width - 1; i >= 0 && value > 0; --i, value /= 10)
+    s[static_cast<size_t>(i)] = char('0' + value % 10);
   return s;
 }
 
@@ -63,10 +67,14 @@ std::string Leaf(int depth, const char* name, const std::string& text) {
 std::string EscapeText(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
   return out;
 }
@@ -107,8 +115,9 @@ std::string Article(TDraw& d, int i) {
   s += Leaf(4, "depuis_six_mois", std::to_string(six));
   s += Leaf(4, "depuis_un_mois", std::to_string(month));
   s += Leaf(4, "en_stock", d.Below(3) ? "oui" : "non");
-  s += Leaf(4, "date_dernier_scan", Digits(1 + d.Below(28), 2) + "/" + Digits(1 + d.Below(12), 2) +
-                                        "/" + std::to_string(2019 + d.Below(6)));
+  s += Leaf(4, "date_dernier_scan",
+            Digits(1 + d.Below(28), 2) + "/" + Digits(1 + d.Below(12), 2) + "/" +
+                std::to_string(2019 + d.Below(6)));
   s += std::string("      </stats>") + kEol;
   s += Leaf(3, "cip13", code);
   s += std::string("    </article>") + kEol;

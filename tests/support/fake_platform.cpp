@@ -42,8 +42,7 @@ void FakeUDPComponent::QueueIncoming(const std::string& text, const std::string&
   fIncoming.push_back({text, address, port});
 }
 
-void FakeUDPComponent::Deliver(const std::string& text, const std::string& address,
-                               uint16_t port) {
+void FakeUDPComponent::Deliver(const std::string& text, const std::string& address, uint16_t port) {
   QueueIncoming(text, address, port);
   if (OnReceive) OnReceive();
 }

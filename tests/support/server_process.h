@@ -41,11 +41,16 @@ class TServerProcess {
   TServerProcess& operator=(const TServerProcess&) = delete;
 
   // Runs `ServerPath() args...` in `dir`, stdout and stderr captured.
-  bool Start(const std::filesystem::path& dir, const std::vector<std::string>& args = {"--headless"});
+  bool Start(const std::filesystem::path& dir,
+             const std::vector<std::string>& args = {"--headless"});
   // Reads the output until `text` appears on stdout or the process ends or
   // `timeoutMs` passes.
-  bool WaitForStdout(const std::string& text, int timeoutMs) { return WaitFor(fStdout, text, timeoutMs); }
-  bool WaitForStderr(const std::string& text, int timeoutMs) { return WaitFor(fStderr, text, timeoutMs); }
+  bool WaitForStdout(const std::string& text, int timeoutMs) {
+    return WaitFor(fStdout, text, timeoutMs);
+  }
+  bool WaitForStderr(const std::string& text, int timeoutMs) {
+    return WaitFor(fStderr, text, timeoutMs);
+  }
   // Waits for the process to end by itself; false after `timeoutMs`.
   bool WaitForExit(int timeoutMs);
   // Sends SIGTERM and waits for the end (SIGKILL after `timeoutMs`).

@@ -69,8 +69,9 @@ TEST(ReplyAssembler, WholePartsAndNoise) {
   EXPECT_EQ(parts.Feed("partiel;3;3;K;c;c"), F::Partial);
   EXPECT_EQ(parts.Feed("partiel;1;3;K;aa"), F::Partial);
   EXPECT_EQ(parts.Feed("partiel;1;3;K;aa"), F::Partial);
-  for (const char* noise : {"partiel;2;3;OTHER;x", "partiel;2;4;K;x", "partiel;0;3;K;x", "partiel;4;3;K;x",
-                            "partiel;02;3;K;x", "partiel;-1;3;K;x", "partiel;2;3", "partiel;1;99999999999;K;x"})
+  for (const char* noise :
+       {"partiel;2;3;OTHER;x", "partiel;2;4;K;x", "partiel;0;3;K;x", "partiel;4;3;K;x",
+        "partiel;02;3;K;x", "partiel;-1;3;K;x", "partiel;2;3", "partiel;1;99999999999;K;x"})
     EXPECT_EQ(parts.Feed(noise), F::Ignored) << noise;
   EXPECT_EQ(parts.Feed("partiel;2;3;K;b"), F::Complete);
   EXPECT_EQ(parts.Reply(), "aabc;c");
@@ -120,7 +121,8 @@ class FakeServer {
       pollfd p{fFd, POLLIN, 0};
       if (poll(&p, 1, 3000) <= 0) return;
       socklen_t len = sizeof from;
-      const ssize_t n = recvfrom(fFd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+      const ssize_t n =
+          recvfrom(fFd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
       if (n < 0) return;
       received.emplace_back(buf.data(), static_cast<size_t>(n));
       const std::string& d = received.back();
@@ -148,7 +150,8 @@ TEST(SendRequest, LongRequestAndReplyInParts) {
   FakeServer server([&](const std::string&) {
     const std::string p1 = replyText.substr(0, 20000), p2 = replyText.substr(20000, 20000),
                       p3 = replyText.substr(40000);
-    return std::vector<std::string>{"partiel;2;3;RECHERCHEARTICLE;" + p2, "partiel;1;3;RECHERCHEARTICLE;" + p1,
+    return std::vector<std::string>{"partiel;2;3;RECHERCHEARTICLE;" + p2,
+                                    "partiel;1;3;RECHERCHEARTICLE;" + p1,
                                     "partiel;3;3;RECHERCHEARTICLE;" + p3};
   });
   TRequestOptions options;
@@ -171,7 +174,8 @@ TEST(SendRequest, BareProbeAndEmptyMessage) {
     EXPECT_EQ(result.Reply, "ok");
   }
   {
-    FakeServer server([](const std::string& request) { return std::vector<std::string>{request + "ok"}; });
+    FakeServer server(
+        [](const std::string& request) { return std::vector<std::string>{request + "ok"}; });
     TRequestOptions options;
     options.Port = server.Port();
     const TRequestResult result = SendRequest(options, "GRILLESTOCK", std::nullopt);

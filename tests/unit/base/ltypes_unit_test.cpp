@@ -62,17 +62,23 @@ TEST(TMyList, MisuseIsReportedWithItsTextAndLeavesTheListUnchanged) {
     std::vector<std::string> errors;
   };
   const Case cases[] = {
-      {"insert nothing", [&] { list.Insert(0, nullptr); },
+      {"insert nothing",
+       [&] { list.Insert(0, nullptr); },
        {"llTypes_Unit:TMyList.Insert:Non Assigned Item"}},
-      {"insert before 0", [&] { list.Insert(-1, std::make_unique<Tracked>(9)); },
+      {"insert before 0",
+       [&] { list.Insert(-1, std::make_unique<Tracked>(9)); },
        {"llTypes_Unit:TMyList.Insert: index negatif  -1"}},
-      {"insert past count", [&] { list.Insert(2, std::make_unique<Tracked>(9)); },
+      {"insert past count",
+       [&] { list.Insert(2, std::make_unique<Tracked>(9)); },
        {"llTypes_Unit:TMyList.Insert: index trop grand  2"}},
-      {"delete past end", [&] { EXPECT_EQ(list.Delete(1), nullptr); },
+      {"delete past end",
+       [&] { EXPECT_EQ(list.Delete(1), nullptr); },
        {"lTypes_Unit:TMyList.Delete : Bad index  1"}},
-      {"delete before 0", [&] { EXPECT_EQ(list.Delete(-3), nullptr); },
+      {"delete before 0",
+       [&] { EXPECT_EQ(list.Delete(-3), nullptr); },
        {"lTypes_Unit:TMyList.Delete : Bad index  -3"}},
-      {"get past end", [&] { EXPECT_EQ(list.GetItem(5), nullptr); },
+      {"get past end",
+       [&] { EXPECT_EQ(list.GetItem(5), nullptr); },
        {"TMyList.GetItem : Result est nil"}},
   };
   for (const Case& c : cases) {
@@ -136,10 +142,13 @@ TEST(TListOfPairOfStrings, KeepsKeysSortedByBytesAndUnique) {
 TEST(TListOfPairOfStrings, GetIndexGivesThePositionOrTheInsertionPoint) {
   TListOfPairOfStrings list;
   for (const char* key : {"b", "d", "f", "h", "j", "l", "n"}) list.AddKeyValue(key, "v");
-  struct Case { std::string key; int expected; };
+  struct Case {
+    std::string key;
+    int expected;
+  };
   const Case cases[] = {
       {"a", 0}, {"b", 0}, {"bb", 1}, {"c", 1}, {"d", 1}, {"e", 2}, {"h", 3},
-      {"i", 4}, {"k", 5}, {"m", 6}, {"n", 6}, {"z", 7}, {"", 0},
+      {"i", 4}, {"k", 5}, {"m", 6},  {"n", 6}, {"z", 7}, {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(list.GetIndex(c.key), c.expected) << c.key;
 
@@ -181,11 +190,11 @@ TEST(TListOfPairOfStrings, EmptyKeysAreRefusedEmptyValuesWarnedAndMissingKeysWar
 
   EXPECT_EQ(list.GetValue("missing"), "");
   EXPECT_EQ(TListOfPairOfStrings().GetValue("x"), "");
-  EXPECT_EQ(capture.Warnings(),
-            (std::vector<std::string>{
-                "LTypes_Unit:TListOfPairOfStrings.add: data vide",
-                "TListOfPairOfStrings.getValue: parametre n'existe pas :  missing",
-                "TListOfPairOfStrings.getValue: parametre n'existe pas :  x"}));
+  EXPECT_EQ(
+      capture.Warnings(),
+      (std::vector<std::string>{"LTypes_Unit:TListOfPairOfStrings.add: data vide",
+                                "TListOfPairOfStrings.getValue: parametre n'existe pas :  missing",
+                                "TListOfPairOfStrings.getValue: parametre n'existe pas :  x"}));
 }
 
 }  // namespace

@@ -14,10 +14,18 @@ namespace vorelan {
 namespace {
 
 TEST(ComprisEntre, BoundsAreInclusiveAndMayComeInEitherOrder) {
-  struct Case { int32_t val, a, b; bool expected; };
+  struct Case {
+    int32_t val, a, b;
+    bool expected;
+  };
   const Case cases[] = {
-      {5, 10, 1, true},  {10, 1, 10, true}, {1, 1, 10, true},  {0, 1, 10, false},
-      {11, 10, 1, false}, {-5, -1, -9, true}, {INT32_MIN, INT32_MIN, INT32_MAX, true},
+      {5, 10, 1, true},
+      {10, 1, 10, true},
+      {1, 1, 10, true},
+      {0, 1, 10, false},
+      {11, 10, 1, false},
+      {-5, -1, -9, true},
+      {INT32_MIN, INT32_MIN, INT32_MAX, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ComprisEntre(c.val, c.a, c.b), c.expected) << c.val << " " << c.a << " " << c.b;
@@ -37,7 +45,9 @@ TEST(MinMax, PickTheSmallerAndTheLarger) {
 }
 
 TEST(LimitTMemoSize, ATooLongMemoKeepsItsNewestLinesOneBelowTheLimit) {
-  struct Case { int lines, limit, expectedLines; };
+  struct Case {
+    int lines, limit, expectedLines;
+  };
   const Case cases[] = {
       {2001, 2000, 1999}, {2000, 2000, 2000}, {2500, 2000, 1999},
       {0, 2000, 0},       {3, 0, 0},          {3, -5, 0},
@@ -52,13 +62,16 @@ TEST(LimitTMemoSize, ATooLongMemoKeepsItsNewestLinesOneBelowTheLimit) {
 }
 
 TEST(LoadTextLines, EveryLineEndSplitsAndAFinalOneAddsNoEmptyLine) {
-  struct Case { std::string content; std::vector<std::string> expected; };
+  struct Case {
+    std::string content;
+    std::vector<std::string> expected;
+  };
   const Case cases[] = {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb", {"a", "b"}},
       {"a\rb\r", {"a", "b"}},
       {"a\n\r\nb", {"a", "", "b"}},  // LF then CR LF: an empty line between
-      {"a\n\rb", {"a", "", "b"}},     // LF CR is two line ends
+      {"a\n\rb", {"a", "", "b"}},    // LF CR is two line ends
       {"\n", {""}},
       {"", {}},
       {std::string("x\0y", 3), {std::string("x\0y", 3)}},

@@ -44,7 +44,10 @@ class MessengerTest : public testing::Test {
 };
 
 TEST(MessengerJoin, SkipsEmptyValuesAfterTheFirst) {
-  struct Case { std::vector<TMessValue> values; std::string expected; };
+  struct Case {
+    std::vector<TMessValue> values;
+    std::string expected;
+  };
   const Case cases[] = {
       {{"a", "", "b"}, "a b"},
       {{"", "x"}, " x"},

@@ -59,9 +59,8 @@ class CommunicatorTest : public ::testing::Test {
 
   // Runs the send timer until everything queued has left (bounded).
   void Drain() {
-    for (int i = 0; i < 10000 && (comm->QueuedDatagrams() > 0 ||
-                                  !comm->PendingDatagram().Text.empty());
-         ++i) {
+    for (int i = 0;
+         i < 10000 && (comm->QueuedDatagrams() > 0 || !comm->PendingDatagram().Text.empty()); ++i) {
       timers.Advance(20);
     }
   }
@@ -152,7 +151,10 @@ TEST_F(CommunicatorTest, RequestEnvelopes) {
 }
 
 TEST_F(CommunicatorTest, LongRepliesAreCutIntoNumberedPartsOf20000) {
-  struct Case { size_t length; std::vector<size_t> pieces; };
+  struct Case {
+    size_t length;
+    std::vector<size_t> pieces;
+  };
   const Case cases[] = {
       {20000, {}},  // one plain datagram
       {20001, {20000, 1}},
@@ -254,9 +256,10 @@ TEST_F(CommunicatorTest, BadPartNumbersAreReportedAndChangeNoSlot) {
     udp.Deliver("partiel;" + number + ";3;X;zz");
     ASSERT_EQ(capture.Errors().size(), 1u) << number;
     EXPECT_EQ(capture.Errors()[0],
-              number.empty() ? "vorelan-server :TServerCommunicator.OnRe: 2eme Champ : doit etre "
-                               "un entier compris entre 0 et 2"
-                             : kBadPartPrefix + number + " doit etre un entier compris entre 0 et 2");
+              number.empty()
+                  ? "vorelan-server :TServerCommunicator.OnRe: 2eme Champ : doit etre "
+                    "un entier compris entre 0 et 2"
+                  : kBadPartPrefix + number + " doit etre un entier compris entre 0 et 2");
   }
   udp.Deliver("partiel;2;3;X;bb");
   udp.Deliver("partiel;3;3;X;cc");
@@ -268,7 +271,8 @@ TEST_F(CommunicatorTest, BadPartNumbersAreReportedAndChangeNoSlot) {
   udp.Deliver("partiel;1;2;X;a");
   udp.Deliver("partiel;9;2;X;a");
   ASSERT_EQ(capture.Errors().size(), 1u);
-  EXPECT_EQ(capture.Errors()[0].rfind("Vorelan_Server :TServerCommunicator.OnRe: 2eme Champ : 9", 0), 0u);
+  EXPECT_EQ(
+      capture.Errors()[0].rfind("Vorelan_Server :TServerCommunicator.OnRe: 2eme Champ : 9", 0), 0u);
 }
 
 TEST_F(CommunicatorTest, BadPartCountsAreRefusedBeforeAnythingIsAllocated) {
@@ -293,7 +297,7 @@ TEST_F(CommunicatorTest, BadPartCountsAreRefusedBeforeAnythingIsAllocated) {
 TEST_F(CommunicatorTest, AWholeRequestDropsItsSendersAssemblyOnly) {
   udp.Deliver("partiel;1;2;A;aa", "10.0.0.1", 1);
   udp.Deliver("partiel;1;2;B;bb", "10.0.0.2", 2);
-  udp.Deliver("OTHER;x", "10.0.0.1", 1);       // drops A's assembly
+  udp.Deliver("OTHER;x", "10.0.0.1", 1);           // drops A's assembly
   udp.Deliver("partiel;2;2;A;AA", "10.0.0.1", 1);  // starts a new one that never completes
   udp.Deliver("partiel;2;2;B;BB", "10.0.0.2", 2);
   ASSERT_EQ(calls.size(), 2u);
@@ -351,8 +355,8 @@ TEST_F(CommunicatorTest, WhenAssembliesAreFullTheLongestWaitingGoes) {
     udp.Deliver("partiel;1;2;X;p" + std::to_string(sender), "10.0.0.1", sender);
   }
   udp.Deliver("partiel;2;2;X;ignored", "10.0.0.9", 9);  // sender 9 has no part 1 yet
-  udp.Deliver("partiel;1;2;X;q", "10.0.0.1", 2);         // sender 2 restarts: newest now
-  udp.Deliver("partiel;1;2;X;r", "10.0.0.4", 4);         // sender 3 (oldest) goes
+  udp.Deliver("partiel;1;2;X;q", "10.0.0.1", 2);        // sender 2 restarts: newest now
+  udp.Deliver("partiel;1;2;X;r", "10.0.0.4", 4);        // sender 3 (oldest) goes
   EXPECT_EQ(comm->AssemblyCount(), 3u);
   for (int sender : {2, 3}) udp.Deliver("partiel;2;2;X;end", "10.0.0.1", sender);
   udp.Deliver("partiel;2;2;X;end", "10.0.0.4", 4);
@@ -386,9 +390,13 @@ TEST_F(CommunicatorTest, AFloodOfGarbageAndPartsStaysBoundedAndTheProbeStillAnsw
     const uint16_t port = static_cast<uint16_t>(1000 + i);
     switch (i % 4) {
       case 0: udp.Deliver("partiel;1;1000;X;" + piece, "10.9.9.9", port); break;
-      case 1: udp.Deliver("partiel;" + std::to_string(i) + ";1000;X;x;" + piece, "10.9.9.8", port); break;
+      case 1:
+        udp.Deliver("partiel;" + std::to_string(i) + ";1000;X;x;" + piece, "10.9.9.8", port);
+        break;
       case 2: udp.Deliver(piece, "10.9.9.7", port); break;
-      case 3: udp.Deliver("partiel;1;" + std::to_string(1000000 + i) + ";X;" , "10.9.9.6", port); break;
+      case 3:
+        udp.Deliver("partiel;1;" + std::to_string(1000000 + i) + ";X;", "10.9.9.6", port);
+        break;
     }
     ASSERT_LE(comm->AssemblyBytes(), size_t{64} << 20);
     ASSERT_LE(comm->AssemblyCount(), 256u);

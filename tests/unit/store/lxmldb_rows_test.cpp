@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "text/lstring_manager_unit.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/message_capture.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
@@ -65,18 +65,19 @@ TEST(ArticleRowsTest, EachRowHoldsItsOwnArticlesValuesInDocumentOrder) {
       "<article code=\"C\"><code>C</code><designation>GAMMA</designation>"
       "<designation>SECOND</designation><stats><depuis_un_an>7</depuis_un_an></stats></article>"
       "</articles></c>");
-  const TElementRows rows =
-      db.Store->GetRows("articles.article", {"code", "designation", "stats.depuis_un_an", "absent"});
+  const TElementRows rows = db.Store->GetRows(
+      "articles.article", {"code", "designation", "stats.depuis_un_an", "absent"});
   // B has an empty designation and no stats: empty values in B's own row;
   // C's first designation is its value.
-  EXPECT_EQ(AsTable(rows), (TTable{{"A", "ALPHA", "4", ""}, {"B", "", "", ""},
-                                   {"C", "GAMMA", "7", ""}}));
+  EXPECT_EQ(AsTable(rows),
+            (TTable{{"A", "ALPHA", "4", ""}, {"B", "", "", ""}, {"C", "GAMMA", "7", ""}}));
   EXPECT_TRUE(capture.Errors().empty());
   EXPECT_TRUE(capture.Warnings().empty());
 }
 
 TEST(ArticleRowsTest, NoArticleGivesNoRow) {
-  for (const std::string text : {"<c/>", "<c><articles/></c>", "<c><articles><x/></articles></c>"}) {
+  for (const std::string text :
+       {"<c/>", "<c><articles/></c>", "<c><articles><x/></articles></c>"}) {
     TStoreOnText db(text);
     const TElementRows rows = db.Store->GetRows("articles.article", {"code", "designation"});
     EXPECT_EQ(rows.RowCount(), 0u) << text;

@@ -12,12 +12,12 @@
 #include <sstream>
 
 #include "app/larticle_record.h"
-#include "text/lstring_manager_unit.h"
 #include "store/lxmldb_path.h"
 #include "store/lxmldb_writer.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/catalogue_generator.h"
 #include "tests/support/message_capture.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
@@ -97,13 +97,16 @@ class StoreTest : public ::testing::Test {
 // ---- The path scanner -------------------------------------------------------
 
 TEST(DottedPath, EscapedPairsNeverSplitAndOtherBackslashesStay) {
-  struct Case { std::string path; std::vector<std::string> patterns; };
+  struct Case {
+    std::string path;
+    std::vector<std::string> patterns;
+  };
   const Case cases[] = {
       {"articles.article.code", {"articles", "article", "code"}},
       {"a\\.b.c", {"a\\.b", "c"}},
-      {"x=A\\\\.y", {"x=A\\\\", "y"}},         // an escaped backslash, then a separator
-      {"x=A\\.y", {"x=A\\.y"}},                // an unescaped trailing backslash still joins
-      {"x=M\\ID.y", {"x=M\\ID", "y"}},         // a backslash before a plain letter
+      {"x=A\\\\.y", {"x=A\\\\", "y"}},  // an escaped backslash, then a separator
+      {"x=A\\.y", {"x=A\\.y"}},         // an unescaped trailing backslash still joins
+      {"x=M\\ID.y", {"x=M\\ID", "y"}},  // a backslash before a plain letter
       {"a..b", {"a", "", "b"}},
       {"", {""}},
       {".a", {"", "a"}},
@@ -112,7 +115,9 @@ TEST(DottedPath, EscapedPairsNeverSplitAndOtherBackslashesStay) {
 }
 
 TEST(DottedPath, PatternPiecesAreUnescapedAfterSplitting) {
-  struct Case { std::string pattern, field, attribute, value; };
+  struct Case {
+    std::string pattern, field, attribute, value;
+  };
   const Case cases[] = {
       {"article-code=A\\.B\\-C\\=D", "article", "code", "A.B-C=D"},
       {"article-code=X\\\\", "article", "code", "X\\"},
@@ -141,7 +146,10 @@ TEST(ArticleRecord, EnteteEscapesBackslashFirstThenPathCharacters) {
 
 TEST_F(StoreTest, ReadsFollowThePathLanguage) {
   TXMLDBManager& db = Load();
-  struct Case { std::string path; std::string expected; };
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
   const Case cases[] = {
       // One value per article holding a code leaf, in document order.
       {"articles.article.code", "3400930000011;A.B-C=D;X\\;X;M\\ID;A"},
@@ -199,13 +207,12 @@ TEST_F(StoreTest, EmptyLeafKeepsItsPlaceOnlyUntilSaved) {
 
 TEST_F(StoreTest, EscapedCodesSelectExactlyTheirArticle) {
   TXMLDBManager& db = Load();
-  struct Case { std::string code, designation; };
+  struct Case {
+    std::string code, designation;
+  };
   const Case cases[] = {
-      {"A.B-C=D", "GEL & CREME <50G>"},
-      {"X\\", "ANTISLASH FIN"},
-      {"X", "SANS ANTISLASH"},
-      {"M\\ID", "ANTISLASH MILIEU"},
-      {"A", "PRÉFIXE SEUL"},
+      {"A.B-C=D", "GEL & CREME <50G>"}, {"X\\", "ANTISLASH FIN"}, {"X", "SANS ANTISLASH"},
+      {"M\\ID", "ANTISLASH MILIEU"},    {"A", "PRÉFIXE SEUL"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(db.Get(Entete(c.code) + ".designation", 1), c.designation) << c.code;
@@ -251,8 +258,8 @@ TEST_F(StoreTest, NewArticleElementsFollowTheOrderOfTheWrites) {
   TXMLDBManager& db = LoadText("<?xml version=\"1.0\"?><r><articles/></r>");
   const std::string e = Entete("3400930000035");
   EXPECT_EQ(db.Put(e + ".code=3400930000035"), "");
-  for (const char* f : {"designation=ASPIRINE", "prix_achat=1,00", "stats.nb_fact=0",
-                        "stats.depuis_un_an=0"}) {
+  for (const char* f :
+       {"designation=ASPIRINE", "prix_achat=1,00", "stats.nb_fact=0", "stats.depuis_un_an=0"}) {
     EXPECT_EQ(db.Put(e + "." + f), "") << f;
   }
   EXPECT_EQ(db.Put(e + ".cip13=3400930000035"), "");
@@ -399,7 +406,11 @@ TEST(CatalogueWriter, EscapesMarkupInTextAndAttributes) {
 // ---- Loading and saving never lose the catalogue ------------------------------
 
 TEST_F(StoreTest, UnreadableCatalogueGivesAReasonAndWritesNothing) {
-  struct Case { std::string name; std::string bytes; std::string expectInReason; };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string expectInReason;
+  };
   const Case cases[] = {
       {"broken", ReadBytes(kFixtures + "broken.xml"), "ligne 5"},
       {"empty", "", "Articles.xml"},

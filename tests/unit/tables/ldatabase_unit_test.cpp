@@ -1,16 +1,16 @@
 // The reference table: loading, the six query modes and the reported errors.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
-#include "tables/ldatabase_unit.h"
 #include "log/ltrace_unit.h"
+#include "tables/ldatabase_unit.h"
 #include "tests/support/message_capture.h"
 
 namespace vorelan {
@@ -41,9 +41,9 @@ TEST_F(KeysTable, LoadsHeaderRecordsAndShortOrLongLines) {
   EXPECT_EQ(db.DataFieldCount(), 3);
   EXPECT_EQ(db.DataCountWithDeleted(), 7);
   EXPECT_EQ(db.DBGetString(0, 3), "A");
-  EXPECT_EQ(db.DBGetString(2, 3), "");     // missing value
-  EXPECT_EQ(db.DBGetString(2, 4), "5");    // extra values ignored
-  EXPECT_EQ(db.DBGetString(0, 5), "");     // an empty line is a record
+  EXPECT_EQ(db.DBGetString(2, 3), "");   // missing value
+  EXPECT_EQ(db.DBGetString(2, 4), "5");  // extra values ignored
+  EXPECT_EQ(db.DBGetString(0, 5), "");   // an empty line is a record
   EXPECT_EQ(db.DBGetString(1, 6), "Ligne 1\r\nLigne 2");
   EXPECT_FALSE(db.IsDeleted(6));
   EXPECT_EQ(db.GetFieldPos("Prix"), 2);
@@ -51,16 +51,21 @@ TEST_F(KeysTable, LoadsHeaderRecordsAndShortOrLongLines) {
 }
 
 TEST_F(KeysTable, QueryModesFindTheExpectedRecords) {
-  struct Case { const char* field; std::string value; TQueryMode mode; std::vector<int> expected; };
+  struct Case {
+    const char* field;
+    std::string value;
+    TQueryMode mode;
+    std::vector<int> expected;
+  };
   const Case cases[] = {
       // Either text may begin with the other: A, ABC, ABC, ABCD, ABCE, not ABXY.
       {"Code", "ABC", qmBeginsBy, {0, 1, 2, 3, 6}},
       {"Code", "ABC", qmExact, {0, 2}},
       {"Code", "ABZ", qmExact, {}},
       {"Code", "^AB", qmRegExp, {0, 1, 2, 4, 6}},
-      {"Code", "(", qmRegExp, {}},                    // does not compile
+      {"Code", "(", qmRegExp, {}},  // does not compile
       {"Code", "BX", qmContains, {4}},
-      {"Nom", "1..Ligne", qmContains, {6}},           // "." crosses CR and LF
+      {"Nom", "1..Ligne", qmContains, {6}},                  // "." crosses CR and LF
       {"Code", "xxABCDyy", qmIsContained, {0, 1, 2, 3, 5}},  // "" is in everything
       {"Prix", "10", qmExact, {6}},
       {"Prix", "5", qmBeginsBy, {4}},
@@ -160,9 +165,10 @@ TEST(TMyDatabaseFiles, MissingFileIsReportedAndEveryQueryFindsNothing) {
   capture.Clear();
   EXPECT_EQ(db.DBGetString(0, 0), "");
   EXPECT_FALSE(db.IsDeleted(0));
-  EXPECT_EQ(capture.Errors(), (std::vector<std::string>{
-                                  "TMyDatabase.DBGetString: fDatas not assigned",
-                                  "TMyDatabase.IsDeleted:trying to acces a non assigned dynamic array"}));
+  EXPECT_EQ(capture.Errors(),
+            (std::vector<std::string>{
+                "TMyDatabase.DBGetString: fDatas not assigned",
+                "TMyDatabase.IsDeleted:trying to acces a non assigned dynamic array"}));
 }
 
 TEST(TMyDatabaseFiles, EmptyFileAndDirectoryGiveEmptyTables) {
@@ -192,8 +198,8 @@ TEST(TMyDatabaseFiles, AnyLineEndAndAnyBytes) {
 // kinds, and loading, sorting and searching must still stay in bounds.
 TEST(TMyDatabaseFiles, MixedKindsSortAndSearchSafely) {
   testing::MessageCapture capture;
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("vorelan_mixed_" + std::to_string(::getpid()) + ".db");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("vorelan_mixed_" + std::to_string(::getpid()) + ".db");
   std::mt19937 random(42);
   std::vector<std::string> values;
   {
@@ -202,9 +208,15 @@ TEST(TMyDatabaseFiles, MixedKindsSortAndSearchSafely) {
     for (int i = 0; i < 3000; ++i) {
       const std::string a = std::to_string(random() % 150);
       const std::string b = std::to_string(10 + random() % 90);
-      const std::string shapes[] = {a, "-" + a, a + "," + b, "AV" + b + "1", "FA0" + b + "123",
+      const std::string shapes[] = {a,
+                                    "-" + a,
+                                    a + "," + b,
+                                    "AV" + b + "1",
+                                    "FA0" + b + "123",
                                     b.substr(0, 1) + "1/" + "0" + a.substr(0, 1) + "/2020",
-                                    "X" + a, a + "x", ""};
+                                    "X" + a,
+                                    a + "x",
+                                    ""};
       values.push_back(shapes[random() % 9]);
       out << values.back() << "\n";
     }

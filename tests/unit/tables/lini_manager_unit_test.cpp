@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "text/lstring_manager_unit.h"
 #include "tests/support/message_capture.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
@@ -16,7 +16,8 @@ namespace {
 using testing::MessageCapture;
 namespace fs = std::filesystem;
 
-const std::string kPortError = "Ini_Manager_Unit:TIniManager:GetInt:Can't Find  general ArticlesServerPort";
+const std::string kPortError =
+    "Ini_Manager_Unit:TIniManager:GetInt:Can't Find  general ArticlesServerPort";
 
 class IniFileTest : public ::testing::Test {
  protected:
@@ -39,14 +40,19 @@ class IniFileTest : public ::testing::Test {
 };
 
 TEST(IniLine, ClassifiesAfterTrimmingSpacesOnly) {
-  struct Case { std::string line; std::string type; };
+  struct Case {
+    std::string line;
+    std::string type;
+  };
   const Case cases[] = {
-      {"[general]", "section"},     {"  [ general ]  ", "section"}, {"[a=b]", "section"},
-      {"[]", "section"},            {"", "comment"},                {"    ", "comment"},
-      {"; port=1", "comment"},      {"'note", "comment"},           {"  ;x", "comment"},
-      {"a=b", "keyvalue"},          {"=", "keyvalue"},              {"[open=1", "keyvalue"},
-      {"\t[general]", "error"},     {"plain", "error"},
-      {"\t", "error"},              {"[", "error"},
+      {"[general]", "section"}, {"  [ general ]  ", "section"},
+      {"[a=b]", "section"},     {"[]", "section"},
+      {"", "comment"},          {"    ", "comment"},
+      {"; port=1", "comment"},  {"'note", "comment"},
+      {"  ;x", "comment"},      {"a=b", "keyvalue"},
+      {"=", "keyvalue"},        {"[open=1", "keyvalue"},
+      {"\t[general]", "error"}, {"plain", "error"},
+      {"\t", "error"},          {"[", "error"},
   };
   for (const Case& c : cases) EXPECT_EQ(SM->IniLineGetType(c.line), c.type) << '"' << c.line << '"';
 }
@@ -67,7 +73,8 @@ TEST(IniLine, ExtractsPartsUntrimmed) {
 TEST_F(IniFileTest, ReadsTheMinimalFileWithAnyLineEnds) {
   for (const char* eol : {"\n", "\r\n", "\r"}) {
     fCapture.Clear();
-    const std::string path = Write(std::string("[general]") + eol + "ArticlesServerPort=7000" + eol);
+    const std::string path =
+        Write(std::string("[general]") + eol + "ArticlesServerPort=7000" + eol);
     TIniManager ini(path);
     EXPECT_EQ(ini.Get("general", "ArticlesServerPort"), "7000");
     EXPECT_EQ(ini.GetInt("general", "ArticlesServerPort"), 7000);
@@ -77,7 +84,7 @@ TEST_F(IniFileTest, ReadsTheMinimalFileWithAnyLineEnds) {
 
 TEST_F(IniFileTest, ParsesSectionsKeysAndValuesAsTheFileFormatSays) {
   const std::string path = Write(
-      "Orphan=1\n"                        // before any header: ignored
+      "Orphan=1\n"  // before any header: ignored
       "[ general ]\n"
       "  ArticlesServerPort = 7000 = x\n"  // the second "=" and after are dropped
       "Empty=\n"                           // empty value: ignored
@@ -86,7 +93,7 @@ TEST_F(IniFileTest, ParsesSectionsKeysAndValuesAsTheFileFormatSays) {
       "garbage line\n"
       "Twice=first\n"
       "Twice=second\n"
-      "[ ]\n"                              // nameless: discarded with its keys
+      "[ ]\n"  // nameless: discarded with its keys
       "Lost=1\n"
       "[other]\n"
       "Key=v\n");
@@ -121,8 +128,8 @@ TEST_F(IniFileTest, SectionLookupFollowsTheSortedOrder) {
       // ...unless another section sorts between them
       {"[general]\nArticlesServerPort=7000\n[Zeta]\nA=1\n", "GENERAL", ""},
       // two sections with one name: only the later one is consulted
-      {"[general]\nArticlesServerPort=1\nOnlyFirst=1\n[general]\nArticlesServerPort=2\n",
-       "general", "2"},
+      {"[general]\nArticlesServerPort=1\nOnlyFirst=1\n[general]\nArticlesServerPort=2\n", "general",
+       "2"},
   };
   for (const Case& c : cases) {
     TIniManager ini(Write(c.file));
@@ -141,13 +148,25 @@ TEST_F(IniFileTest, MissingKeyWarnsMissingSectionIsSilent) {
 }
 
 TEST_F(IniFileTest, GetIntAcceptsOnlyWellFormed32BitIntegers) {
-  struct Case { std::string value; int32_t expected; bool error; };
+  struct Case {
+    std::string value;
+    int32_t expected;
+    bool error;
+  };
   const Case cases[] = {
-      {"7000", 7000, false},      {"0", 0, false},           {"-12", -12, false},
-      {"2147483647", INT32_MAX, false}, {"-2147483648", INT32_MIN, false},
-      {"+5", 0, true},            {"007", 0, true},          {"5.0", 0, true},
-      {"-0", 0, true},            {"-", 0, true},            {"12a", 0, true},
-      {"2147483648", 0, true},    {"123456789012345678", 0, true},
+      {"7000", 7000, false},
+      {"0", 0, false},
+      {"-12", -12, false},
+      {"2147483647", INT32_MAX, false},
+      {"-2147483648", INT32_MIN, false},
+      {"+5", 0, true},
+      {"007", 0, true},
+      {"5.0", 0, true},
+      {"-0", 0, true},
+      {"-", 0, true},
+      {"12a", 0, true},
+      {"2147483648", 0, true},
+      {"123456789012345678", 0, true},
       {"1234567890123456789", 0, true},
   };
   for (const Case& c : cases) {
@@ -170,7 +189,10 @@ TEST_F(IniFileTest, AbsentSettingGivesZeroAndTheError) {
 
 TEST_F(IniFileTest, MissingEmptyOrUnreadableFilesAreReportedAndLeaveTheReaderEmpty) {
   const std::string missing = (fDir / "nothere.ini").string();
-  struct Case { std::string path; std::string error; };
+  struct Case {
+    std::string path;
+    std::string error;
+  };
   const Case cases[] = {
       {missing, "Ini_Manager_Unit:LoadFromFile:Bad filename :  " + missing},
       {fDir.string(), "Ini_Manager_Unit:LoadFromFile:Bad filename :  " + fDir.string()},

@@ -65,22 +65,33 @@ class ReferenceTables : public ::testing::Test {
 TEST_F(ReferenceTables, LooksUpUpperCasedValuesAsWholeEntries) {
   InstallTables();
   ExpectAll({
-      {"france", tsCountryName, true}, {" France ", tsCountryName, true},
-      {"FRANC", tsCountryName, false}, {"ALLEMAGNE", tsCountryName, false},
+      {"france", tsCountryName, true},
+      {" France ", tsCountryName, true},
+      {"FRANC", tsCountryName, false},
+      {"ALLEMAGNE", tsCountryName, false},
       {"royaume-uni", tsCountryName, true},
-      {"FRAN.E", tsCountryName, true},   // the value acts as a pattern
-      {"(", tsCountryName, false},       // and a broken pattern finds nothing
+      {"FRAN.E", tsCountryName, true},  // the value acts as a pattern
+      {"(", tsCountryName, false},      // and a broken pattern finds nothing
       {"", tsCountryName, false},
-      {"", tsCountryNameOrEmpty, true}, {"BELGIQUE", tsCountryNameOrEmpty, true},
-      {"ITALIE", tsNotCountryNameNotEmpty, true}, {"", tsNotCountryNameNotEmpty, false},
-      {"ITALIE", tsNotCountryName, true}, {"FRANCE", tsNotCountryName, false},
-      {"senegal", tsPaysWithFCFA, true}, {"FRANCE", tsPaysWithFCFA, false},
-      {"3400935955833", tsPsychotrope, true}, {"1234567890125", tsPsychotrope, false},
-      {"3400935955833", tsCipNotPsy, false}, {"1234567890125", tsCipNotPsy, true},
-      {"3400935955833", tsNotCipOrPsy, true}, {"1234567890125", tsNotCipOrPsy, false},
+      {"", tsCountryNameOrEmpty, true},
+      {"BELGIQUE", tsCountryNameOrEmpty, true},
+      {"ITALIE", tsNotCountryNameNotEmpty, true},
+      {"", tsNotCountryNameNotEmpty, false},
+      {"ITALIE", tsNotCountryName, true},
+      {"FRANCE", tsNotCountryName, false},
+      {"senegal", tsPaysWithFCFA, true},
+      {"FRANCE", tsPaysWithFCFA, false},
+      {"3400935955833", tsPsychotrope, true},
+      {"1234567890125", tsPsychotrope, false},
+      {"3400935955833", tsCipNotPsy, false},
+      {"1234567890125", tsCipNotPsy, true},
+      {"3400935955833", tsNotCipOrPsy, true},
+      {"1234567890125", tsNotCipOrPsy, false},
       {"abc", tsNotCipOrPsy, true},
-      {"3400935955833", tsNotCipNotEmptyOrPsy, true}, {"", tsNotCipNotEmptyOrPsy, false},
-      {"3400930000001", tsStupefiant, true}, {"1234562", tsStupefiant, false},
+      {"3400935955833", tsNotCipNotEmptyOrPsy, true},
+      {"", tsNotCipNotEmptyOrPsy, false},
+      {"3400930000001", tsStupefiant, true},
+      {"1234562", tsStupefiant, false},
       {"", tsStupefiantOrEmpty, true},
   });
   EXPECT_TRUE(capture.Errors().empty());
@@ -98,10 +109,9 @@ TEST_F(ReferenceTables, MissingTableIsReportedOnceOpenedAndNeverReopened) {
   EXPECT_FALSE(SM->CheckType("FRANCE", tsCountryName));
   EXPECT_FALSE(SM->CheckType("FRANCE", tsCountryName));
   const std::string noField = "TMyDatabase.GetFieldPos:impossible de trouver le champ Nom Pays";
-  EXPECT_EQ(capture.Errors(),
-            (std::vector<std::string>{
-                "LDatabase_Unit:TMyDatabase.Create : bad filename ./Data/Pays.db", noField,
-                noField}));
+  EXPECT_EQ(capture.Errors(), (std::vector<std::string>{
+                                  "LDatabase_Unit:TMyDatabase.Create : bad filename ./Data/Pays.db",
+                                  noField, noField}));
 }
 
 TEST_F(ReferenceTables, LaterPartsOfARuleAreNotEvaluatedOnceDecided) {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "text/lstring_manager_unit.h"
 #include "tests/support/message_capture.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
@@ -13,24 +13,28 @@ int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 TEST(CompareStringsWithTypeDetection, OrdersByTheKindBothTextsShare) {
   testing::MessageCapture capture;
-  struct Case { std::string a; std::string b; int expected; };
+  struct Case {
+    std::string a;
+    std::string b;
+    int expected;
+  };
   const Case cases[] = {
       {"abc", "abc", 0},
-      {"9", "10", -1},                          // integers
+      {"9", "10", -1},  // integers
       {"-5", "3", -1},
       {"123456789012345678", "123456789012345677", 1},  // 64-bit values
-      {"9,5", "10", -1},                        // reals
+      {"9,5", "10", -1},                                // reals
       {"1,0", "1.0", 0},
       {"1", "1,0", 0},
-      {"AV123", "AV1000", -1},                  // credit notes by number
+      {"AV123", "AV1000", -1},  // credit notes by number
       {"DE10000", "DE9999", 1},
-      {"FA012345", "FA0123456", -1},            // split invoices
-      {"02/01/2020", "31/12/2019", 1},          // dates
-      {"00/01/2020", "00/02/2020", 0},          // no day: both 0, silently
-      {"10", "abc", -1},                        // different kinds: byte order
+      {"FA012345", "FA0123456", -1},    // split invoices
+      {"02/01/2020", "31/12/2019", 1},  // dates
+      {"00/01/2020", "00/02/2020", 0},  // no day: both 0, silently
+      {"10", "abc", -1},                // different kinds: byte order
       {"abc", "abcd", -1},
       {"", "a", -1},
-      {"\xff", "a", 1},                         // bytes compare unsigned
+      {"\xff", "a", 1},  // bytes compare unsigned
       {"AV123", "DE1234", -1},
   };
   for (const Case& c : cases) {
@@ -45,10 +49,14 @@ TEST(CompareStringsWithTypeDetection, OrdersByTheKindBothTextsShare) {
 }
 
 TEST(CompareStrWithBeginsBy, EqualWhenOneNonEmptyTextBeginsTheOther) {
-  struct Case { std::string a; std::string b; int expected; };
+  struct Case {
+    std::string a;
+    std::string b;
+    int expected;
+  };
   const Case cases[] = {
-      {"FRANCE", "FRAN", 0}, {"FRAN", "FRANCE", 0}, {"ABC", "A", 0},
-      {"", "ABC", -1},       // an empty text begins nothing
+      {"FRANCE", "FRAN", 0}, {"FRAN", "FRANCE", 0},
+      {"ABC", "A", 0},       {"", "ABC", -1},  // an empty text begins nothing
       {"ABC", "ABXY", -1},   {"9", "10", -1},
   };
   for (const Case& c : cases) {
@@ -57,7 +65,11 @@ TEST(CompareStrWithBeginsBy, EqualWhenOneNonEmptyTextBeginsTheOther) {
 }
 
 TEST(Distance, ScoresTheGreedyNonCrossingPairs) {
-  struct Case { std::string a; std::string b; double expected; };
+  struct Case {
+    std::string a;
+    std::string b;
+    double expected;
+  };
   const Case cases[] = {
       {"ABC", "ACB", 200.0 * 2 / 6},  // 66.67
       {"ab", "ba", 50},

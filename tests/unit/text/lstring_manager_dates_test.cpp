@@ -5,25 +5,25 @@
 #include <limits>
 #include <string>
 
-#include "text/lstring_manager_unit.h"
 #include "log/ltrace_unit.h"
 #include "tests/support/message_capture.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
 
 TEST(MyStrToDate, ReadsTheTokensWhereTheFormatPlacesThem) {
   testing::MessageCapture capture;
-  struct Case { std::string date; std::string format; TDateTime expected; };
+  struct Case {
+    std::string date;
+    std::string format;
+    TDateTime expected;
+  };
   const Case cases[] = {
-      {"30/12/1899", "jj/mm/aaaa", 0},
-      {"31/12/1899", "jj/mm/aaaa", 1},
-      {"01/01/1900", "jj/mm/aaaa", 2},
-      {"31/12/2019", "jj/mm/aaaa", 43830},
-      {"29/02/2020", "jj/mm/aaaa", 43890},
-      {"01/01/0001", "jj/mm/aaaa", -693593},
-      {"2020-01-01", "aaaa-mm-jj", 43831},
-      {"01/01/2020 extra", "jj/mm/aaaa", 43831},
+      {"30/12/1899", "jj/mm/aaaa", 0},     {"31/12/1899", "jj/mm/aaaa", 1},
+      {"01/01/1900", "jj/mm/aaaa", 2},     {"31/12/2019", "jj/mm/aaaa", 43830},
+      {"29/02/2020", "jj/mm/aaaa", 43890}, {"01/01/0001", "jj/mm/aaaa", -693593},
+      {"2020-01-01", "aaaa-mm-jj", 43831}, {"01/01/2020 extra", "jj/mm/aaaa", 43831},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SM->MyStrToDate(c.date, c.format), c.expected) << c.date;
@@ -47,7 +47,11 @@ TEST(MyStrToDate, ReportsTextsThatNameNoDay) {
 }
 
 TEST(MyDateToStr, WritesYearMonthAndDayIntoTheFormat) {
-  struct Case { TDateTime date; std::string format; std::string expected; };
+  struct Case {
+    TDateTime date;
+    std::string format;
+    std::string expected;
+  };
   const Case cases[] = {
       {45356, "jj/mm/aaaa", "05/03/2024"},
       {43831, "aaaa-mm-jj", "2020-01-01"},

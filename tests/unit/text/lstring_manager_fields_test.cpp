@@ -1,23 +1,31 @@
 // Field lists, escaping and string primitives of the toolkit.
 #include <gtest/gtest.h>
 
-#include "text/lstring_manager_unit.h"
 #include "log/ltrace_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
 
 TEST(FieldCount, CountsSeparatorsPlusOneAndNothingForEmpty) {
-  struct Case { std::string line; char sep; int expected; };
+  struct Case {
+    std::string line;
+    char sep;
+    int expected;
+  };
   const Case cases[] = {
-      {"", ';', 0},      {"a", ';', 1},        {";", ';', 2},
-      {";a;;b;", ';', 5}, {"a\\;b", ';', 2},   {"a.b-c", '.', 2},
+      {"", ';', 0},       {"a", ';', 1},     {";", ';', 2},
+      {";a;;b;", ';', 5}, {"a\\;b", ';', 2}, {"a.b-c", '.', 2},
   };
   for (const Case& c : cases) EXPECT_EQ(SM->FieldCount(c.line, c.sep), c.expected) << c.line;
 }
 
 TEST(GetField, SelectsOneFieldWithoutSeparators) {
-  struct Case { std::string line; int pos; std::string expected; };
+  struct Case {
+    std::string line;
+    int pos;
+    std::string expected;
+  };
   const Case cases[] = {
       {";a;;b;", 1, ""}, {";a;;b;", 2, "a"}, {";a;;b;", 3, ""}, {";a;;b;", 4, "b"},
       {";a;;b;", 5, ""}, {";a;;b;", 6, ""},  {"abc", 0, ""},    {"abc", -3, ""},
@@ -29,12 +37,17 @@ TEST(GetField, SelectsOneFieldWithoutSeparators) {
 }
 
 TEST(GetFieldWithEscapeChars, BackslashBeforeSeparatorKeepsItInTheField) {
-  struct Case { std::string line; int pos; char sep; std::string expected; };
+  struct Case {
+    std::string line;
+    int pos;
+    char sep;
+    std::string expected;
+  };
   const Case cases[] = {
       {"a\\.b.c", 1, '.', "a\\.b"},
       {"a\\.b.c", 2, '.', "c"},
-      {".a", 1, '.', ""},               // a leading separator always separates
-      {"a\\\\.b", 1, '.', "a\\\\.b"},   // only the one preceding byte is looked at
+      {".a", 1, '.', ""},              // a leading separator always separates
+      {"a\\\\.b", 1, '.', "a\\\\.b"},  // only the one preceding byte is looked at
       {"x\\=1=2", 2, '=', "2"},
       {"art-code=A\\-B", 2, '=', "A\\-B"},
       {"", 1, '.', ""},
@@ -47,7 +60,11 @@ TEST(GetFieldWithEscapeChars, BackslashBeforeSeparatorKeepsItInTheField) {
 }
 
 TEST(FieldsToStringList, RegroupsFieldsIntoLines) {
-  struct Case { std::string text; int perLine; std::vector<std::string> expected; };
+  struct Case {
+    std::string text;
+    int perLine;
+    std::vector<std::string> expected;
+  };
   const Case cases[] = {
       {"a;b;c;d;e", 2, {"a;b", "c;d", "e"}},
       {"a;b;", 1, {"a", "b", ""}},
@@ -94,10 +111,13 @@ TEST(SlashNToCR, TurnsBackslashNIntoCRLF) {
 }
 
 TEST(MyReplace, ReplacesLeftToRightWithoutRescanning) {
-  struct Case { std::string source, what, with, expected; };
+  struct Case {
+    std::string source, what, with, expected;
+  };
   const Case cases[] = {
-      {"aaa", "aa", "b", "ba"},      {"abc", "", "x", "abc"},  {"abab", "ab", "abab", "abababab"},
-      {"", "a", "b", ""},            {"x.y.z", ".", "\\.", "x\\.y\\.z"},
+      {"aaa", "aa", "b", "ba"},           {"abc", "", "x", "abc"},
+      {"abab", "ab", "abab", "abababab"}, {"", "a", "b", ""},
+      {"x.y.z", ".", "\\.", "x\\.y\\.z"},
   };
   for (const Case& c : cases) EXPECT_EQ(SM->MyReplace(c.source, c.what, c.with), c.expected);
 }
@@ -111,7 +131,11 @@ TEST(MyStrPos, SearchedForComesFirst) {
 }
 
 TEST(MyStrCopy, ClipsToTheText) {
-  struct Case { std::string source; int from, to; std::string expected; };
+  struct Case {
+    std::string source;
+    int from, to;
+    std::string expected;
+  };
   const Case cases[] = {
       {"abcdef", 2, 4, "bcd"}, {"abcdef", -5, 2, "ab"}, {"abcdef", 5, 99, "ef"},
       {"abcdef", 4, 3, ""},    {"", 1, 3, ""},          {"abc", 7, 9, ""},

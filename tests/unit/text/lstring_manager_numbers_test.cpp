@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "text/lstring_manager_unit.h"
 #include "tests/support/message_capture.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
@@ -18,7 +18,10 @@ TEST(DecimalSeparators, SwapOnlyTheSeparatorBytes) {
 
 TEST(MyStrToFloat, ReadsEitherSeparatorAndReportsTheRest) {
   testing::MessageCapture capture;
-  struct Case { std::string text; double expected; };
+  struct Case {
+    std::string text;
+    double expected;
+  };
   const Case cases[] = {{"1.5", 1.5}, {"1,5", 1.5}, {"-0,25", -0.25}, {"0", 0}, {"12", 12}};
   for (const Case& c : cases) EXPECT_EQ(SM->MyStrToFloat(c.text), c.expected) << c.text;
   EXPECT_TRUE(capture.Errors().empty());
@@ -63,20 +66,20 @@ struct FormatCase {
 TEST(FormatRealString, RoundsTiesToEvenOnTheDoubleValue) {
   testing::MessageCapture capture;
   const FormatCase cases[] = {
-      {"12,345", ',', 2, "12,34"},    // 1234.5 is a tie: even 1234
-      {"2,675", ',', 2, "2,68"},      // 267.5 after scaling: even 268
-      {"1,005", ',', 2, "1"},         // 100.49999...: down, written without decimals
+      {"12,345", ',', 2, "12,34"},  // 1234.5 is a tie: even 1234
+      {"2,675", ',', 2, "2,68"},    // 267.5 after scaling: even 268
+      {"1,005", ',', 2, "1"},       // 100.49999...: down, written without decimals
       {"12,3456", ',', 2, "12,35"},
-      {"12,5", ',', 2, "12,5"},       // few enough decimals: unchanged
-      {"12.5", ',', 2, "12,5"},       // only the separator changes
+      {"12,5", ',', 2, "12,5"},  // few enough decimals: unchanged
+      {"12.5", ',', 2, "12,5"},  // only the separator changes
       {"12", ',', 2, "12"},
       {"abc", ',', 2, "abc"},
       {"a.b", ',', 2, "a,b"},
       {"-2,675", ',', 2, "-2,68"},
-      {"-0,001", ',', 2, "0"},        // no negative zero
+      {"-0,001", ',', 2, "0"},  // no negative zero
       {"0,125", ',', 2, "0,12"},
       {"0,135", ',', 2, "0,14"},
-      {"12,345", '.', 2, "12.34"},    // the caller's separator throughout
+      {"12,345", '.', 2, "12.34"},  // the caller's separator throughout
       {"1,55", ',', 1, "1,6"},
       {"1,45", ',', 0, "1"},
       {"2,5", ',', 0, "2"},
@@ -108,7 +111,7 @@ TEST(FormatRealStringStrict, GivesExactlyTheDecimalsAsked) {
       {"0", ',', 2, "0,00"},
       {"-7", ',', 3, "-7,000"},
       {"12,5", '.', 2, "12.50"},
-      {"12", ',', 0, "12"},           // no decimal asked: stays whole
+      {"12", ',', 0, "12"},  // no decimal asked: stays whole
       {"12,4", ',', 0, "12"},
       {"1,5", ',', 100000, "1,5" + std::string(399, '0')},  // padding is bounded
   };

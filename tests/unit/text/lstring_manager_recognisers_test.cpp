@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "text/lstring_manager_unit.h"
 #include "tests/support/message_capture.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
@@ -106,22 +106,21 @@ TEST(Recognisers, ByteModeTreatsMultiByteCharactersAsBytes) {
 }
 
 TEST(CipCheckDigit, LastDigitIsTheWeightedSumModuloElevenThenTen) {
-  struct Case { std::string text; bool cip7; bool cip13; };
+  struct Case {
+    std::string text;
+    bool cip7;
+    bool cip13;
+  };
   const Case cases[] = {
-      {"1234562", true, false},        // sum 112, 112 mod 11 = 2
-      {"1234561", false, false},
-      {" 1234562 ", true, false},      // trimmed first
-      {"\t1234562\r\n", true, false},  // control bytes too
-      {"1234567890125", false, true},  // sum 368, 368 mod 11 = 5
-      {"1234567890124", false, false},
-      {"3400930000001", false, false},
-      {"3400935955833", false, true},  // sum 454, 454 mod 11 = 3
-      {"3400935955838", false, false},
-      {"0000000", true, false},        // sum 0
-      {"123456", false, false},
-      {"12345678", false, false},
-      {"12345a2", false, false},
-      {"", false, false},
+      {"1234562", true, false},                                     // sum 112, 112 mod 11 = 2
+      {"1234561", false, false},       {" 1234562 ", true, false},  // trimmed first
+      {"\t1234562\r\n", true, false},                               // control bytes too
+      {"1234567890125", false, true},                               // sum 368, 368 mod 11 = 5
+      {"1234567890124", false, false}, {"3400930000001", false, false},
+      {"3400935955833", false, true},                             // sum 454, 454 mod 11 = 3
+      {"3400935955838", false, false}, {"0000000", true, false},  // sum 0
+      {"123456", false, false},        {"12345678", false, false},
+      {"12345a2", false, false},       {"", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SM->IsACip7(c.text), c.cip7) << c.text;
@@ -132,17 +131,21 @@ TEST(CipCheckDigit, LastDigitIsTheWeightedSumModuloElevenThenTen) {
 
 TEST(RegExMatch, SearchesAnywhereAndTreatsBadPatternsAsNoMatch) {
   testing::MessageCapture capture;
-  struct Case { std::string regex; std::string subject; bool expected; };
+  struct Case {
+    std::string regex;
+    std::string subject;
+    bool expected;
+  };
   const Case cases[] = {
       {"RAN", "FRANCE", true},
       {"^RAN", "FRANCE", false},
       {"^FRANCE$", "FRANCE", true},
-      {"^france$", "FRANCE", false},        // case-sensitive
-      {"^A$", "B\nA", false},               // "^" only at the very start
-      {"^.*X.*$", "a\r\nX", true},          // "." crosses line breaks
-      {"(", "(", false},                    // does not compile
+      {"^france$", "FRANCE", false},  // case-sensitive
+      {"^A$", "B\nA", false},         // "^" only at the very start
+      {"^.*X.*$", "a\r\nX", true},    // "." crosses line breaks
+      {"(", "(", false},              // does not compile
       {"a{2,1}", "aa", false},
-      {"(a)\\1", "aa", false},              // back-references are not offered
+      {"(a)\\1", "aa", false},  // back-references are not offered
       {"", "anything", true},
   };
   for (const Case& c : cases) {
