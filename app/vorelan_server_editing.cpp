@@ -11,17 +11,8 @@ namespace vorelan {
 
 namespace {
 
-inline constexpr int CONST_ARTICLE_UPDATE_FIELD_COUNT = 7;
-
-// The seven descriptive fields, in the order the reply and the request give
-// them and the order a new record gets them.
-constexpr const char* kArticleFields[] = {"code",  "designation", "prix_achat", "prix_vente",
-                                          "coeff", "poids",       "code_barre"};
-
-// The sales counters every article carries; a new or incomplete record gets
-// "0" for each missing one.
-constexpr const char* kArticleCounters[] = {"nb_fact", "depuis_un_an", "depuis_six_mois",
-                                            "depuis_un_mois"};
+inline constexpr int CONST_ARTICLE_UPDATE_FIELD_COUNT =
+    static_cast<int>(CONST_ARTICLE_FIELDS.size());
 
 }  // namespace
 
@@ -30,7 +21,7 @@ std::string TArticles_Form::BuildArticleInfo(const std::string& AnArticleCode) {
   const std::string entete = Entete(AnArticleCode);
   std::string reply;
   bool first = true;
-  for (const char* field : kArticleFields) {
+  for (const char* field : CONST_ARTICLE_FIELDS) {
     if (!first) reply += ';';
     first = false;
     reply += ArticlesXMLDBMgr->Get(entete + "." + field, -1);
@@ -89,13 +80,14 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
                                 CurPrix_Vente,
                                 CurCoeff,
                                 CurPoids,
-                                CurCode_Barre.empty() ? "-" : CurCode_Barre};
-  for (size_t i = 0; i < std::size(kArticleFields); ++i) {
-    ArticlesXMLDBMgr->Put(entete + "." + kArticleFields[i] + "=" + EscapePathValue(values[i]));
+                                CurCode_Barre.empty() ? CONST_NO_BARCODE : CurCode_Barre};
+  for (size_t i = 0; i < std::size(CONST_ARTICLE_FIELDS); ++i) {
+    ArticlesXMLDBMgr->Put(entete + "." + CONST_ARTICLE_FIELDS[i] + "=" +
+                          EscapePathValue(values[i]));
   }
   // Counters already counted are kept; only missing or empty ones start at 0.
-  for (const char* counter : kArticleCounters) {
-    const std::string path = entete + ".stats." + counter;
+  for (const char* counter : CONST_ARTICLE_COUNTERS) {
+    const std::string path = entete + "." + CONST_STATS + "." + counter;
     if (ArticlesXMLDBMgr->Get(path, -1).empty()) ArticlesXMLDBMgr->Put(path + "=0");
   }
   ArticlesXMLDBMgr->Save();
@@ -109,7 +101,7 @@ std::string TArticles_Form::DeleteArticle(const std::string& ACode) {
   if (!ArticlesXMLDBMgr) return "";
   if (ACode.empty()) M->Error("TArticles_Form.DeleteArticle: bad code :" + ACode);
   const std::string entete = Entete(ACode);
-  if (!ArticlesXMLDBMgr->Get(entete + ".code", -1).empty()) {
+  if (!ArticlesXMLDBMgr->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
     // Removes the first article with that code; the change reaches the file
     // at the next periodic save.
     ArticlesXMLDBMgr->Delete(entete);

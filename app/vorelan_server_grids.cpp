@@ -29,12 +29,12 @@ constexpr const char* CONST_GRID_CUT_MARK = "..";
 constexpr const char* CONST_GRID_END_LINE = "-------------------";
 
 // Fields read for the grids, relative to an article.
-constexpr const char* kCode = "code";
-constexpr const char* kDesignation = "designation";
-constexpr const char* kPrixAchat = "prix_achat";
-constexpr const char* kPrixVente = "prix_vente";
-constexpr const char* kCodeBarre = "code_barre";
-constexpr const char* kDepuisUnAn = "stats.depuis_un_an";
+constexpr const char* kCode = CONST_FIELD_CODE;
+constexpr const char* kDesignation = CONST_FIELD_DESIGNATION;
+constexpr const char* kPrixAchat = CONST_FIELD_PRIX_ACHAT;
+constexpr const char* kPrixVente = CONST_FIELD_PRIX_VENTE;
+constexpr const char* kCodeBarre = CONST_FIELD_CODE_BARRE;
+constexpr const char* kDepuisUnAn = CONST_STATS_DEPUIS_UN_AN;
 
 // Appends one value and its ";" to a grid. A ";" inside a value would make
 // the client read one field too many and shift every following article, so

@@ -88,9 +88,7 @@ class TArticleCheck {
     CheckPrices();
     CheckWeight();
     CheckBarCodes();
-    for (const char* counter : {"nb_fact", "depuis_un_an", "depuis_six_mois", "depuis_un_mois"}) {
-      CheckCounter(counter);
-    }
+    for (const char* counter : CONST_ARTICLE_COUNTERS) CheckCounter(counter);
   }
 
  private:
@@ -105,7 +103,7 @@ class TArticleCheck {
   // 1: the `code` leaf must give back exactly the code of the `code`
   // attribute, once.
   void CheckConsistency() {
-    const std::string code = Read("code");
+    const std::string code = Read(CONST_FIELD_CODE);
     if (code != CurArticle) Report(" Erreur de consistence Code Article");
     fWritable = !code.empty();
   }
@@ -113,24 +111,24 @@ class TArticleCheck {
   // 2: a designation that fails the check loses its doubled spaces, then
   // the spaces at its ends.
   void CheckDesignation() {
-    std::string designation = Read("designation");
+    std::string designation = Read(CONST_FIELD_DESIGNATION);
     if (SM->CheckType(designation, tsDesignationCorrecte)) return;
     Report(" Designation incorrecte " + designation);
     if (SM->MyStrPos("  ", designation) > 0) {
       designation = SM->MyReplace(designation, "  ", " ");
-      Write("designation", EscapePathValue(designation));
+      Write(CONST_FIELD_DESIGNATION, EscapePathValue(designation));
     }
     if (SM->BeginsBy(designation, " ") || SM->EndsBy(designation, " ")) {
       designation = SM->MonTrim(designation, ' ');
-      Write("designation", EscapePathValue(designation));
+      Write(CONST_FIELD_DESIGNATION, EscapePathValue(designation));
     }
   }
 
   // 3 to 8: prices are only reported; the coefficient is recomputed from them.
   void CheckPrices() {
-    const std::string pxAchat = Read("prix_achat");
-    const std::string pxVente = Read("prix_vente");
-    std::string coeff = Read("coeff");
+    const std::string pxAchat = Read(CONST_FIELD_PRIX_ACHAT);
+    const std::string pxVente = Read(CONST_FIELD_PRIX_VENTE);
+    std::string coeff = Read(CONST_FIELD_COEFF);
     if (!SM->CheckType(pxAchat, tsPrixCorrect)) Report(" Prix d'achat incorrect " + pxAchat);
     if (!SM->CheckType(pxVente, tsPrixCorrect)) Report(" Prix de vente incorrect " + pxVente);
     const bool pricesAreReals = SM->IsAReal(pxAchat) && SM->IsAReal(pxVente);
@@ -145,7 +143,7 @@ class TArticleCheck {
       if (coeff != expected) {
         Report(" Coeff " + coeff + " devrait etre " + expected);
         coeff = expected;
-        Write("coeff", EscapePathValue(coeff));
+        Write(CONST_FIELD_COEFF, EscapePathValue(coeff));
       }
     }
     if (SM->IsAReal(coeff) && !ComprisEntre(SM->MyStrToFloat(coeff), 1.0, 3.0)) {
@@ -156,31 +154,31 @@ class TArticleCheck {
   // 9: an integer weight from 0 to 20000; an empty one becomes 0 and a real
   // one loses its fractional part.
   void CheckWeight() {
-    const std::string poids = Read("poids");
+    const std::string poids = Read(CONST_FIELD_POIDS);
     const bool isInteger = SM->IsAInteger(poids);
     if (poids.empty() || !isInteger) Report(" Poids incorrect --" + poids);
     if (isInteger && !ComprisEntre(SM->MyStrToFloat(poids), 0.0, double(kMaxWeight))) {
       Report(" Poids doit etre compris entre 0 et 20000");
     }
     if (poids.empty()) {
-      Write("poids", "0");
+      Write(CONST_FIELD_POIDS, "0");
     } else if (!isInteger && SM->IsAReal(poids)) {
-      Write("poids", EscapePathValue(TruncatedIntegerText(SM->MyStrToFloat(poids))));
+      Write(CONST_FIELD_POIDS, EscapePathValue(TruncatedIntegerText(SM->MyStrToFloat(poids))));
     }
   }
 
   // 10: an article without barcode holds "-".
   void CheckBarCodes() {
-    if (!Read("code_barre").empty()) return;
+    if (!Read(CONST_FIELD_CODE_BARRE).empty()) return;
     Report(" Code Barre ne doit pas etre vide");
-    Write("code_barre", EscapePathValue("-"));
+    Write(CONST_FIELD_CODE_BARRE, EscapePathValue(CONST_NO_BARCODE));
   }
 
   // 11 to 14: each counter must hold exactly one value.
   void CheckCounter(const std::string& Counter) {
-    if (SM->FieldCount(Read("stats." + Counter), ';') == 1) return;
+    if (SM->FieldCount(Read(std::string(CONST_STATS) + "." + Counter), ';') == 1) return;
     Report(" Stats." + Counter + " ne doit pas etre vide");
-    Write("stats." + Counter, "0");
+    Write(std::string(CONST_STATS) + "." + Counter, "0");
   }
 
   TXMLDBManager& fStore;
@@ -197,7 +195,8 @@ void TArticles_Form::CheckBaseAndCorrige_ButtonClick() {
   TMemo& log = Controls.Articles_Memo;
   TProgressBar& bar = Controls.ProgressBar1;
   std::vector<std::string> codes;
-  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn("code"), -1), ';', &codes, 1);
+  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes,
+                         1);
   log.Add("ANALYSE BASE ARTICLES.XML");
   bar.SetMax(static_cast<int>(codes.size()));
   M->Mess("Analyse physique du fichier");
@@ -229,15 +228,17 @@ void TArticles_Form::Button3Click() {
   if (!ArticlesXMLDBMgr) return;
   TProgressBar& bar = Controls.ProgressBar1;
   std::vector<std::string> codes;
-  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn("code"), -1), ';', &codes, 1);
+  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes,
+                         1);
   bar.SetMax(static_cast<int>(codes.size()));
   bar.Repaint();
   for (size_t i = 0; i < codes.size(); ++i) {
     bar.SetPosition(static_cast<int>(i + 1));
     bar.Repaint();
-    const std::string prefix = Entete(codes[i]) + ".";
-    const std::string line = codes[i] + ";" + ArticlesXMLDBMgr->Get(prefix + "designation", -1) +
-                             ";" + ArticlesXMLDBMgr->Get(prefix + "prix_vente", -1);
+    const std::string line =
+        codes[i] + ";" +
+        ArticlesXMLDBMgr->Get(ArticleField(codes[i], CONST_FIELD_DESIGNATION), -1) + ";" +
+        ArticlesXMLDBMgr->Get(ArticleField(codes[i], CONST_FIELD_PRIX_VENTE), -1);
     M->Mess(line);
     Controls.Memo1.Add(line);
   }

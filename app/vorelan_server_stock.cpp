@@ -21,11 +21,6 @@ namespace {
 
 constexpr const char* kDateFormat = "jj/mm/aaaa";
 
-// The four client-supplied counters of one statistics group, in the order
-// they follow the code.
-constexpr const char* kStatsCounters[] = {"nb_fact", "depuis_un_an", "depuis_six_mois",
-                                          "depuis_un_mois"};
-
 // The clock's instant as a day count in local time (whole days since
 // 30/12/1899, the time of day as the fraction).
 TDateTime LocalDateTime(TClock::TTimePoint At) {
@@ -52,7 +47,7 @@ bool IsCalendarDate(const std::string& Text) {
 // True when exactly one article carries ACode as its `code` attribute (and
 // has a `code` leaf): the reads of a single article's fields then name it.
 bool IsOneArticle(TXMLDBManager& Store, const std::string& ACode) {
-  return SM->FieldCount(Store.Get(Entete(ACode) + ".code", -1), ';') == 1;
+  return SM->FieldCount(Store.Get(ArticleField(ACode, CONST_FIELD_CODE), -1), ';') == 1;
 }
 
 // Today's date as the stats fields keep it: "jj/mm/aaaa".
@@ -66,18 +61,19 @@ std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
   if (!ArticlesXMLDBMgr) return "ok";
   std::vector<std::string> items;
   SM->FieldsToStringList(TheMsg, ';', &items, 1);
-  // An incomplete last group is ignored.
-  const int groups = static_cast<int>(items.size() / 5);
+  // A group is the code and the counters; an incomplete last group is ignored.
+  constexpr size_t kGroupSize = 1 + CONST_ARTICLE_COUNTERS.size();
+  const int groups = static_cast<int>(items.size() / kGroupSize);
   TProgressBar& bar = Controls.ProgressBar1;
   bar.SetMax(groups);
   for (int g = 0; g < groups; ++g) {
-    const std::string& code = items[5 * g];
+    const std::string& code = items[kGroupSize * g];
     // A code that names no article is skipped: nothing is created for it.
     if (IsOneArticle(*ArticlesXMLDBMgr, code)) {
-      const std::string prefix = Entete(code) + ".stats.";
-      for (int f = 0; f < 4; ++f) {
-        const std::string& value = items[5 * g + 1 + f];
-        ArticlesXMLDBMgr->Put(prefix + kStatsCounters[f] + "=" +
+      const std::string prefix = ArticleField(code, CONST_STATS) + ".";
+      for (size_t f = 0; f < CONST_ARTICLE_COUNTERS.size(); ++f) {
+        const std::string& value = items[kGroupSize * g + 1 + f];
+        ArticlesXMLDBMgr->Put(prefix + CONST_ARTICLE_COUNTERS[f] + "=" +
                               (value.empty() ? std::string("0") : EscapePathValue(value)));
       }
     }
@@ -91,8 +87,9 @@ std::string TArticles_Form::BuildStatsArticles() {
   if (!ArticlesXMLDBMgr) return "";
   std::vector<std::string> codes;
   std::vector<std::string> stats;
-  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn("code"), -1), ';', &codes, 1);
-  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn("stats.depuis_un_an"), -1), ';',
+  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes,
+                         1);
+  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn(CONST_STATS_DEPUIS_UN_AN), -1), ';',
                          &stats, 1);
   if (codes.size() != stats.size()) {
     M->Error("TArticles_Form.BuildStatsArticles: pb de structure nb code",
@@ -115,30 +112,33 @@ std::string TArticles_Form::ScanArticle(const std::string& TheMsg, bool MettreEn
   if (TheMsg.empty() || !ArticlesXMLDBMgr) return "ok";
   // A code that matches no article, or several, changes nothing.
   if (!IsOneArticle(*ArticlesXMLDBMgr, TheMsg)) return "ok";
-  const std::string prefix = Entete(TheMsg) + ".stats.";
-  ArticlesXMLDBMgr->Put(prefix + "date_dernier_scan=" + EscapePathValue(TodayText(Clock)));
-  ArticlesXMLDBMgr->Put(prefix + "en_stock=" + (MettreEnStock ? "oui" : "non"));
+  ArticlesXMLDBMgr->Put(ArticleField(TheMsg, CONST_STATS_DATE_DERNIER_SCAN) + "=" +
+                        EscapePathValue(TodayText(Clock)));
+  ArticlesXMLDBMgr->Put(ArticleField(TheMsg, CONST_STATS_EN_STOCK) + "=" +
+                        (MettreEnStock ? "oui" : "non"));
   return "ok";
 }
 
 std::string TArticles_Form::ReaffecterArticle(const std::string& TheMsg) {
   if (TheMsg.empty() || !ArticlesXMLDBMgr) return "ok";
-  if (ArticlesXMLDBMgr->Get(Entete(TheMsg) + ".code", -1) != TheMsg) return "ok";
+  if (ArticlesXMLDBMgr->Get(ArticleField(TheMsg, CONST_FIELD_CODE), -1) != TheMsg) return "ok";
   // The stock flag is left alone: the next stock list takes the article out
   // of stock once the day of its reassignment is over.
-  ArticlesXMLDBMgr->Put(Entete(TheMsg) +
-                        ".stats.reaffecte_le=" + EscapePathValue(TodayText(Clock)));
+  ArticlesXMLDBMgr->Put(ArticleField(TheMsg, CONST_STATS_REAFFECTE_LE) + "=" +
+                        EscapePathValue(TodayText(Clock)));
   return "ok";
 }
 
 std::string TArticles_Form::BuildStockArticles() {
   if (!ArticlesXMLDBMgr) return "";
-  constexpr const char* kInStock = "articles.article.stats.en_stock=oui...code";
+  // The codes of the articles in stock: up from the flag to its article.
+  const std::string kInStock = ArticleColumn(CONST_STATS_EN_STOCK) + "=oui..." + CONST_FIELD_CODE;
   std::vector<std::string> codes;
   SM->FieldsToStringList(ArticlesXMLDBMgr->Get(kInStock, -1), ';', &codes, 1);
   const TDateTime now = LocalDateTime(Clock.Now());
   for (const std::string& code : codes) {
-    const std::string reaffecte = ArticlesXMLDBMgr->Get(Entete(code) + ".stats.reaffecte_le", -1);
+    const std::string reaffecte =
+        ArticlesXMLDBMgr->Get(ArticleField(code, CONST_STATS_REAFFECTE_LE), -1);
     if (!SM->IsADate(reaffecte)) continue;
     if (!IsCalendarDate(reaffecte)) {
       // No day to count from, so nothing says the reassignment is over: the
@@ -151,7 +151,7 @@ std::string TArticles_Form::BuildStockArticles() {
     }
     const TDateTime midnight = SM->MyStrToDate(reaffecte, kDateFormat);
     if (std::fabs(now - midnight) >= 1.0) {
-      ArticlesXMLDBMgr->Put(Entete(code) + ".stats.en_stock=non");
+      ArticlesXMLDBMgr->Put(ArticleField(code, CONST_STATS_EN_STOCK) + "=non");
     }
   }
   return ArticlesXMLDBMgr->Get(kInStock, -1);
