@@ -125,14 +125,14 @@ void TServerCommunicator::OnRe() {
 void TServerCommunicator::HandleDatagram(std::string T, const std::string& SrcIP,
                                          uint16_t SrcPort) {
   const std::string senderKey = SrcIP + ":" + std::to_string(SrcPort);
-  if (FieldAt(T, 1) == "partiel" && !AssemblePart(T, senderKey)) return;
+  if (FieldAt(T, 1) == CONST_PART_KEYWORD && !AssemblePart(T, senderKey)) return;
 
-  if (T == "test") {
-    fComponent->SendMessage("ok", SrcIP, SrcPort);
+  if (T == CONST_PROBE) {
+    fComponent->SendMessage(CONST_PROBE_REPLY, SrcIP, SrcPort);
     return;
   }
   const size_t firstSep = T.find(';');
-  if (firstSep == std::string::npos || FieldAt(T, 1) == "partiel") return;
+  if (firstSep == std::string::npos || FieldAt(T, 1) == CONST_PART_KEYWORD) return;
 
   DropAssembly(senderKey);
   const std::string TheId = T.substr(0, firstSep);
@@ -259,9 +259,9 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, cons
     const std::string envelopeEnd = ";" + std::to_string(parts) + ";" + AnId + ";";
     datagrams.reserve(parts);
     for (size_t i = 0; i < parts; ++i) {
-      datagrams.push_back(
-          {"partiel;" + std::to_string(i + 1) + envelopeEnd + AMsg.substr(i * partSize, partSize),
-           ADestAddress, ADestPort});
+      datagrams.push_back({std::string(CONST_PART_KEYWORD) + ";" + std::to_string(i + 1) +
+                               envelopeEnd + AMsg.substr(i * partSize, partSize),
+                           ADestAddress, ADestPort});
     }
   }
 

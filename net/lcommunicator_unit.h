@@ -13,17 +13,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net/lprotocol.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
 
 namespace vorelan {
 
-// The largest piece of reply text carried by one datagram.
-inline constexpr int CONST_MESSAGE_MAX_SIZE = 20000;
 // The most parts one request may announce; real requests use a handful.
 inline constexpr int CONST_MAX_REQUEST_PARTS = 1000;
-// The largest UDP payload over IPv4: a longer datagram can never leave.
-inline constexpr size_t CONST_UDP_MAX_PAYLOAD = 65507;
 
 // The request handler: keyword, message and sender address in, reply out.
 using TServerReceiveCallback = std::function<std::string(

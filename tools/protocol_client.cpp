@@ -79,7 +79,8 @@ bool ResolveIPv4(const std::string& host, uint16_t port, sockaddr_in& address, s
 }  // namespace
 
 bool IsUsableKeyword(const std::string& keyword) {
-  return !keyword.empty() && keyword.find(';') == std::string::npos && keyword != "partiel";
+  return !keyword.empty() && keyword.find(';') == std::string::npos &&
+         keyword != CONST_PART_KEYWORD;
 }
 
 std::vector<std::string> BuildRequestDatagrams(const std::string& keyword,
@@ -95,10 +96,10 @@ std::vector<std::string> BuildRequestDatagrams(const std::string& keyword,
     // Part 1's piece already starts with the keyword; later parts name it in
     // a field of their own, which the server skips.
     if (k == 1)
-      datagrams.push_back("partiel;1;" + count + ";" + piece);
+      datagrams.push_back(std::string(CONST_PART_KEYWORD) + ";1;" + count + ";" + piece);
     else
-      datagrams.push_back("partiel;" + std::to_string(k) + ";" + count + ";" + keyword + ";" +
-                          piece);
+      datagrams.push_back(std::string(CONST_PART_KEYWORD) + ";" + std::to_string(k) + ";" + count +
+                          ";" + keyword + ";" + piece);
   }
   return datagrams;
 }
@@ -108,7 +109,7 @@ TReplyAssembler::TReplyAssembler(std::string keyword, bool bareProbe)
 
 TReplyAssembler::TFeed TReplyAssembler::Feed(const std::string& datagram) {
   if (fBareProbe) {
-    if (datagram != "ok") return TFeed::Ignored;
+    if (datagram != CONST_PROBE_REPLY) return TFeed::Ignored;
     fReply = datagram;
     return TFeed::Complete;
   }
@@ -119,7 +120,8 @@ TReplyAssembler::TFeed TReplyAssembler::Feed(const std::string& datagram) {
   }
   std::vector<std::string> fields;
   std::string piece;
-  if (!SplitFields(datagram, 4, fields, piece) || fields[0] != "partiel" || fields[3] != fKeyword)
+  if (!SplitFields(datagram, 4, fields, piece) || fields[0] != CONST_PART_KEYWORD ||
+      fields[3] != fKeyword)
     return TFeed::Ignored;
   const long index = ParseCount(fields[1], kMaxReplyParts);
   const long count = ParseCount(fields[2], kMaxReplyParts);
@@ -138,7 +140,7 @@ TReplyAssembler::TFeed TReplyAssembler::Feed(const std::string& datagram) {
 TRequestResult SendRequest(const TRequestOptions& options, const std::string& keyword,
                            const std::optional<std::string>& message) {
   TRequestResult result;
-  const bool bareProbe = !message && keyword == "test";
+  const bool bareProbe = !message && keyword == CONST_PROBE;
   if (!IsUsableKeyword(keyword)) {
     result.Error = "unusable keyword \"" + keyword + "\" (empty, holds ';', or is \"partiel\")";
     return result;
@@ -171,7 +173,7 @@ TRequestResult SendRequest(const TRequestOptions& options, const std::string& ke
   }
 
   const std::vector<std::string> datagrams =
-      bareProbe ? std::vector<std::string>{"test"}
+      bareProbe ? std::vector<std::string>{CONST_PROBE}
                 : BuildRequestDatagrams(keyword, message.value_or(""));
   for (size_t i = 0; i < datagrams.size(); ++i) {
     if (i > 0 && options.PartPauseMs > 0)

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "net/lprotocol.h"
+
 namespace vorelan::client {
 
 // The longest request or reply text carried by one datagram.
-inline constexpr size_t kPartSize = 20000;
+inline constexpr size_t kPartSize = CONST_MESSAGE_MAX_SIZE;
 // The port of the demo settings (examples/demo/Data/Parametres.ini).
 inline constexpr uint16_t kDefaultPort = 7000;
 // More reply parts than this (2,000,000,000 characters) is not a reply of
