@@ -1,13 +1,9 @@
 // The catalogue file writer.
 #include "store/lxmldb_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
-#include <cerrno>
-#include <cstring>
-#include <vector>
+#include "base/latomic_file.h"
 
 namespace vorelan {
 
@@ -137,54 +133,15 @@ void WriteElement(TXMLOutput& out, pugi::xml_node n, int depth) {
   out.Write(kEol);
 }
 
-// Buffered output to a file descriptor; remembers the first write error.
-class TFdOutput : public TXMLOutput {
+// The serializer's bytes into an atomic replacement of the file.
+class TAtomicOutput : public TXMLOutput {
  public:
-  explicit TFdOutput(int fd) : fFd(fd) { fBuffer.reserve(kCapacity); }
-  void Write(std::string_view Bytes) override {
-    if (fError != 0) return;
-    if (fBuffer.size() + Bytes.size() > kCapacity) Flush();
-    if (Bytes.size() >= kCapacity) {
-      WriteAll(Bytes.data(), Bytes.size());
-    } else {
-      fBuffer.append(Bytes);
-    }
-  }
-  // Returns 0 or the errno of the first failure.
-  int Flush() {
-    if (fError == 0 && !fBuffer.empty()) WriteAll(fBuffer.data(), fBuffer.size());
-    fBuffer.clear();
-    return fError;
-  }
+  explicit TAtomicOutput(TAtomicFileWriter& AFile) : fFile(AFile) {}
+  void Write(std::string_view Bytes) override { fFile.Write(Bytes); }
 
  private:
-  static constexpr size_t kCapacity = 1 << 16;
-  void WriteAll(const char* data, size_t size) {
-    while (size > 0 && fError == 0) {
-      const ssize_t n = ::write(fFd, data, size);
-      if (n < 0) {
-        if (errno != EINTR) fError = errno;
-        continue;
-      }
-      data += n;
-      size -= static_cast<size_t>(n);
-    }
-  }
-  int fFd;
-  int fError = 0;
-  std::string fBuffer;
+  TAtomicFileWriter& fFile;
 };
-
-std::string FolderOf(const std::string& AFileName) {
-  const size_t slash = AFileName.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return AFileName.substr(0, slash);
-}
-
-std::string Failure(const char* what, int err) {
-  return std::string(what) + " : " + std::strerror(err);
-}
 
 }  // namespace
 
@@ -263,51 +220,11 @@ std::string CatalogueXMLToString(const pugi::xml_document& ADoc) {
 
 bool SaveCatalogueFile(const pugi::xml_document& ADoc, const std::string& AFileName,
                        std::string& Reason) {
-  std::string tempName = AFileName + ".XXXXXX";
-  std::vector<char> tempBuf(tempName.begin(), tempName.end());
-  tempBuf.push_back('\0');
-  const int fd = ::mkstemp(tempBuf.data());
-  if (fd < 0) {
-    Reason = Failure("création du fichier temporaire impossible", errno);
-    return false;
-  }
-  tempName = tempBuf.data();
-  auto abandon = [&](const char* what, int err) {
-    ::close(fd);
-    ::unlink(tempName.c_str());
-    Reason = Failure(what, err);
-    return false;
-  };
-
-  // The new file keeps the permissions of the one it replaces.
-  struct stat st;
-  const mode_t mode =
-      ::stat(AFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
-  if (::fchmod(fd, mode) != 0) return abandon("fchmod", errno);
-
-  TFdOutput out(fd);
+  TAtomicFileWriter file;
+  if (!file.Open(AFileName, Reason)) return false;
+  TAtomicOutput out(file);
   WriteCatalogueXML(ADoc, out);
-  if (const int err = out.Flush(); err != 0) return abandon("écriture", err);
-  if (::fsync(fd) != 0) return abandon("fsync", errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tempName.c_str());
-    Reason = Failure("fermeture", err);
-    return false;
-  }
-  if (::rename(tempName.c_str(), AFileName.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tempName.c_str());
-    Reason = Failure("remplacement du catalogue", err);
-    return false;
-  }
-  // Make the rename itself durable; the new file is in place either way.
-  const int dirFd = ::open(FolderOf(AFileName).c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
+  return file.Commit(Reason);
 }
 
 }  // namespace vorelan

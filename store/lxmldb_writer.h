@@ -42,10 +42,9 @@ std::string CatalogueXMLToString(const pugi::xml_document& ADoc);
 std::string EscapeXMLText(std::string_view AText);
 std::string EscapeXMLAttribute(std::string_view AValue);
 
-// Replaces AFileName with the document, never leaving a partial file: the
-// bytes go to a new temporary file in the same folder, which is flushed to
-// disk and then renamed over AFileName. On failure the previous file is left
-// as it was, the temporary file is removed and Reason says what failed.
+// Replaces AFileName with the document, never leaving a partial file (see
+// base/latomic_file.h). On failure the previous file is left as it was and
+// Reason says what failed.
 bool SaveCatalogueFile(const pugi::xml_document& ADoc, const std::string& AFileName,
                        std::string& Reason);
 

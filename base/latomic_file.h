@@ -1,0 +1,47 @@
+// Replacing a file whole or not at all: the new bytes go to a temporary file
+// beside it ("<name>.XXXXXX"), which is flushed to the disk and renamed over
+// the old one, then the folder itself is flushed so the rename survives a
+// power cut. A crash at any moment leaves either the old file or the new one,
+// never a cut one; at worst a temporary file stays behind.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorelan {
+
+class TAtomicFileWriter {
+ public:
+  TAtomicFileWriter() = default;
+  // Abandons an unfinished replacement: the temporary file is removed and
+  // the old file stays as it was.
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  // Creates the temporary file for AFileName, with the permissions of the
+  // file it will replace (0644 for a new file). False with Reason on failure.
+  bool Open(const std::string& AFileName, std::string& Reason);
+  // Adds bytes (buffered); a failure is kept and reported by Commit.
+  void Write(std::string_view Bytes);
+  // Flushes, syncs and renames the temporary file over the target. False
+  // with Reason when any step failed; the old file is then untouched.
+  bool Commit(std::string& Reason);
+
+ private:
+  void Flush();
+  void WriteAll(const char* Data, size_t Size);
+  bool Abandon(const std::string& What, int Err, std::string& Reason);
+
+  static constexpr size_t kBufferSize = 1 << 16;
+  std::string fFileName;
+  std::string fTempName;
+  std::string fBuffer;
+  int fFd = -1;
+  int fWriteError = 0;
+};
+
+// Replaces AFileName with AText in one step, as above.
+bool ReplaceFileWith(const std::string& AFileName, std::string_view AText, std::string& Reason);
+
+}  // namespace vorelan
