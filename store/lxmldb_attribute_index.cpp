@@ -1,6 +1,8 @@
 // The children of one node by attribute value, built on first use.
 #include "store/lxmldb_attribute_index.h"
 
+#include "store/lxmldb_nodes.h"
+
 namespace vorelan {
 
 const std::vector<pugi::xml_node>& TAttributeIndex::Find(pugi::xml_node Parent,
@@ -14,7 +16,7 @@ const std::vector<pugi::xml_node>& TAttributeIndex::Find(pugi::xml_node Parent,
     if (fIndexes.size() >= kMaxIndexes) fIndexes.clear();
     TByValue byValue;
     for (pugi::xml_node child = Parent.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element || Name != child.name()) continue;
+      if (!store_nodes::IsElementNamed(child, Name)) continue;
       // The first attribute of that name decides, as in a walk.
       const pugi::xml_attribute attribute = child.attribute(AttributeName.c_str());
       if (attribute) byValue[attribute.value()].push_back(child);

@@ -3,22 +3,17 @@
 // values of different elements.
 #include <algorithm>
 
+#include "store/lxmldb_nodes.h"
 #include "store/lxmldbmanager_unit.h"
 
 namespace vorelan {
 
 namespace {
 
-bool IsElementNamed(pugi::xml_node n, const std::string& name) {
-  return n.type() == pugi::node_element && name == n.name();
-}
-
-// The column read takes a leaf's value only when the leaf holds exactly one
-// node; the same rule here keeps the rows and the column reads in step.
-bool HoldsOneNode(pugi::xml_node n) {
-  const pugi::xml_node first = n.first_child();
-  return first && !first.next_sibling();
-}
+// The column read and the rows decide leaves and names the same way, which
+// keeps them in step.
+using store_nodes::HoldsOneNode;
+using store_nodes::IsElementNamed;
 
 // Counts the fields of a column read without building it: the column read
 // appends ";" and each value, trims every ";" at both ends and counts the

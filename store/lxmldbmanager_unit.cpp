@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "log/ltrace_unit.h"
+#include "store/lxmldb_nodes.h"
 #include "store/lxmldb_writer.h"
 #include "text/lstring_manager_unit.h"
 
@@ -23,19 +24,9 @@ namespace {
 constexpr unsigned kParseOptions =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_comments;
 
-bool NameIs(pugi::xml_node n, const std::string& name) {
-  return n.type() == pugi::node_element && name == n.name();
-}
-
-bool HasOneChild(pugi::xml_node n) {
-  const pugi::xml_node first = n.first_child();
-  return first && !first.next_sibling();
-}
-
-bool AttributeIs(pugi::xml_node n, const std::string& name, const std::string& value) {
-  const pugi::xml_attribute a = n.attribute(name.c_str());
-  return a && value == a.value();
-}
+using store_nodes::AttributeIs;
+using store_nodes::HoldsOneNode;
+using store_nodes::IsElementNamed;
 
 // Element and attribute names the writer can put in a well-formed file, so
 // that no write can make the catalogue unreadable.
@@ -179,11 +170,11 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
   }
 
   for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
-    if (!NameIs(child, p.SearchedField)) continue;
+    if (!IsElementNamed(child, p.SearchedField)) continue;
     switch (status) {
       case psField: GetFrom(child, APath, Index + 1, Raw); break;
       case psFieldFinal:
-        if (HasOneChild(child)) {
+        if (HoldsOneNode(child)) {
           Raw += ';';
           Raw += child.first_child().value();
         }
@@ -194,7 +185,7 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
         }
         break;
       case psFieldValue:
-        if (HasOneChild(child) && p.SearchedValue == child.first_child().value()) {
+        if (HoldsOneNode(child) && p.SearchedValue == child.first_child().value()) {
           GetFrom(child, APath, Index + 1, Raw);
         }
         break;
@@ -243,7 +234,7 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
   }
   for (pugi::xml_node child = indexed ? pugi::xml_node() : FromNode.first_child(); child;
        child = child.next_sibling()) {
-    if (!NameIs(child, p.SearchedField)) continue;
+    if (!IsElementNamed(child, p.SearchedField)) continue;
     foundField = true;
     switch (status) {
       case psField: result = PutFrom(child, APath, Index + 1); break;
@@ -338,7 +329,7 @@ void TXMLDBManager::DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath
   if (status == psNone) return;
 
   for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
-    if (!NameIs(child, p.SearchedField)) continue;
+    if (!IsElementNamed(child, p.SearchedField)) continue;
     switch (status) {
       case psField: DeleteFrom(child, APath, Index + 1, Doomed); break;
       case psFieldFinal: Doomed.push_back(child); return;
@@ -348,7 +339,7 @@ void TXMLDBManager::DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath
         }
         break;
       case psFieldValue:
-        if (HasOneChild(child) && p.SearchedValue == child.first_child().value()) {
+        if (HoldsOneNode(child) && p.SearchedValue == child.first_child().value()) {
           DeleteFrom(child, APath, Index + 1, Doomed);
         }
         break;
