@@ -1,6 +1,6 @@
 // The main window's controls as plain models, with their start-up captions
 // and states. The window's logic and its tests use these directly; the Qt
-// view (platform/qt/articles_form_view.h) only mirrors them.
+// view (app/qt/articles_form_view.h) only mirrors them.
 #pragma once
 
 #include <string>

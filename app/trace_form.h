@@ -21,7 +21,8 @@ class TTrace_Form {
 
   const std::string& Caption() const { return fCaption; }
 
-  // The trace lines; no line limit, only "clear" empties it.
+  // The trace lines; the message log keeps at most CONST_TRACE_MAX_LINES of
+  // them, and "clear" empties it.
   TMemo Trace_Memo;
   // "clear": empties Trace_Memo.
   TButton Button1{"clear"};

@@ -1,5 +1,5 @@
 // The main window's notion of "now": the date stamps of the request log, the
-// start date and, later, stock expiry all read it. Tests fix it to a known
+// start date and the stock expiry all read it. Tests fix it to a known
 // instant so that log lines can be compared exactly.
 #pragma once
 

@@ -1,8 +1,7 @@
 // The command-line run of one maintenance button.
 #include "app/vorelan_server_maintenance_run.h"
 
-#include <functional>
-#include <map>
+#include <iterator>
 #include <memory>
 
 #include "app/data_dir_lock.h"
@@ -45,14 +44,42 @@ class TTraceScope {
   ~TTraceScope() { M->SetTraceMemo(nullptr); }
 };
 
+// Each mode and the main window's button it presses.
+struct TMaintenanceMode {
+  const char* Name;
+  void (TArticles_Form::*Button)();
+};
+constexpr TMaintenanceMode kMaintenanceModes[] = {
+    {"check", &TArticles_Form::CheckBaseAndCorrige_ButtonClick},
+    {"listing", &TArticles_Form::Button3Click},
+    {"stock", &TArticles_Form::Button4Click},
+    {"stats", &TArticles_Form::Button1Click},
+};
+
+const TMaintenanceMode* FindMaintenanceMode(const std::string& AMode) {
+  for (const TMaintenanceMode& mode : kMaintenanceModes) {
+    if (AMode == mode.Name) return &mode;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-bool IsMaintenanceMode(const std::string& AMode) {
-  return AMode == "check" || AMode == "listing" || AMode == "stock" || AMode == "stats";
+bool IsMaintenanceMode(const std::string& AMode) { return FindMaintenanceMode(AMode) != nullptr; }
+
+std::string MaintenanceModeNames() {
+  std::string names;
+  const size_t count = std::size(kMaintenanceModes);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) names += i + 1 == count ? " or " : ", ";
+    names += kMaintenanceModes[i].Name;
+  }
+  return names;
 }
 
 int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
-  if (!IsMaintenanceMode(AMode)) {
+  const TMaintenanceMode* mode = FindMaintenanceMode(AMode);
+  if (mode == nullptr) {
     std::fprintf(Err, "vorelan-server: unknown maintenance operation '%s'\n", AMode.c_str());
     return 1;
   }
@@ -66,24 +93,16 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   // Only the catalogue is loaded: no settings, no communicator, no port.
   TInertTimerFactory timers;
   TArticles_Form form(nullptr, timers);
-  form.ArticlesXMLDBMgr = TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, reason);
-  if (!form.ArticlesXMLDBMgr) {
-    std::fprintf(Err, "vorelan-server: cannot load the catalogue %s%s\n",
-                 CONST_ARTICLES_XML_FILENAME, reason.empty() ? "" : (": " + reason).c_str());
+  if (!form.LoadCatalogue(reason)) {
+    std::fprintf(Err, "vorelan-server: %s\n", reason.c_str());
     return 1;
   }
 
   TTrace_Form trace;
   TTraceScope traceScope(&trace.Trace_Memo);
-  const std::map<std::string, std::function<void()>> buttons = {
-      {"check", [&] { form.CheckBaseAndCorrige_ButtonClick(); }},
-      {"listing", [&] { form.Button3Click(); }},
-      {"stock", [&] { form.Button4Click(); }},
-      {"stats", [&] { form.Button1Click(); }},
-  };
   const int requestLogFrom = form.Controls.Articles_Memo.Count();
   const int listingFrom = form.Controls.Memo1.Count();
-  buttons.at(AMode)();
+  (form.*(mode->Button))();
   PrintLinesFrom(form.Controls.Articles_Memo, requestLogFrom, Out);
   PrintLinesFrom(form.Controls.Memo1, listingFrom, Out);
   std::fflush(Out);

@@ -11,6 +11,8 @@ namespace vorelan {
 
 // True for "check", "listing", "stock" and "stats".
 bool IsMaintenanceMode(const std::string& AMode);
+// The modes for a message: "check, listing, stock or stats".
+std::string MaintenanceModeNames();
 
 // Takes the data directory's lock (refused while a server or another run
 // works there), loads ./Data/Articles.xml as start-up does, runs the button

@@ -81,11 +81,7 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
 
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
-  std::string loadReason;
-  ArticlesXMLDBMgr = TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, loadReason);
-  if (!ArticlesXMLDBMgr) {
-    Reason = std::string("cannot load the catalogue ") + CONST_ARTICLES_XML_FILENAME +
-             (loadReason.empty() ? "" : ": " + loadReason);
+  if (!LoadCatalogue(Reason)) {
     DM->DeclareEnd("TArticles_Form.FormCreate");
     return false;
   }
@@ -108,6 +104,15 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
 
   DM->DeclareEnd("TArticles_Form.FormCreate");
   return true;
+}
+
+bool TArticles_Form::LoadCatalogue(std::string& Reason) {
+  std::string loadReason;
+  ArticlesXMLDBMgr = TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, loadReason);
+  if (ArticlesXMLDBMgr) return true;
+  Reason = std::string("cannot load the catalogue ") + CONST_ARTICLES_XML_FILENAME +
+           (loadReason.empty() ? "" : ": " + loadReason);
+  return false;
 }
 
 void TArticles_Form::SaveCatalogue() {

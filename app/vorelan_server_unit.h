@@ -49,6 +49,10 @@ class TArticles_Form {
   // with a reason for the operator, when the server cannot run (the catalogue
   // cannot be loaded, the port setting is not a port); nothing is written then.
   bool FormCreate(std::string& Reason);
+  // Loads ./Data/Articles.xml into ArticlesXMLDBMgr, as start-up and the
+  // maintenance runs do. False with a reason for the operator (naming the
+  // file and what is wrong) when it cannot be read or parsed.
+  bool LoadCatalogue(std::string& Reason);
   // Saves the catalogue and releases the added-barcodes list. Safe to call
   // more than once.
   void FormClose();

@@ -85,16 +85,16 @@ TOptions ParseOptions(int argc, char** argv) {
       std::string mode;
       if (arg == "--maintenance") {
         if (i + 1 >= argc) {
-          options.Error = "--maintenance needs one of check, listing, stock, stats";
+          options.Error = "--maintenance needs one of " + MaintenanceModeNames();
           break;
         }
         mode = argv[++i];
       } else {
         mode = arg.substr(std::strlen("--maintenance="));
       }
-      if (mode != "check" && mode != "listing" && mode != "stock" && mode != "stats") {
-        options.Error = "unknown maintenance operation '" + mode +
-                        "' (expected check, listing, stock or stats)";
+      if (!IsMaintenanceMode(mode)) {
+        options.Error = "unknown maintenance operation '" + mode + "' (expected " +
+                        MaintenanceModeNames() + ")";
         break;
       }
       options.Maintenance = mode;
