@@ -27,6 +27,19 @@ std::unique_ptr<TReferenceLists> DataReferenceLists() {
   }});
 }
 
+// An integer outside the port range would silently wrap to another port: the
+// operator is told instead. False with the reason.
+bool PortSettingIsUsable(const std::string& APortText, std::string& Reason) {
+  if (!SM->IsAInteger(APortText)) return true;
+  long long value = 0;
+  std::from_chars(APortText.data(), APortText.data() + APortText.size(), value);
+  if (value >= 0 && value <= 65535) return true;
+  Reason = std::string("the setting ArticlesServerPort of section [general] in ") +
+           CONST_PARAMETRE_FILENAME + " is " + APortText +
+           ", which is not a UDP port number (0 to 65535)";
+  return false;
+}
+
 }  // namespace
 
 TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers)
@@ -57,43 +70,40 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
   DM = std::make_unique<TDebugManager>(CONST_APP_NAME, CONST_DEBUGSERVER_DEFAULT_IP,
                                        CONST_DEBUGSERVER_DEFAULT_PORT);
   DM->DeclareBegin("TArticles_Form.FormCreate");
-  SM->SetReferenceLists(DataReferenceLists());
+  const bool started = StartUp(Reason);
+  DM->DeclareEnd("TArticles_Form.FormCreate");
+  return started;
+}
 
-  auto ini = std::make_unique<TIniManager>(CONST_PARAMETRE_FILENAME);
+bool TArticles_Form::StartUp(std::string& Reason) {
+  SM->SetReferenceLists(DataReferenceLists());
+  TIniManager ini(CONST_PARAMETRE_FILENAME);
   Controls.Label1.SetCaption("date du lancement : " + Clock.NowStamp());
 
-  const std::string portText = ini->Get("general", "ArticlesServerPort");
-  // An integer outside the port range would silently wrap to another port;
-  // the operator is told instead, before anything is loaded, so that nothing
-  // is written. A value that is not an integer at all is reported by GetInt
-  // below and gives a port chosen by the system.
-  if (SM->IsAInteger(portText)) {
-    long long value = 0;
-    std::from_chars(portText.data(), portText.data() + portText.size(), value);
-    if (value < 0 || value > 65535) {
-      Reason = std::string("the setting ArticlesServerPort of section [general] in ") +
-               CONST_PARAMETRE_FILENAME + " is " + portText +
-               ", which is not a UDP port number (0 to 65535)";
-      DM->DeclareEnd("TArticles_Form.FormCreate");
-      return false;
-    }
-  }
-
+  // Checked before anything is loaded: a refused start writes nothing.
+  const std::string portText = ini.Get("general", "ArticlesServerPort");
+  if (!PortSettingIsUsable(portText, Reason)) return false;
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
-  if (!LoadCatalogue(Reason)) {
-    DM->DeclareEnd("TArticles_Form.FormCreate");
-    return false;
-  }
+  if (!LoadCatalogue(Reason)) return false;
 
-  const int port = ini->GetInt("general", "ArticlesServerPort");
-  fConfiguredPort = SM->IsAInteger(portText) ? port : 0;
+  StartCommunicator(ini, portText);
+  CreateClientLists();
+  return true;
+}
+
+void TArticles_Form::StartCommunicator(const TIniManager& AIni, const std::string& APortText) {
+  // A value that is not an integer is reported by GetInt and gives a port
+  // chosen by the system.
+  const int port = AIni.GetInt("general", "ArticlesServerPort");
+  fConfiguredPort = SM->IsAInteger(APortText) ? port : 0;
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fConfiguredPort,
                                                        OnReceiveArticles);
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
-  Controls.Articles_Memo.Add("listening on port " + portText);
-  ini.reset();
+  Controls.Articles_Memo.Add("listening on port " + APortText);
+}
 
+void TArticles_Form::CreateClientLists() {
   GrilleArticles.clear();
   GrilleArticlesUpdates = std::make_unique<TGrilleUpdatesList>("");
   GrilleArticlesUpdatesPourProd = std::make_unique<TGrilleUpdatesList>("");
@@ -101,9 +111,6 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
   AddedBarCodesReleased = false;
   // No history file yet is an empty history.
   LoadTextLines(CONST_ADDED_BARCODES_FILENAME, AddedBarCodes);
-
-  DM->DeclareEnd("TArticles_Form.FormCreate");
-  return true;
 }
 
 bool TArticles_Form::LoadCatalogue(std::string& Reason) {

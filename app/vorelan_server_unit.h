@@ -21,6 +21,8 @@
 
 namespace vorelan {
 
+class TIniManager;
+
 inline constexpr const char* CONST_APP_NAME = "Vorelan Server";
 inline constexpr const char* CONST_DATA_DIRNAME = "./Data";
 inline constexpr const char* CONST_PARAMETRE_FILENAME = "./Data/Parametres.ini";
@@ -118,6 +120,10 @@ class TArticles_Form {
   int ConfiguredPort() const { return fConfiguredPort; }
 
  private:
+  // FormCreate's steps: settings, catalogue, communicator, client lists.
+  bool StartUp(std::string& Reason);
+  void StartCommunicator(const TIniManager& AIni, const std::string& APortText);
+  void CreateClientLists();
   void SaveCatalogue();
 
   TLUDPComponent* fUdpComponent;

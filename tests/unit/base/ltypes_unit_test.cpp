@@ -170,8 +170,12 @@ TEST(TListOfPairOfStrings, FindsEveryKeyOfALargeList) {
     if (i % 2 == 1) {
       EXPECT_EQ(list.GetItem(index)->Key, key);
     } else {
-      if (index > 0) EXPECT_LT(list.GetItem(index - 1)->Key, key);
-      if (index < list.GetCount()) EXPECT_GT(list.GetItem(index)->Key, key);
+      if (index > 0) {
+        EXPECT_LT(list.GetItem(index - 1)->Key, key);
+      }
+      if (index < list.GetCount()) {
+        EXPECT_GT(list.GetItem(index)->Key, key);
+      }
     }
   }
 }

@@ -57,7 +57,9 @@ TEST(LimitTMemoSize, ATooLongMemoKeepsItsNewestLinesOneBelowTheLimit) {
     for (int i = 0; i < c.lines; ++i) memo.Add(std::to_string(i));
     LimitTMemoSize(memo, c.limit);
     EXPECT_EQ(memo.Count(), c.expectedLines) << c.lines << " / " << c.limit;
-    if (c.expectedLines > 0) EXPECT_EQ(memo.LastLine(), std::to_string(c.lines - 1));
+    if (c.expectedLines > 0) {
+      EXPECT_EQ(memo.LastLine(), std::to_string(c.lines - 1));
+    }
   }
 }
 

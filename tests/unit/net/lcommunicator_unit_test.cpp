@@ -251,7 +251,7 @@ TEST_F(CommunicatorTest, APartSentAgainReplacesItsSlotAndPiecesKeepTheirSemicolo
 
 TEST_F(CommunicatorTest, BadPartNumbersAreReportedAndChangeNoSlot) {
   udp.Deliver("partiel;1;3;X;aa");
-  for (const std::string& number : {"0", "4", "-1", "02", "x", ""}) {
+  for (const std::string number : {"0", "4", "-1", "02", "x", ""}) {
     capture.Clear();
     udp.Deliver("partiel;" + number + ";3;X;zz");
     ASSERT_EQ(capture.Errors().size(), 1u) << number;
@@ -277,7 +277,7 @@ TEST_F(CommunicatorTest, BadPartNumbersAreReportedAndChangeNoSlot) {
 
 TEST_F(CommunicatorTest, BadPartCountsAreRefusedBeforeAnythingIsAllocated) {
   udp.Deliver("partiel;1;2;X;aa", "10.0.0.1", 1);
-  for (const std::string& count :
+  for (const std::string count :
        {"0", "-3", "abc", "", "1001", "99999999999999999999999", "1e3", "+5", "007"}) {
     capture.Clear();
     udp.Deliver("partiel;1;" + count + ";Y;junk", "10.0.0.1", 1);  // same sender
@@ -329,7 +329,9 @@ TEST_F(CommunicatorTest, TwoSendersAssembleAtOnceAndEachGetsItsOwnReply) {
   std::vector<SentDatagram> toA, toB;
   for (const SentDatagram& d : udp.Sent()) {
     (d.Address == "127.0.0.2" && d.Port == 7001 ? toA : toB).push_back(d);
-    if (d.Address == "127.0.0.3") EXPECT_EQ(d.Port, 7002);
+    if (d.Address == "127.0.0.3") {
+      EXPECT_EQ(d.Port, 7002);
+    }
   }
   EXPECT_TRUE(calls[0].msg == a);
   EXPECT_TRUE(calls[1].msg == b);
