@@ -14,6 +14,58 @@ namespace {
 inline constexpr int CONST_ARTICLE_UPDATE_FIELD_COUNT =
     static_cast<int>(CONST_ARTICLE_FIELDS.size());
 
+// The seven fields of an UPDATEARTICLE message, prices with two decimals.
+struct TArticleUpdate {
+  std::string Code;
+  std::string Designation;
+  std::string Prix_Achat;
+  std::string Prix_Vente;
+  std::string Coeff;
+  std::string Poids;
+  std::string Code_Barre;
+};
+
+TArticleUpdate ReadArticleUpdate(const std::string& TheDatas) {
+  TArticleUpdate u;
+  u.Code = SM->GetField(TheDatas, 1, ';');
+  u.Designation = SM->GetField(TheDatas, 2, ';');
+  u.Prix_Achat = SM->FormatRealStringStrict(SM->GetField(TheDatas, 3, ';'), ',', 2);
+  u.Prix_Vente = SM->FormatRealStringStrict(SM->GetField(TheDatas, 4, ';'), ',', 2);
+  u.Coeff = SM->GetField(TheDatas, 5, ';');
+  u.Poids = SM->GetField(TheDatas, 6, ';');
+  u.Code_Barre = SM->GetField(TheDatas, 7, ';');
+  return u;
+}
+
+// Every check only reports: the client's values are stored as received, so
+// the operator can see and correct them afterwards.
+void ReportArticleUpdateChecks(const TArticleUpdate& u) {
+  if (!SM->CheckType(u.Code, tsCip)) {
+    M->Warning("Vorelan_Server.UpdateArticle : code CIP non conforme :", u.Code);
+  }
+  const auto designationSize = static_cast<long long>(u.Designation.size());
+  if (designationSize < CONST_ARTICLE_DESIGNATION_MIN_SIZE ||
+      designationSize > CONST_ARTICLE_DESIGNATION_MAX_SIZE) {
+    M->Warning("Vorelan_Server.UpdateArticle : Designation de longueur inadéquate :",
+               u.Designation);
+  }
+  if (!SM->CheckType(u.Prix_Achat, tsReal)) {
+    M->Error("Vorelan_Server.UpdateArticle : mauvais prix d'achat :", u.Prix_Achat);
+  }
+  if (!SM->CheckType(u.Prix_Vente, tsReal)) {
+    M->Error("Vorelan_Server.UpdateArticle : mauvais prix de vente :", u.Prix_Vente);
+  }
+  if (!SM->CheckType(u.Coeff, tsReal)) {
+    M->Error("Vorelan_Server.UpdateArticle : mauvais coefficient :", u.Coeff);
+  }
+  if (!SM->CheckType(u.Poids, tsReal) && !SM->CheckType(u.Poids, tsEmpty)) {
+    M->Error("Vorelan_Server.UpdateArticle : mauvais poids :", u.Poids);
+  }
+  if (static_cast<long long>(u.Code_Barre.size()) > CONST_ARTICLE_CODEBARRE_MAX_SIZE) {
+    M->Warning("Vorelan_Server.UpdateArticle : Longueur de Code Barre inadéquate :", u.Code_Barre);
+  }
+}
+
 }  // namespace
 
 std::string TArticles_Form::BuildArticleInfo(const std::string& AnArticleCode) {
@@ -34,53 +86,19 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
   if (SM->FieldCount(TheDatas, ';') != CONST_ARTICLE_UPDATE_FIELD_COUNT) {
     M->Error("TArticles_Form.UpdateArticle : il faut 7 champs");
   }
-  const std::string CurCode = SM->GetField(TheDatas, 1, ';');
-  const std::string CurDesignation = SM->GetField(TheDatas, 2, ';');
-  const std::string CurPrix_Achat =
-      SM->FormatRealStringStrict(SM->GetField(TheDatas, 3, ';'), ',', 2);
-  const std::string CurPrix_Vente =
-      SM->FormatRealStringStrict(SM->GetField(TheDatas, 4, ';'), ',', 2);
-  const std::string CurCoeff = SM->GetField(TheDatas, 5, ';');
-  const std::string CurPoids = SM->GetField(TheDatas, 6, ';');
-  const std::string CurCode_Barre = SM->GetField(TheDatas, 7, ';');
-
-  // Every check only reports: the client's values are stored as received, so
-  // the operator can see and correct them afterwards.
-  if (!SM->CheckType(CurCode, tsCip)) {
-    M->Warning("Vorelan_Server.UpdateArticle : code CIP non conforme :", CurCode);
-  }
-  const auto designationSize = static_cast<long long>(CurDesignation.size());
-  if (designationSize < CONST_ARTICLE_DESIGNATION_MIN_SIZE ||
-      designationSize > CONST_ARTICLE_DESIGNATION_MAX_SIZE) {
-    M->Warning("Vorelan_Server.UpdateArticle : Designation de longueur inadéquate :",
-               CurDesignation);
-  }
-  if (!SM->CheckType(CurPrix_Achat, tsReal)) {
-    M->Error("Vorelan_Server.UpdateArticle : mauvais prix d'achat :", CurPrix_Achat);
-  }
-  if (!SM->CheckType(CurPrix_Vente, tsReal)) {
-    M->Error("Vorelan_Server.UpdateArticle : mauvais prix de vente :", CurPrix_Vente);
-  }
-  if (!SM->CheckType(CurCoeff, tsReal)) {
-    M->Error("Vorelan_Server.UpdateArticle : mauvais coefficient :", CurCoeff);
-  }
-  if (!SM->CheckType(CurPoids, tsReal) && !SM->CheckType(CurPoids, tsEmpty)) {
-    M->Error("Vorelan_Server.UpdateArticle : mauvais poids :", CurPoids);
-  }
-  if (static_cast<long long>(CurCode_Barre.size()) > CONST_ARTICLE_CODEBARRE_MAX_SIZE) {
-    M->Warning("Vorelan_Server.UpdateArticle : Longueur de Code Barre inadéquate :", CurCode_Barre);
-  }
+  const TArticleUpdate update = ReadArticleUpdate(TheDatas);
+  ReportArticleUpdateChecks(update);
 
   // The code is written first: a new record then starts with its `code`
   // line, which the catalogue check looks for right after the start tag.
-  const std::string entete = Entete(CurCode);
-  const std::string values[] = {CurCode,
-                                CurDesignation,
-                                CurPrix_Achat,
-                                CurPrix_Vente,
-                                CurCoeff,
-                                CurPoids,
-                                CurCode_Barre.empty() ? CONST_NO_BARCODE : CurCode_Barre};
+  const std::string entete = Entete(update.Code);
+  const std::string values[] = {update.Code,
+                                update.Designation,
+                                update.Prix_Achat,
+                                update.Prix_Vente,
+                                update.Coeff,
+                                update.Poids,
+                                update.Code_Barre.empty() ? CONST_NO_BARCODE : update.Code_Barre};
   for (size_t i = 0; i < std::size(CONST_ARTICLE_FIELDS); ++i) {
     ArticlesXMLDBMgr->Put(entete + "." + CONST_ARTICLE_FIELDS[i] + "=" +
                           EscapePathValue(values[i]));
@@ -92,8 +110,8 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
   }
   ArticlesXMLDBMgr->Save();
 
-  AppendToEveryClient(GrilleArticlesUpdates.get(),
-                      CurCode + ";" + CurDesignation + ";" + CurPrix_Achat + ";" + CurPrix_Vente);
+  AppendToEveryClient(GrilleArticlesUpdates.get(), update.Code + ";" + update.Designation + ";" +
+                                                       update.Prix_Achat + ";" + update.Prix_Vente);
   return "ok";
 }
 

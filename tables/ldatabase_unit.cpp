@@ -240,32 +240,12 @@ void TMyDatabase::_Query(const std::string& TheField, const std::string& TheVal,
     IndexCreateField(FieldPos);
   }
   const TIndexList& TheGoodIndex = fIndexes[FieldPos];
-  const int count = static_cast<int>(TheGoodIndex.size());
-
-  const auto MatchEach = [&](const TRegExpMatcher& matcher) {
-    for (const TPairOfStringInt& entry : TheGoodIndex) {
-      if (matcher.Search(entry.Val1)) fCurrentQueryResult.push_back(entry.Val2);
-    }
-  };
-
   switch (Mode) {
     case qmBeginsBy:
-    case qmExact: {
-      const TPairInteger QRP = DichotomicFind(&TheGoodIndex, TheVal, 0, count - 1);
-      if (QRP.Val1 < 0) break;
-      for (int k = QRP.Val1; k <= QRP.Val2; ++k) {
-        // An exact query keeps only the values equal byte for byte: "1" and
-        // "1,0" sort as equals and may interleave in the range.
-        if (Mode == qmExact && TheGoodIndex[k].Val1 != TheVal) continue;
-        fCurrentQueryResult.push_back(TheGoodIndex[k].Val2);
-      }
-      break;
-    }
-    case qmRegExp:
-      // One compiled pattern serves every entry of the column.
-      MatchEach(TRegExpMatcher(TheVal));
-      break;
-    case qmContains: MatchEach(TRegExpMatcher("^.*" + TheVal + ".*$")); break;
+    case qmExact: QueryRange(TheGoodIndex, TheVal, Mode == qmExact); break;
+    // One compiled pattern serves every entry of the column.
+    case qmRegExp: QueryMatching(TheGoodIndex, TRegExpMatcher(TheVal)); break;
+    case qmContains: QueryMatching(TheGoodIndex, TRegExpMatcher("^.*" + TheVal + ".*$")); break;
     case qmIsContained:
       for (const TPairOfStringInt& entry : TheGoodIndex) {
         if (SM->RegExMatch("^.*" + entry.Val1 + ".*$", TheVal)) {
@@ -273,22 +253,42 @@ void TMyDatabase::_Query(const std::string& TheField, const std::string& TheVal,
         }
       }
       break;
-    case qmSimilarity: {
-      // Decreasing scores; among equal scores the entry met later in the
-      // index comes first: a stable sort of the entries taken in reverse.
-      std::vector<TPairOfRealInt> DistanceList;
-      DistanceList.reserve(TheGoodIndex.size());
-      for (auto entry = TheGoodIndex.rbegin(); entry != TheGoodIndex.rend(); ++entry) {
-        DistanceList.push_back(TPairOfRealInt{SM->Distance(TheVal, entry->Val1), entry->Val2});
-      }
-      std::stable_sort(
-          DistanceList.begin(), DistanceList.end(),
-          [](const TPairOfRealInt& a, const TPairOfRealInt& b) { return a.Val1 > b.Val1; });
-      for (const TPairOfRealInt& CurDistVal : DistanceList) {
-        fCurrentQueryResult.push_back(CurDistVal.Val2);
-      }
-      break;
-    }
+    case qmSimilarity: QueryBySimilarity(TheGoodIndex, TheVal); break;
+  }
+}
+
+void TMyDatabase::QueryRange(const TIndexList& TheIndex, const std::string& TheVal,
+                             bool ExactOnly) {
+  const int count = static_cast<int>(TheIndex.size());
+  const TPairInteger QRP = DichotomicFind(&TheIndex, TheVal, 0, count - 1);
+  if (QRP.Val1 < 0) return;
+  for (int k = QRP.Val1; k <= QRP.Val2; ++k) {
+    // An exact query keeps only the values equal byte for byte: "1" and
+    // "1,0" sort as equals and may interleave in the range.
+    if (ExactOnly && TheIndex[k].Val1 != TheVal) continue;
+    fCurrentQueryResult.push_back(TheIndex[k].Val2);
+  }
+}
+
+void TMyDatabase::QueryMatching(const TIndexList& TheIndex, const TRegExpMatcher& Matcher) {
+  for (const TPairOfStringInt& entry : TheIndex) {
+    if (Matcher.Search(entry.Val1)) fCurrentQueryResult.push_back(entry.Val2);
+  }
+}
+
+void TMyDatabase::QueryBySimilarity(const TIndexList& TheIndex, const std::string& TheVal) {
+  // Decreasing scores; among equal scores the entry met later in the index
+  // comes first: a stable sort of the entries taken in reverse.
+  std::vector<TPairOfRealInt> DistanceList;
+  DistanceList.reserve(TheIndex.size());
+  for (auto entry = TheIndex.rbegin(); entry != TheIndex.rend(); ++entry) {
+    DistanceList.push_back(TPairOfRealInt{SM->Distance(TheVal, entry->Val1), entry->Val2});
+  }
+  std::stable_sort(
+      DistanceList.begin(), DistanceList.end(),
+      [](const TPairOfRealInt& a, const TPairOfRealInt& b) { return a.Val1 > b.Val1; });
+  for (const TPairOfRealInt& CurDistVal : DistanceList) {
+    fCurrentQueryResult.push_back(CurDistVal.Val2);
   }
 }
 

@@ -9,6 +9,8 @@
 
 namespace vorelan {
 
+class TRegExpMatcher;
+
 // One index entry: a value and its record number.
 struct TPairOfStringInt {
   std::string Val1;
@@ -72,6 +74,8 @@ class TMyDatabase {
   // Runs one query on column TheField; the record numbers found are then
   // in QueryResults().
   void Query(const std::string& TheField, const std::string& TheVal, TQueryMode Mode);
+  // The query step without the index refresh, under the table's own name.
+  // NOLINTNEXTLINE(bugprone-reserved-identifier)
   void _Query(const std::string& TheField, const std::string& TheVal, TQueryMode Mode);
   int QueryGetResultCount() const { return static_cast<int>(fQueryResults.size()); }
   const std::vector<int>& QueryResults() const { return fQueryResults; }
@@ -80,6 +84,11 @@ class TMyDatabase {
   const std::vector<std::string>& FieldNames() const { return fFieldNames; }
 
  private:
+  // _Query's ways of searching one column's index.
+  void QueryRange(const TIndexList& TheIndex, const std::string& TheVal, bool ExactOnly);
+  void QueryMatching(const TIndexList& TheIndex, const TRegExpMatcher& Matcher);
+  void QueryBySimilarity(const TIndexList& TheIndex, const std::string& TheVal);
+
   std::vector<std::vector<std::string>> fDatas;  // [column][record]
   std::vector<std::string> fFieldNames;
   std::vector<bool> fDeletedFlag;

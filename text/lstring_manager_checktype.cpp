@@ -42,7 +42,9 @@ class TTypeChecker {
   TTypeChecker(const TStringManager& Toolkit, TReferenceLists* Lists)
       : SMx(Toolkit), fLists(Lists) {}
 
-  // v has already lost its outer spaces.
+  // v has already lost its outer spaces. One case per type: the switch is the
+  // table of types, and reads best whole.
+  // NOLINTNEXTLINE(readability-function-size)
   bool Check(const std::string& v, TTypesSimples AType) const {
     switch (AType) {
       case tsUndefined: return false;
@@ -127,7 +129,8 @@ class TTypeChecker {
       case tsNotSocieteName: return !SMx.IsACorrectSocieteName(v);
       case tsNotSocieteNameNotEmpty: return !SMx.IsACorrectSocieteName(v) && Check(v, tsNotEmpty);
       case tsContactName: return SMx.IsACorrectContactName(v);
-      case tsNotContactName: return !SMx.IsACorrectContactName(v);
+      // An empty name is never a correct one, so "or empty" adds nothing.
+      case tsNotContactName:
       case tsNotContactNameOrEmpty: return !SMx.IsACorrectContactName(v);
       case tsIdCEE: return SMx.IsACorrectIdCEE(v);
       case tsIdCEEOrEmpty: return SMx.IsACorrectIdCEE(v) || Check(v, tsEmpty);

@@ -30,6 +30,68 @@ struct TLink {
   int NbCross = 0;
 };
 
+// Every pair (i, j) of equal bytes of a and b, in the order i then j.
+std::vector<TLink> EqualByteLinks(const std::string& a, const std::string& b) {
+  std::vector<TLink> Links;
+  for (int i = 0; i < static_cast<int>(a.size()); ++i) {
+    for (int j = 0; j < static_cast<int>(b.size()); ++j) {
+      if (a[i] == b[j]) Links.push_back(TLink{i, j, 0});
+    }
+  }
+  return Links;
+}
+
+// Counts the links that cross one link. Two links cross when one is at or
+// before the other in a text and at or after it in the other text. Counting
+// the links crossing L is counting those in two quadrants around L; a table
+// of prefix counts over the grid of positions answers each in constant time.
+class TCrossingCounter {
+ public:
+  TCrossingCounter(int N, int M)
+      : fN(N),
+        fM(M),
+        fPresent(static_cast<size_t>(N) * M),
+        fPrefix(static_cast<size_t>(N + 1) * (M + 1)) {}
+
+  void Rebuild(const std::vector<TLink>& Links) {
+    std::fill(fPresent.begin(), fPresent.end(), 0);
+    for (const TLink& L : Links) fPresent[static_cast<size_t>(L.A) * fM + L.B] = 1;
+    for (int i = 0; i < fN; ++i) {
+      for (int j = 0; j < fM; ++j) {
+        At(i + 1, j + 1) =
+            fPresent[static_cast<size_t>(i) * fM + j] + At(i, j + 1) + At(i + 1, j) - At(i, j);
+      }
+    }
+  }
+
+  // L itself is in both quadrants, once too many.
+  int Crossing(const TLink& L) const {
+    return Count(0, L.A + 1, L.B, fM) + Count(L.A, fN, 0, L.B + 1) - 1;
+  }
+
+ private:
+  int& At(int i, int j) { return fPrefix[static_cast<size_t>(i) * (fM + 1) + j]; }
+  int At(int i, int j) const { return fPrefix[static_cast<size_t>(i) * (fM + 1) + j]; }
+  // Links in rows [i1, i2) and columns [j1, j2).
+  int Count(int i1, int i2, int j1, int j2) const {
+    return At(i2, j2) - At(i1, j2) - At(i2, j1) + At(i1, j1);
+  }
+
+  int fN;
+  int fM;
+  std::vector<int> fPresent;
+  std::vector<int> fPrefix;
+};
+
+// Keeps only the links strictly before C in both texts or strictly after.
+void KeepLinksAround(std::vector<TLink>& Links, const TLink C) {
+  size_t kept = 0;
+  for (const TLink& L : Links) {
+    if ((L.A < C.A && L.B < C.B) || (L.A > C.A && L.B > C.B)) Links[kept++] = L;
+  }
+  Links.resize(kept);
+}
+
 }  // namespace
 
 int TStringManager::CompareStringsWithTypeDetection(const std::string& St1,
@@ -77,57 +139,23 @@ double TStringManager::Distance(const std::string& StrA, const std::string& StrB
   const std::string a = StrA.substr(0, std::min(StrA.size(), CONST_DISTANCE_MAX_LENGTH));
   const std::string b = StrB.substr(0, std::min(StrB.size(), CONST_DISTANCE_MAX_LENGTH));
   if (a.empty() && b.empty()) return 100;
-  const int n = static_cast<int>(a.size());
-  const int m = static_cast<int>(b.size());
-
-  // Links holds every pair (i, j) of equal bytes, in the order i then j.
-  std::vector<TLink> Links;
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < m; ++j) {
-      if (a[i] == b[j]) Links.push_back(TLink{i, j, 0});
-    }
-  }
-  // Two links cross when one is at or before the other in a text and at or
-  // after it in the other text. Counting the links crossing L is counting
-  // those in two quadrants around L; a table of prefix counts over the grid of
-  // positions answers each in constant time (L is in both, once too many).
-  std::vector<int> present(static_cast<size_t>(n) * m, 0);
-  std::vector<int> prefix(static_cast<size_t>(n + 1) * (m + 1), 0);
-  auto At = [&](int i, int j) -> int& { return prefix[static_cast<size_t>(i) * (m + 1) + j]; };
-  // Links in rows [i1, i2) and columns [j1, j2).
-  auto Count = [&](int i1, int i2, int j1, int j2) {
-    return At(i2, j2) - At(i1, j2) - At(i2, j1) + At(i1, j1);
-  };
+  std::vector<TLink> Links = EqualByteLinks(a, b);
+  TCrossingCounter crossings(static_cast<int>(a.size()), static_cast<int>(b.size()));
   int FinalLinks = 0;
+  // Each pass keeps the link that crossed the fewest others so far, then
+  // drops every link that crosses it.
   while (!Links.empty()) {
-    std::fill(present.begin(), present.end(), 0);
-    for (const TLink& L : Links) present[static_cast<size_t>(L.A) * m + L.B] = 1;
-    for (int i = 0; i < n; ++i) {
-      for (int j = 0; j < m; ++j) {
-        At(i + 1, j + 1) =
-            present[static_cast<size_t>(i) * m + j] + At(i, j + 1) + At(i + 1, j) - At(i, j);
-      }
-    }
+    crossings.Rebuild(Links);
     size_t chosen = 0;
     for (size_t k = 0; k < Links.size(); ++k) {
-      TLink& L = Links[k];
-      const int atOrBeforeInAAtOrAfterInB = Count(0, L.A + 1, L.B, m);
-      const int atOrAfterInAAtOrBeforeInB = Count(L.A, n, 0, L.B + 1);
       // The counts are never reset: each pass adds to those of the earlier ones.
-      L.NbCross += atOrBeforeInAAtOrAfterInB + atOrAfterInAAtOrBeforeInB - 1;
-      if (L.NbCross < Links[chosen].NbCross) chosen = k;
+      Links[k].NbCross += crossings.Crossing(Links[k]);
+      if (Links[k].NbCross < Links[chosen].NbCross) chosen = k;
     }
-    const TLink C = Links[chosen];
+    KeepLinksAround(Links, Links[chosen]);
     ++FinalLinks;
-    // Keep only the links strictly before C in both texts or strictly after.
-    size_t kept = 0;
-    for (size_t k = 0; k < Links.size(); ++k) {
-      const TLink& L = Links[k];
-      if ((L.A < C.A && L.B < C.B) || (L.A > C.A && L.B > C.B)) Links[kept++] = L;
-    }
-    Links.resize(kept);
   }
-  return 200.0 * FinalLinks / static_cast<double>(n + m);
+  return 200.0 * FinalLinks / static_cast<double>(a.size() + b.size());
 }
 
 }  // namespace vorelan

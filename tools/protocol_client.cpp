@@ -137,55 +137,55 @@ TReplyAssembler::TFeed TReplyAssembler::Feed(const std::string& datagram) {
   return TFeed::Complete;
 }
 
-TRequestResult SendRequest(const TRequestOptions& options, const std::string& keyword,
-                           const std::optional<std::string>& message) {
-  TRequestResult result;
-  const bool bareProbe = !message && keyword == CONST_PROBE;
-  if (!IsUsableKeyword(keyword)) {
-    result.Error = "unusable keyword \"" + keyword + "\" (empty, holds ';', or is \"partiel\")";
-    return result;
-  }
-  sockaddr_in server{};
-  if (!ResolveIPv4(options.Host, options.Port, server, result.Error)) return result;
+namespace {
 
-  TSocket socket;
+// A UDP socket bound to options.LocalAddress when one is given, and connected
+// to the server: only the server's datagrams are received, and a closed port
+// is reported at once instead of waiting for the timeout.
+bool OpenClientSocket(const TRequestOptions& options, TSocket& socket, std::string& error) {
+  sockaddr_in server{};
+  if (!ResolveIPv4(options.Host, options.Port, server, error)) return false;
   if (socket.Fd() < 0) {
-    result.Error = SystemError("cannot open a UDP socket");
-    return result;
+    error = SystemError("cannot open a UDP socket");
+    return false;
   }
   if (!options.LocalAddress.empty()) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     if (inet_pton(AF_INET, options.LocalAddress.c_str(), &local.sin_addr) != 1) {
-      result.Error = "bad local address " + options.LocalAddress;
-      return result;
+      error = "bad local address " + options.LocalAddress;
+      return false;
     }
     if (bind(socket.Fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      result.Error = SystemError("cannot bind to " + options.LocalAddress);
-      return result;
+      error = SystemError("cannot bind to " + options.LocalAddress);
+      return false;
     }
   }
-  // Connected: only the server's datagrams are received, and a closed port
-  // is reported at once instead of waiting for the timeout.
   if (connect(socket.Fd(), reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-    result.Error = SystemError("cannot reach " + options.Host);
-    return result;
+    error = SystemError("cannot reach " + options.Host);
+    return false;
   }
+  return true;
+}
 
-  const std::vector<std::string> datagrams =
-      bareProbe ? std::vector<std::string>{CONST_PROBE}
-                : BuildRequestDatagrams(keyword, message.value_or(""));
+bool SendDatagrams(const TRequestOptions& options, const TSocket& socket,
+                   const std::vector<std::string>& datagrams, std::string& error) {
   for (size_t i = 0; i < datagrams.size(); ++i) {
     if (i > 0 && options.PartPauseMs > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(options.PartPauseMs));
     if (send(socket.Fd(), datagrams[i].data(), datagrams[i].size(), 0) < 0) {
-      result.Error =
-          SystemError("cannot send to " + options.Host + ":" + std::to_string(options.Port));
-      return result;
+      error = SystemError("cannot send to " + options.Host + ":" + std::to_string(options.Port));
+      return false;
     }
   }
+  return true;
+}
 
-  TReplyAssembler assembler(keyword, bareProbe);
+// Reads datagrams until the assembler holds the whole reply; the timeout
+// starts again after each reply part.
+TRequestResult ReceiveReply(const TRequestOptions& options, const TSocket& socket,
+                            TReplyAssembler& assembler) {
+  TRequestResult result;
   std::vector<char> buffer(65536);
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + std::chrono::milliseconds(options.TimeoutMs);
@@ -200,11 +200,9 @@ TRequestResult SendRequest(const TRequestOptions& options, const std::string& ke
     const ssize_t n = recv(socket.Fd(), buffer.data(), buffer.size(), 0);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      if (errno == ECONNREFUSED) {
-        result.Error = "no server on " + options.Host + ":" + std::to_string(options.Port);
-        return result;
-      }
-      result.Error = SystemError("cannot receive");
+      result.Error = errno == ECONNREFUSED
+                         ? "no server on " + options.Host + ":" + std::to_string(options.Port)
+                         : SystemError("cannot receive");
       return result;
     }
     switch (assembler.Feed(std::string(buffer.data(), static_cast<size_t>(n)))) {
@@ -224,6 +222,26 @@ TRequestResult SendRequest(const TRequestOptions& options, const std::string& ke
     result.Error += " (" + std::to_string(assembler.PartsReceived()) + " of " +
                     std::to_string(assembler.PartsAnnounced()) + " reply parts received)";
   return result;
+}
+
+}  // namespace
+
+TRequestResult SendRequest(const TRequestOptions& options, const std::string& keyword,
+                           const std::optional<std::string>& message) {
+  TRequestResult result;
+  const bool bareProbe = !message && keyword == CONST_PROBE;
+  if (!IsUsableKeyword(keyword)) {
+    result.Error = "unusable keyword \"" + keyword + "\" (empty, holds ';', or is \"partiel\")";
+    return result;
+  }
+  TSocket socket;
+  if (!OpenClientSocket(options, socket, result.Error)) return result;
+  const std::vector<std::string> datagrams =
+      bareProbe ? std::vector<std::string>{CONST_PROBE}
+                : BuildRequestDatagrams(keyword, message.value_or(""));
+  if (!SendDatagrams(options, socket, datagrams, result.Error)) return result;
+  TReplyAssembler assembler(keyword, bareProbe);
+  return ReceiveReply(options, socket, assembler);
 }
 
 }  // namespace vorelan::client

@@ -1,5 +1,6 @@
 // vorelan-client: sends one request to a Vorelan server over UDP and prints
 // the reply text. For operators and scripts.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -66,17 +67,21 @@ bool ParseTimeout(const std::string& text, int& ms) {
   const double seconds = std::strtod(text.c_str(), &end);
   if (text.empty() || end == nullptr || *end != '\0' || !(seconds > 0) || seconds > 3600)
     return false;
-  ms = static_cast<int>(seconds * 1000 + 0.5);
+  ms = static_cast<int>(std::lround(seconds * 1000));
   if (ms < 1) ms = 1;
   return true;
 }
 
-}  // namespace
+// What the command line asks for.
+struct TCommandLine {
+  TRequestOptions Options;
+  bool FromStdin = false;
+  std::vector<std::string> Positional;
+};
 
-int main(int argc, char** argv) {
-  TRequestOptions options;
-  bool fromStdin = false;
-  std::vector<std::string> positional;
+// Reads the options into Line. Returns -1 when the request may go on, or the
+// exit status once help, the version or a usage error has been printed.
+int ReadCommandLine(int argc, char** argv, TCommandLine& Line) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -86,7 +91,7 @@ int main(int argc, char** argv) {
       return true;
     };
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      positional.push_back(arg);
+      Line.Positional.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -96,23 +101,33 @@ int main(int argc, char** argv) {
       std::cout << "vorelan-client " << vorelan::VORELAN_VERSION << "\n";
       return kExitOk;
     } else if (arg == "--host") {
-      if (!value(options.Host) || options.Host.empty()) return Usage("--host needs an address");
+      if (!value(Line.Options.Host) || Line.Options.Host.empty())
+        return Usage("--host needs an address");
     } else if (arg == "--port") {
       std::string text;
-      if (!value(text) || !ParsePort(text, options.Port))
+      if (!value(text) || !ParsePort(text, Line.Options.Port))
         return Usage("--port needs a port from 1 to 65535");
     } else if (arg == "--timeout") {
       std::string text;
-      if (!value(text) || !ParseTimeout(text, options.TimeoutMs))
+      if (!value(text) || !ParseTimeout(text, Line.Options.TimeoutMs))
         return Usage("--timeout needs a number of seconds above 0, at most 3600");
     } else if (arg == "--stdin") {
-      fromStdin = true;
+      Line.FromStdin = true;
     } else {
       return Usage("unknown option " + arg);
     }
   }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TCommandLine line;
+  if (const int status = ReadCommandLine(argc, argv, line); status >= 0) return status;
+  const std::vector<std::string>& positional = line.Positional;
   if (positional.empty()) return Usage("missing KEYWORD");
-  if (positional.size() > 2 || (fromStdin && positional.size() > 1))
+  if (positional.size() > 2 || (line.FromStdin && positional.size() > 1))
     return Usage("too many arguments (quote a MESSAGE that holds spaces)");
   const std::string& keyword = positional[0];
   if (!IsUsableKeyword(keyword))
@@ -120,11 +135,11 @@ int main(int argc, char** argv) {
 
   std::optional<std::string> message;
   if (positional.size() == 2) message = positional[1];
-  if (fromStdin)
+  if (line.FromStdin)
     message =
         std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
-  const TRequestResult result = SendRequest(options, keyword, message);
+  const TRequestResult result = SendRequest(line.Options, keyword, message);
   if (!result.Ok) {
     std::cerr << "vorelan-client: " << result.Error << "\n";
     return kExitNoReply;
