@@ -59,7 +59,10 @@ TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFacto
                                          int APort, TServerReceiveCallback OnReceiveCallback)
     : fOnReceiveCallback(std::move(OnReceiveCallback)), fComponent(AComponent), fPort(APort) {
   if (fComponent) {
-    fComponent->OnReceive = [this] { OnRe(); };
+    fComponent->OnReceive = [this](const std::string& Datagram, const std::string& SenderAddress,
+                                   uint16_t SenderPort) {
+      OnRe(Datagram, SenderAddress, SenderPort);
+    };
     fComponent->OnCanSend = [this] { OnCanS(); };
   }
   fConnexionTimer = ATimers.CreateTimer();
@@ -98,47 +101,37 @@ void TServerCommunicator::SetAssemblyLimits(size_t MaxAssemblies, size_t MaxByte
 
 void TServerCommunicator::SetSendQueueLimit(size_t MaxBytes) { fMaxSendBufferBytes = MaxBytes; }
 
-void TServerCommunicator::OnRe() {
+void TServerCommunicator::OnRe(const std::string& Datagram, const std::string& SenderAddress,
+                               uint16_t SenderPort) {
   if (!fComponent) return;
-  // A handler that waits on the operator (a modal error box) lets the event
-  // loop run; a datagram arriving meanwhile is handled only once the current
-  // one is finished.
-  if (fInOnRe) {
-    fReceivePending = true;
+  const std::string senderKey = SenderAddress + ":" + std::to_string(SenderPort);
+  if (FieldAt(Datagram, 1) != CONST_PART_KEYWORD) {
+    HandleText(Datagram, senderKey, SenderAddress, SenderPort);
     return;
   }
-  fInOnRe = true;
-  bool more = true;
-  while (more) {
-    fReceivePending = false;
-    std::string text;
-    if (fComponent->GetMessage(text)) {
-      const std::string address = fComponent->PeerAddress();
-      const uint16_t port = fComponent->PeerPort();
-      HandleDatagram(std::move(text), address, port);
-    }
-    more = fReceivePending;
+  std::string joined;
+  if (AssemblePart(Datagram, senderKey, joined)) {
+    HandleText(std::move(joined), senderKey, SenderAddress, SenderPort);
   }
-  fInOnRe = false;
 }
 
-void TServerCommunicator::HandleDatagram(std::string T, const std::string& SrcIP,
-                                         uint16_t SrcPort) {
-  const std::string senderKey = SrcIP + ":" + std::to_string(SrcPort);
-  if (FieldAt(T, 1) == CONST_PART_KEYWORD && !AssemblePart(T, senderKey)) return;
-
+void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey,
+                                     const std::string& SrcIP, uint16_t SrcPort) {
   if (T == CONST_PROBE) {
     fComponent->SendMessage(CONST_PROBE_REPLY, SrcIP, SrcPort);
     return;
   }
+  // A text without ";" is no request; a joined request that begins with
+  // "partiel" is not one either.
   const size_t firstSep = T.find(';');
   if (firstSep == std::string::npos || FieldAt(T, 1) == CONST_PART_KEYWORD) return;
 
-  DropAssembly(senderKey);
+  DropAssembly(SenderKey);
   const std::string TheId = T.substr(0, firstSep);
-  const std::string TheMsg = T.substr(firstSep + 1);
-  T.clear();
-  T.shrink_to_fit();
+  // The message takes the text's own storage: a long request is not held
+  // twice while its handler runs.
+  T.erase(0, firstSep + 1);
+  const std::string TheMsg = std::move(T);
 
   std::string reply;
   if (!fOnReceiveCallback) {
@@ -161,7 +154,8 @@ void TServerCommunicator::HandleDatagram(std::string T, const std::string& SrcIP
   SendWithLengthManagement(reply, TheId, SrcIP, SrcPort);
 }
 
-bool TServerCommunicator::AssemblePart(std::string& T, const std::string& SenderKey) {
+bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& SenderKey,
+                                       std::string& Joined) {
   const std::string partNumber = FieldAt(T, 2);
   const std::string partCount = FieldAt(T, 3);
 
@@ -206,11 +200,10 @@ bool TServerCommunicator::AssemblePart(std::string& T, const std::string& Sender
   if (!slot.empty()) ++assembly.Filled;
 
   if (assembly.Filled == slotCount) {
-    std::string joined;
-    joined.reserve(assembly.Bytes);
-    for (const std::string& s : assembly.Slots) joined += s;
+    Joined.clear();
+    Joined.reserve(assembly.Bytes);
+    for (const std::string& s : assembly.Slots) Joined += s;
     DropAssembly(SenderKey);
-    T = std::move(joined);
     return true;
   }
 

@@ -58,8 +58,9 @@ class TServerCommunicator {
   // Removes and returns the first queued datagram; empty Text when none.
   TOutgoingDatagram GetNewChunk();
 
-  // Socket events: one datagram is waiting; the socket can send again.
-  void OnRe();
+  // Socket events: one datagram has arrived from SenderAddress:SenderPort;
+  // the socket can send again.
+  void OnRe(const std::string& Datagram, const std::string& SenderAddress, uint16_t SenderPort);
   void OnCanS();
   // Timer events: one send step (20 ms); listen again when closed (1000 ms).
   void ServerOnTimer();
@@ -91,10 +92,12 @@ class TServerCommunicator {
     uint64_t LastUse = 0;
   };
 
-  void HandleDatagram(std::string T, const std::string& SrcIP, uint16_t SrcPort);
-  // Takes one part datagram; returns true and the joined request in T when it
-  // completes its sender's assembly.
-  bool AssemblePart(std::string& T, const std::string& SenderKey);
+  // Answers one whole text: the probe at once, a request through the handler.
+  void HandleText(std::string T, const std::string& SenderKey, const std::string& SrcIP,
+                  uint16_t SrcPort);
+  // Takes one part datagram; returns true and the joined request in Joined
+  // when it completes its sender's assembly.
+  bool AssemblePart(const std::string& T, const std::string& SenderKey, std::string& Joined);
   void DropAssembly(const std::string& SenderKey);
   void DropOldestAssemblyExcept(const std::string& SenderKey);
   void EnforceAssemblyBytes(const std::string& SenderKey);
@@ -119,8 +122,6 @@ class TServerCommunicator {
   size_t fMaxSendBufferBytes = 64u << 20;
   bool fSendQueueFullReported = false;
   uint64_t fUseClock = 0;
-  bool fInOnRe = false;
-  bool fReceivePending = false;
 };
 
 }  // namespace vorelan

@@ -43,13 +43,12 @@
 //   TLUDPComponent::Listen(port, "0.0.0.0")  binds on every IPv4 interface;
 //                             port 0: the system chooses. True on success.
 //   TLUDPComponent::Connected()   the socket is bound and usable.
-//   TLUDPComponent::GetMessage(t) REQUIRES: called from OnReceive; reads one
-//                             whole datagram and records its sender.
-//   TLUDPComponent::PeerAddress() the last sender, IPv4 dotted decimal.
 //   TLUDPComponent::SendMessage(t, addr, port)  one datagram; returns the
 //                             bytes accepted, 0 when the socket refuses now.
-//   OnReceive / OnCanSend     delivered on the event-loop thread; OnReceive is
-//                             never re-entered while a datagram is handled.
+//   TLUDPComponent::OnReceive(d, addr, port)  one whole datagram and its
+//                             sender; never re-entered: while it runs (a modal
+//                             box's nested loop too) later datagrams wait, in order.
+//   TLUDPComponent::OnCanSend the socket can take data again after a refusal.
 //
 // --- Modal message box (platform/message_box.h) ----------------------------
 //   TShowMessage(text)        shows text, returns when acknowledged; headless

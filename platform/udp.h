@@ -21,20 +21,17 @@ class TLUDPComponent {
   // The port actually bound (useful after Listen(0, ...)); 0 when not bound.
   virtual uint16_t LocalPort() const = 0;
 
-  // Reads the waiting datagram whole into `text` and records its sender as
-  // PeerAddress/PeerPort. False when no datagram is waiting.
-  virtual bool GetMessage(std::string& text) = 0;
-  // The sender of the last datagram read: IPv4 address in dotted decimal.
-  virtual std::string PeerAddress() const = 0;
-  virtual uint16_t PeerPort() const = 0;
-
   // Sends `text` as one datagram to address:port. Returns the number of bytes
   // accepted: text.size() when sent, 0 when nothing could be sent now (the
   // caller offers it again later).
   virtual int SendMessage(const std::string& text, const std::string& address, uint16_t port) = 0;
 
-  // A datagram is waiting (call GetMessage). May be empty.
-  std::function<void()> OnReceive;
+  // One datagram has arrived, whole, with its sender's IPv4 address in dotted
+  // decimal and port. Never called again before the previous call returns.
+  // May be empty: the datagram is then read and dropped.
+  std::function<void(const std::string& Datagram, const std::string& SenderAddress,
+                     uint16_t SenderPort)>
+      OnReceive;
   // The socket can accept data again after a refused send. May be empty.
   std::function<void()> OnCanSend;
 };

@@ -50,36 +50,23 @@ std::string TQtUDPComponent::DottedAddress(const QHostAddress& address) {
   return address.toString().toStdString();
 }
 
-bool TQtUDPComponent::GetMessage(std::string& text) {
-  text.clear();
-  if (!fSocket || !fSocket->hasPendingDatagrams()) return false;
-  const QNetworkDatagram datagram = fSocket->receiveDatagram();
-  ++fReadCount;
-  if (!datagram.isValid()) return false;
-  const QByteArray data = datagram.data();
-  text.assign(data.constData(), static_cast<size_t>(data.size()));
-  fPeerAddress = DottedAddress(datagram.senderAddress());
-  fPeerPort = static_cast<uint16_t>(datagram.senderPort());
-  return true;
-}
-
 void TQtUDPComponent::HandlePendingDatagrams() {
   // Re-entered from a nested event loop (a modal box in the handler): the
-  // outer call picks the new datagrams up when the handler returns.
+  // outer call delivers the new datagrams when the handler returns.
   if (fHandling) return;
   fHandling = true;
   QUdpSocket* socket = fSocket;
+  // A bounded number per event, so that timers and windows get their turn
+  // during a flood; the rest follow on a later turn.
   for (int handled = 0;
        handled < kMaxDatagramsPerEvent && socket == fSocket && socket->hasPendingDatagrams();
        ++handled) {
-    const uint64_t before = fReadCount;
-    if (OnReceive) OnReceive();
-    // A handler that did not read would leave the datagram waiting forever
-    // and spin this loop: drop it.
-    if (socket == fSocket && fReadCount == before && socket->hasPendingDatagrams()) {
-      std::string ignored;
-      GetMessage(ignored);
-    }
+    const QNetworkDatagram datagram = socket->receiveDatagram();
+    if (!datagram.isValid() || !OnReceive) continue;
+    const QByteArray data = datagram.data();
+    OnReceive(std::string(data.constData(), static_cast<size_t>(data.size())),
+              DottedAddress(datagram.senderAddress()),
+              static_cast<uint16_t>(datagram.senderPort()));
   }
   fHandling = false;
   if (socket == fSocket && socket->hasPendingDatagrams()) ScheduleHandling();

@@ -2,9 +2,9 @@
 //
 // A request handler may open a modal message box, whose nested event loop
 // keeps delivering events. Datagrams must still be handled one at a time, so
-// the receive event is never re-entered: datagrams that arrive meanwhile wait
-// in the socket and are handled, in order, once the current one returns.
-// Timers keep running during the box (queued replies keep leaving).
+// OnReceive is never re-entered: datagrams that arrive meanwhile wait in the
+// socket and are delivered, in order, once the current call returns. Timers
+// keep running during the box (queued replies keep leaving).
 #pragma once
 
 #include <cstdint>
@@ -32,10 +32,6 @@ class TQtUDPComponent : public TLUDPComponent {
   bool Connected() const override;
   uint16_t LocalPort() const override;
 
-  bool GetMessage(std::string& text) override;
-  std::string PeerAddress() const override { return fPeerAddress; }
-  uint16_t PeerPort() const override { return fPeerPort; }
-
   int SendMessage(const std::string& text, const std::string& address, uint16_t port) override;
 
   // The sender's address as dotted IPv4, with IPv4-mapped IPv6 unwrapped.
@@ -51,9 +47,6 @@ class TQtUDPComponent : public TLUDPComponent {
   bool fHandling = false;
   bool fHandlingScheduled = false;
   bool fCanSendScheduled = false;
-  uint64_t fReadCount = 0;
-  std::string fPeerAddress;
-  uint16_t fPeerPort = 0;
 };
 
 }  // namespace vorelan

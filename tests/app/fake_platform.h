@@ -48,21 +48,12 @@ class TFakeUdp : public TLUDPComponent {
   }
   bool Connected() const override { return fConnected; }
   uint16_t LocalPort() const override { return ListenedPorts.empty() ? 0 : ListenedPorts.back(); }
-  bool GetMessage(std::string& text) override {
-    if (Incoming.empty()) return false;
-    text = Incoming.front();
-    Incoming.pop_front();
-    return true;
-  }
-  std::string PeerAddress() const override { return "127.0.0.1"; }
-  uint16_t PeerPort() const override { return 40000; }
   int SendMessage(const std::string& text, const std::string&, uint16_t) override {
     Sent.push_back(text);
     return static_cast<int>(text.size());
   }
 
   std::vector<uint16_t> ListenedPorts;
-  std::deque<std::string> Incoming;
   std::vector<std::string> Sent;
 
  private:

@@ -80,12 +80,12 @@ TEST(QtUDPComponent, ReceivesWithSenderAndRepliesToIt) {
   ASSERT_NE(udp.LocalPort(), 0);
 
   std::vector<std::string> received;
-  udp.OnReceive = [&] {
-    std::string text;
-    ASSERT_TRUE(udp.GetMessage(text));
+  std::vector<uint16_t> senderPorts;
+  udp.OnReceive = [&](const std::string& text, const std::string& address, uint16_t port) {
     received.push_back(text);
-    EXPECT_EQ(udp.PeerAddress(), "127.0.0.1");
-    udp.SendMessage("re:" + text, udp.PeerAddress(), udp.PeerPort());
+    senderPorts.push_back(port);
+    EXPECT_EQ(address, "127.0.0.1");
+    udp.SendMessage("re:" + text, address, port);
   };
 
   PosixPeer peer;
@@ -98,7 +98,7 @@ TEST(QtUDPComponent, ReceivesWithSenderAndRepliesToIt) {
     EXPECT_EQ(reply, "re:" + text);
   }
   ASSERT_EQ(received.size(), 3u);
-  EXPECT_EQ(udp.PeerPort(), peer.Port());
+  EXPECT_EQ(senderPorts, std::vector<uint16_t>(3, peer.Port()));
 }
 
 TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
@@ -120,11 +120,9 @@ TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
 
   int depth = 0, maxDepth = 0;
   std::vector<std::string> order;
-  udp.OnReceive = [&] {
+  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t) {
     ++depth;
     maxDepth = std::max(maxDepth, depth);
-    std::string text;
-    udp.GetMessage(text);
     order.push_back(text);
     if (text == "nest") {
       for (int i = 1; i <= 4; ++i) peer.SendTo(udp.LocalPort(), "late" + std::to_string(i));
@@ -150,10 +148,7 @@ TEST(QtUDPComponent, ABurstIsHandledWhole) {
   TQtUDPComponent udp;
   ASSERT_TRUE(udp.Listen(0, "127.0.0.1"));
   int count = 0;
-  udp.OnReceive = [&] {
-    std::string text;
-    if (udp.GetMessage(text)) ++count;
-  };
+  udp.OnReceive = [&](const std::string&, const std::string&, uint16_t) { ++count; };
   PosixPeer peer;
   // More than one event's worth: the rest must be picked up on later turns.
   const int n = TQtUDPComponent::kMaxDatagramsPerEvent * 3;
@@ -162,18 +157,22 @@ TEST(QtUDPComponent, ABurstIsHandledWhole) {
   EXPECT_EQ(count, n);
 }
 
-TEST(QtUDPComponent, AHandlerThatDoesNotReadDoesNotStallTheSocket) {
+TEST(QtUDPComponent, WithoutAHandlerDatagramsAreDroppedAndTheSocketKeepsReading) {
   App();
   TQtUDPComponent udp;
   ASSERT_TRUE(udp.Listen(0, "127.0.0.1"));
-  int events = 0;
-  udp.OnReceive = [&] { ++events; };
   PosixPeer peer;
-  peer.SendTo(udp.LocalPort(), "a");
-  peer.SendTo(udp.LocalPort(), "b");
-  EXPECT_TRUE(ProcessEventsUntil([&] { return events == 2; }));
+  peer.SendTo(udp.LocalPort(), "dropped1");
+  peer.SendTo(udp.LocalPort(), "dropped2");
   ProcessEventsUntil([] { return false; }, 100);
-  EXPECT_EQ(events, 2);
+  std::vector<std::string> received;
+  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t) {
+    received.push_back(text);
+  };
+  peer.SendTo(udp.LocalPort(), "kept");
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !received.empty(); }));
+  ProcessEventsUntil([] { return false; }, 100);
+  EXPECT_EQ(received, std::vector<std::string>{"kept"});
 }
 
 TEST(QtUDPComponent, RefusesWhatCannotWork) {
@@ -189,8 +188,6 @@ TEST(QtUDPComponent, RefusesWhatCannotWork) {
   // Nothing can be sent to a bad destination; the caller keeps the datagram.
   EXPECT_EQ(first.SendMessage("x", "nowhere", 7000), 0);
   EXPECT_EQ(first.SendMessage("x", "127.0.0.1", 0), 0);
-  std::string text;
-  EXPECT_FALSE(first.GetMessage(text));
   // Listening again closes the old socket and binds anew.
   const uint16_t port = first.LocalPort();
   EXPECT_TRUE(first.Listen(port, "0.0.0.0"));

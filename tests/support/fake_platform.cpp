@@ -16,16 +16,6 @@ bool FakeUDPComponent::Listen(uint16_t port, const std::string& address) {
   return true;
 }
 
-bool FakeUDPComponent::GetMessage(std::string& text) {
-  if (fIncoming.empty()) return false;
-  Incoming next = std::move(fIncoming.front());
-  fIncoming.pop_front();
-  text = std::move(next.Text);
-  fPeerAddress = std::move(next.Address);
-  fPeerPort = next.Port;
-  return true;
-}
-
 int FakeUDPComponent::SendMessage(const std::string& text, const std::string& address,
                                   uint16_t port) {
   if (fRefuseCount != 0) {
@@ -37,14 +27,16 @@ int FakeUDPComponent::SendMessage(const std::string& text, const std::string& ad
   return static_cast<int>(text.size());
 }
 
-void FakeUDPComponent::QueueIncoming(const std::string& text, const std::string& address,
-                                     uint16_t port) {
-  fIncoming.push_back({text, address, port});
-}
-
 void FakeUDPComponent::Deliver(const std::string& text, const std::string& address, uint16_t port) {
-  QueueIncoming(text, address, port);
-  if (OnReceive) OnReceive();
+  fIncoming.push_back({text, address, port});
+  if (fDelivering) return;
+  fDelivering = true;
+  while (!fIncoming.empty()) {
+    const Incoming next = std::move(fIncoming.front());
+    fIncoming.pop_front();
+    if (OnReceive) OnReceive(next.Text, next.Address, next.Port);
+  }
+  fDelivering = false;
 }
 
 void FakeUDPComponent::SignalCanSend() {

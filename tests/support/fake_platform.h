@@ -6,7 +6,7 @@
 //   FakeUDPComponent udp;
 //   FakeTimerFactory timers;
 //   TServerCommunicator comm(&udp, timers, 7000, handler);
-//   udp.Deliver("test", "10.0.0.5", 4000);     // fires udp.OnReceive
+//   udp.Deliver("test", "10.0.0.5", 4000);     // hands the datagram to OnReceive
 //   timers.Advance(20);                         // fires every timer due
 //   udp.Sent()                                  // what left, with destinations
 #pragma once
@@ -38,19 +38,15 @@ class FakeUDPComponent : public TLUDPComponent {
   bool Connected() const override { return fConnected; }
   uint16_t LocalPort() const override { return fConnected ? fBoundPort : 0; }
 
-  bool GetMessage(std::string& text) override;
-  std::string PeerAddress() const override { return fPeerAddress; }
-  uint16_t PeerPort() const override { return fPeerPort; }
-
   // Records the datagram and returns its size, or 0 (nothing recorded) while
   // sends are refused.
   int SendMessage(const std::string& text, const std::string& address, uint16_t port) override;
 
-  // Queues a datagram from address:port and fires OnReceive once.
+  // Hands a datagram from address:port to OnReceive. As a real port, it
+  // never re-enters OnReceive: a datagram delivered from inside the handler
+  // (a nested event loop) waits until the handler returns.
   void Deliver(const std::string& text, const std::string& address = "127.0.0.1",
                uint16_t port = 5000);
-  // Queues a datagram without firing OnReceive (to model events arriving late).
-  void QueueIncoming(const std::string& text, const std::string& address, uint16_t port);
   // Fires OnCanSend, as the socket does when it can accept data again.
   void SignalCanSend();
 
@@ -68,7 +64,6 @@ class FakeUDPComponent : public TLUDPComponent {
   // The ports of every Listen call, in order.
   const std::vector<uint16_t>& ListenCalls() const { return fListenCalls; }
   const std::vector<std::string>& ListenAddresses() const { return fListenAddresses; }
-  size_t PendingIncoming() const { return fIncoming.size(); }
 
  private:
   struct Incoming {
@@ -77,11 +72,10 @@ class FakeUDPComponent : public TLUDPComponent {
     uint16_t Port;
   };
   std::deque<Incoming> fIncoming;
+  bool fDelivering = false;
   std::vector<SentDatagram> fSent;
   std::vector<uint16_t> fListenCalls;
   std::vector<std::string> fListenAddresses;
-  std::string fPeerAddress;
-  uint16_t fPeerPort = 0;
   uint16_t fBoundPort = 0;
   uint16_t fEphemeralPort = 40000;
   bool fListenSucceeds = true;

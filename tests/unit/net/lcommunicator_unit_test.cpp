@@ -430,6 +430,8 @@ TEST_F(CommunicatorTest, AThrowingHandlerIsReportedAndTheClientStillGetsAReply) 
   EXPECT_EQ(SentTexts(), std::vector<std::string>{"X;"});
 }
 
+// The port holds a datagram back while a handler runs; the communicator then
+// queues the replies in the order the requests were handled.
 TEST_F(CommunicatorTest, ADatagramArrivingDuringAHandlerWaitsForItToFinish) {
   bool nested = false;
   reply = [&](const std::string& id, const std::string&) {
