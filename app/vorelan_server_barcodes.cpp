@@ -30,7 +30,6 @@ std::string HistoryText(const std::vector<std::string>& ALines) {
 // Both commands answer "ok", like the other editing commands; a refusal is
 // reported in the message log.
 std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
-  if (!ArticlesXMLDBMgr) return "";
   if (SM->FieldCount(TheDatas, ';') != 2) {
     M->Error("TArticles_Form.AddBarCode: Bad field number");
     return "ok";
@@ -74,7 +73,6 @@ std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
 }
 
 std::string TArticles_Form::AddCip13(const std::string& TheDatas) {
-  if (!ArticlesXMLDBMgr) return "";
   if (SM->FieldCount(TheDatas, ';') != 2) {
     M->Error("TArticles_Form.AddCip13 : Bad field number");
     return "ok";

@@ -1,14 +1,15 @@
-// The request dispatcher: logs each request in the request log, calls the
-// operation its keyword names, logs the reply and hands it back to the
-// communicator.
-#include <functional>
+// The request dispatcher: the command table, and the logging around each
+// request that the operators read in the request log.
+#include "app/vorelan_server_dispatcher.h"
+
+#include <iterator>
 #include <string>
-#include <utility>
 
 #include "app/vorelan_server_unit.h"
 #include "base/lutils_unit.h"
 #include "log/ldebug_unit.h"
 #include "log/ltrace_unit.h"
+#include "net/lprotocol.h"
 
 namespace vorelan {
 
@@ -17,57 +18,54 @@ namespace {
 constexpr size_t kMaxLoggedReplySize = 200;
 constexpr size_t kMaxTestLineSize = 100;
 
-using TOperation = std::function<std::string(TArticles_Form&, const std::string& TheMsg,
-                                             const std::string& TheSrcIP)>;
+// The handlers: one adapter per kind of argument an operation takes.
+using TAddressOperation = std::string (TArticles_Form::*)(const std::string& TheSrcIP);
+using TMessageOperation = std::string (TArticles_Form::*)(const std::string& TheMsg);
+using TPlainOperation = std::string (TArticles_Form::*)();
 
-// Keywords in the order they are tried; the first exact match decides.
-const std::pair<const char*, TOperation> kCommandTable[] = {
-    {"GRILLEARTICLES", [](TArticles_Form& F, const std::string&,
-                          const std::string& Ip) { return F.BuildGrilleArticles(Ip); }},
-    {"UPDATEGRILLEARTICLES", [](TArticles_Form& F, const std::string&,
-                                const std::string& Ip) { return F.UpdateGrilleArticles(Ip); }},
-    {"GRILLEARTICLESTELSUN",
-     [](TArticles_Form& F, const std::string&, const std::string& Ip) {
-       return F.BuildGrilleArticlesPourProd(Ip);
-     }},
-    {"UPDATEGRILLEARTICLESTELSUN",
-     [](TArticles_Form& F, const std::string&, const std::string& Ip) {
-       return F.UpdateGrilleArticlesPourProd(Ip);
-     }},
-    {"GRILLEARTICLESORVINE",
-     [](TArticles_Form& F, const std::string&, const std::string& Ip) {
-       return F.BuildGrilleArticlesPourOrvine(Ip);
-     }},
-    {"GRILLEARTICLESSITE", [](TArticles_Form& F, const std::string&,
-                              const std::string& Ip) { return F.BuildGrilleArticlesPourSite(Ip); }},
-    {"INFOARTICLE", [](TArticles_Form& F, const std::string& Msg,
-                       const std::string&) { return F.BuildArticleInfo(Msg); }},
-    {"UPDATEARTICLE", [](TArticles_Form& F, const std::string& Msg,
-                         const std::string&) { return F.UpdateArticle(Msg); }},
-    {"DELETEARTICLE", [](TArticles_Form& F, const std::string& Msg,
-                         const std::string&) { return F.DeleteArticle(Msg); }},
-    {"RECHERCHEARTICLE", [](TArticles_Form& F, const std::string& Msg,
-                            const std::string&) { return F.RechercheArticle(Msg); }},
-    {"ADDBARCODE", [](TArticles_Form& F, const std::string& Msg,
-                      const std::string&) { return F.AddBarCode(Msg); }},
-    {"ADDCIP13",
-     [](TArticles_Form& F, const std::string& Msg, const std::string&) { return F.AddCip13(Msg); }},
-    {"UPDATESTATSARTICLES", [](TArticles_Form& F, const std::string& Msg,
-                               const std::string&) { return F.UpdateStatsArticles(Msg); }},
-    {"STATSARTICLES", [](TArticles_Form& F, const std::string&,
-                         const std::string&) { return F.BuildStatsArticles(); }},
-    {"ARTICLESCAN", [](TArticles_Form& F, const std::string& Msg,
-                       const std::string&) { return F.ScanArticle(Msg, false); }},
-    {"ARTICLESCANSTOCK", [](TArticles_Form& F, const std::string& Msg,
-                            const std::string&) { return F.ScanArticle(Msg, true); }},
-    {"GRILLESTOCK", [](TArticles_Form& F, const std::string&,
-                       const std::string&) { return F.BuildStockArticles(); }},
-    {"REAFFECTATIONSTOCK", [](TArticles_Form& F, const std::string& Msg,
-                              const std::string&) { return F.ReaffecterArticle(Msg); }},
-    {"GRILLEARTICLESPOUREXTRACTEUR",
-     [](TArticles_Form& F, const std::string&, const std::string&) {
-       return F.BuildGrilleArticlesPourExtracteur();
-     }},
+template <TAddressOperation Operation>
+std::string WithSrcIP(TArticles_Form& Form, const TRequest& Request) {
+  return (Form.*Operation)(Request.TheSrcIP);
+}
+
+template <TMessageOperation Operation>
+std::string WithMsg(TArticles_Form& Form, const TRequest& Request) {
+  return (Form.*Operation)(Request.TheMsg);
+}
+
+// The message is ignored.
+template <TPlainOperation Operation>
+std::string Alone(TArticles_Form& Form, const TRequest&) {
+  return (Form.*Operation)();
+}
+
+template <bool MettreEnStock>
+std::string Scan(TArticles_Form& Form, const TRequest& Request) {
+  return Form.ScanArticle(Request.TheMsg, MettreEnStock);
+}
+
+using F = TArticles_Form;
+
+constexpr TCommand kCommandTable[] = {
+    {"GRILLEARTICLES", WithSrcIP<&F::BuildGrilleArticles>},
+    {"UPDATEGRILLEARTICLES", WithSrcIP<&F::UpdateGrilleArticles>},
+    {"GRILLEARTICLESTELSUN", WithSrcIP<&F::BuildGrilleArticlesPourProd>},
+    {"UPDATEGRILLEARTICLESTELSUN", WithSrcIP<&F::UpdateGrilleArticlesPourProd>},
+    {"GRILLEARTICLESORVINE", WithSrcIP<&F::BuildGrilleArticlesPourOrvine>},
+    {"GRILLEARTICLESSITE", WithSrcIP<&F::BuildGrilleArticlesPourSite>},
+    {"INFOARTICLE", WithMsg<&F::BuildArticleInfo>},
+    {"UPDATEARTICLE", WithMsg<&F::UpdateArticle>},
+    {"DELETEARTICLE", WithMsg<&F::DeleteArticle>},
+    {"RECHERCHEARTICLE", WithMsg<&F::RechercheArticle>},
+    {"ADDBARCODE", WithMsg<&F::AddBarCode>},
+    {"ADDCIP13", WithMsg<&F::AddCip13>},
+    {"UPDATESTATSARTICLES", WithMsg<&F::UpdateStatsArticles>},
+    {"STATSARTICLES", Alone<&F::BuildStatsArticles>},
+    {"ARTICLESCAN", Scan<false>},
+    {"ARTICLESCANSTOCK", Scan<true>},
+    {"GRILLESTOCK", Alone<&F::BuildStockArticles>},
+    {"REAFFECTATIONSTOCK", WithMsg<&F::ReaffecterArticle>},
+    {"GRILLEARTICLESPOUREXTRACTEUR", Alone<&F::BuildGrilleArticlesPourExtracteur>},
 };
 
 // A run of probes shows as one line that grows by a "-" per probe, so a
@@ -81,51 +79,68 @@ void LogProbe(TMemo& Log, const std::string& Stamp, const std::string& TheSrcIP)
   }
 }
 
+// Only the start of a long reply (a whole grid) goes into the log.
+void LogReply(TMemo& Log, const std::string& Stamp, const std::string& Reply) {
+  if (Reply.size() > kMaxLoggedReplySize) {
+    Log.Add("-- " + Stamp + " -- Debut de Reponse : " + Reply.substr(0, kMaxLoggedReplySize));
+  } else {
+    Log.Add("-- " + Stamp + " -- Reponse : " + Reply);
+  }
+}
+
+// The reply of the command the request names; "" and a report when no
+// command has that keyword or there is no catalogue to work on.
+std::string RunCommand(TArticles_Form& Form, const TRequest& Request) {
+  const TCommand* command = FindCommand(Request.TheId);
+  if (command == nullptr) {
+    M->Error("Vorelan_Server.onReceiveArticles : Id non reconnu :", Request.TheId);
+    return "";
+  }
+  if (!Form.ArticlesXMLDBMgr) {
+    M->Error("Vorelan_Server.onReceiveArticles : aucun catalogue charge :", Request.TheId);
+    return "";
+  }
+  return command->Handler(Form, Request);
+}
+
 }  // namespace
 
-std::string OnReceiveArticles(const std::string& TheId, const std::string& TheMsg,
-                              const std::string& TheSrcIP) {
-  TArticles_Form* form = Articles_Form;
-  if (!form) return "";  // no window yet: nothing can answer
-  const std::string hook = "onReceiveArticles " + TheId;
+std::span<const TCommand> CommandTable() { return kCommandTable; }
+
+const TCommand* FindCommand(const std::string& TheId) {
+  for (const TCommand& command : kCommandTable) {
+    if (TheId == command.Keyword) return &command;
+  }
+  return nullptr;
+}
+
+std::string Dispatch(TArticles_Form& Form, const TRequest& Request) {
+  const std::string hook = "onReceiveArticles " + Request.TheId;
   if (DM) DM->DeclareBegin(hook);
 
-  std::string reply;
-  TMemo& log = form->Controls.Articles_Memo;
-  const bool isProbe = TheId == "test";
+  TMemo& log = Form.Controls.Articles_Memo;
+  // The probe keyword as a request ("test;"): answered like the bare probe.
+  const bool isProbe = Request.TheId == CONST_PROBE;
   if (isProbe) {
-    LogProbe(log, form->Clock.NowStamp(), TheSrcIP);
+    LogProbe(log, Form.Clock.NowStamp(), Request.TheSrcIP);
   } else {
-    log.Add("-- " + form->Clock.NowStamp() + " -- ID " + TheId + " MSG " + TheMsg);
+    log.Add("-- " + Form.Clock.NowStamp() + " -- ID " + Request.TheId + " MSG " + Request.TheMsg);
   }
   log.Repaint();
 
-  if (isProbe) {
-    reply = "ok";
-  } else {
-    bool found = false;
-    for (const auto& [keyword, operation] : kCommandTable) {
-      if (TheId == keyword) {
-        reply = operation(*form, TheMsg, TheSrcIP);
-        found = true;
-        break;
-      }
-    }
-    if (!found) M->Error("Vorelan_Server.onReceiveArticles : Id non reconnu :", TheId);
-  }
+  std::string reply = isProbe ? CONST_PROBE_REPLY : RunCommand(Form, Request);
 
-  if (!isProbe) {
-    if (reply.size() > kMaxLoggedReplySize) {
-      log.Add("-- " + form->Clock.NowStamp() +
-              " -- Debut de Reponse : " + reply.substr(0, kMaxLoggedReplySize));
-    } else {
-      log.Add("-- " + form->Clock.NowStamp() + " -- Reponse : " + reply);
-    }
-  }
+  if (!isProbe) LogReply(log, Form.Clock.NowStamp(), reply);
   LimitTMemoSize(log, CONST_MAX_SERVER_MEMO_LINENUMBER);
 
   if (DM) DM->DeclareEnd(hook);
   return reply;
+}
+
+std::string OnReceiveArticles(const std::string& TheId, const std::string& TheMsg,
+                              const std::string& TheSrcIP) {
+  if (!Articles_Form) return "";  // no window yet: nothing can answer
+  return Dispatch(*Articles_Form, {TheId, TheMsg, TheSrcIP});
 }
 
 }  // namespace vorelan

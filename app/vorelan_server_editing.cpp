@@ -69,7 +69,6 @@ void ReportArticleUpdateChecks(const TArticleUpdate& u) {
 }  // namespace
 
 std::string TArticles_Form::BuildArticleInfo(const std::string& AnArticleCode) {
-  if (!ArticlesXMLDBMgr) return "";
   const std::string entete = Entete(AnArticleCode);
   std::string reply;
   bool first = true;
@@ -82,7 +81,6 @@ std::string TArticles_Form::BuildArticleInfo(const std::string& AnArticleCode) {
 }
 
 std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
-  if (!ArticlesXMLDBMgr) return "";
   if (SM->FieldCount(TheDatas, ';') != CONST_ARTICLE_UPDATE_FIELD_COUNT) {
     M->Error("TArticles_Form.UpdateArticle : il faut 7 champs");
   }
@@ -116,7 +114,6 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
 }
 
 std::string TArticles_Form::DeleteArticle(const std::string& ACode) {
-  if (!ArticlesXMLDBMgr) return "";
   if (ACode.empty()) M->Error("TArticles_Form.DeleteArticle: bad code :" + ACode);
   const std::string entete = Entete(ACode);
   if (!ArticlesXMLDBMgr->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {

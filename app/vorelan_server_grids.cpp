@@ -102,13 +102,9 @@ TGrilleUpdatesList& UpdateList(std::unique_ptr<TGrilleUpdatesList>& List) {
   return *List;
 }
 
-// Rows of the asked fields, one per article; none when no catalogue is loaded.
-TElementRows ReadRows(const TXMLDBManager* Store, const std::vector<std::string>& Fields) {
-  if (Store != nullptr) return Store->GetRows(CONST_ARTICLE_LIST_PATH, Fields);
-  TElementRows rows;
-  rows.FieldCount = Fields.size();
-  rows.ColumnCounts.assign(Fields.size(), 0);
-  return rows;
+// Rows of the asked fields, one per article.
+TElementRows ReadRows(const TXMLDBManager& Store, const std::vector<std::string>& Fields) {
+  return Store.GetRows(CONST_ARTICLE_LIST_PATH, Fields);
 }
 
 // The client's pending entries, oldest first, joined by ";"; the list is then
@@ -161,7 +157,7 @@ constexpr TColumnGridShape kSiteGrid = {
 
 // Builds a column grid, each row from its own article's values, and writes
 // its start and end lines into the request log.
-std::string BuildColumnGrid(const TXMLDBManager* Store, TArticlesFormControls& Controls,
+std::string BuildColumnGrid(const TXMLDBManager& Store, TArticlesFormControls& Controls,
                             const TColumnGridShape& Shape) {
   enum { fCode, fSecond, fThird };
   const TElementRows rows =
@@ -195,7 +191,7 @@ void TArticles_Form::FirstLoadGrilleArticles() {
   GrilleArticles.clear();
   enum { fCode, fDesignation, fPrixAchat, fPrixVente };
   const TElementRows rows =
-      ReadRows(ArticlesXMLDBMgr.get(), {kCode, kDesignation, kPrixAchat, kPrixVente});
+      ReadRows(*ArticlesXMLDBMgr, {kCode, kDesignation, kPrixAchat, kPrixVente});
   if (CountsDiffer(rows, fCode, {fDesignation, fPrixVente, fPrixAchat})) {
     M->Error(
         "Vorelan_Server.FirstLoadGrilleArticles:pb de décompte de champs. Grille corrompue. "
@@ -254,15 +250,15 @@ std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
 
 std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
   GetUpdateListIdx(TheSrcIP, UpdateList(GrilleArticlesUpdatesPourProd));
-  return BuildColumnGrid(ArticlesXMLDBMgr.get(), Controls, kProdGrid);
+  return BuildColumnGrid(*ArticlesXMLDBMgr, Controls, kProdGrid);
 }
 
 std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string&) {
-  return BuildColumnGrid(ArticlesXMLDBMgr.get(), Controls, kOrvineGrid);
+  return BuildColumnGrid(*ArticlesXMLDBMgr, Controls, kOrvineGrid);
 }
 
 std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string&) {
-  return BuildColumnGrid(ArticlesXMLDBMgr.get(), Controls, kSiteGrid);
+  return BuildColumnGrid(*ArticlesXMLDBMgr, Controls, kSiteGrid);
 }
 
 std::string TArticles_Form::UpdateGrilleArticles(const std::string& TheSrcIP) {

@@ -58,7 +58,6 @@ std::string TodayText(const TClock& Clock) {
 }  // namespace
 
 std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
-  if (!ArticlesXMLDBMgr) return "ok";
   std::vector<std::string> items;
   SM->FieldsToStringList(TheMsg, ';', &items, 1);
   // A group is the code and the counters; an incomplete last group is ignored.
@@ -84,7 +83,6 @@ std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
 }
 
 std::string TArticles_Form::BuildStatsArticles() {
-  if (!ArticlesXMLDBMgr) return "";
   std::vector<std::string> codes;
   std::vector<std::string> stats;
   SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes,
@@ -109,7 +107,7 @@ std::string TArticles_Form::BuildStatsArticles() {
 }
 
 std::string TArticles_Form::ScanArticle(const std::string& TheMsg, bool MettreEnStock) {
-  if (TheMsg.empty() || !ArticlesXMLDBMgr) return "ok";
+  if (TheMsg.empty()) return "ok";
   // A code that matches no article, or several, changes nothing.
   if (!IsOneArticle(*ArticlesXMLDBMgr, TheMsg)) return "ok";
   ArticlesXMLDBMgr->Put(ArticleField(TheMsg, CONST_STATS_DATE_DERNIER_SCAN) + "=" +
@@ -120,7 +118,7 @@ std::string TArticles_Form::ScanArticle(const std::string& TheMsg, bool MettreEn
 }
 
 std::string TArticles_Form::ReaffecterArticle(const std::string& TheMsg) {
-  if (TheMsg.empty() || !ArticlesXMLDBMgr) return "ok";
+  if (TheMsg.empty()) return "ok";
   if (ArticlesXMLDBMgr->Get(ArticleField(TheMsg, CONST_FIELD_CODE), -1) != TheMsg) return "ok";
   // The stock flag is left alone: the next stock list takes the article out
   // of stock once the day of its reassignment is over.
@@ -130,7 +128,6 @@ std::string TArticles_Form::ReaffecterArticle(const std::string& TheMsg) {
 }
 
 std::string TArticles_Form::BuildStockArticles() {
-  if (!ArticlesXMLDBMgr) return "";
   // The codes of the articles in stock: up from the flag to its article.
   const std::string kInStock = ArticleColumn(CONST_STATS_EN_STOCK) + "=oui..." + CONST_FIELD_CODE;
   std::vector<std::string> codes;

@@ -136,8 +136,9 @@ class TArticles_Form {
 // operations; nullptr before it is built and after it is destroyed.
 extern TArticles_Form* Articles_Form;
 
-// The request handler given to the communicator: logs the request, calls the
-// operation its keyword names and logs the reply.
+// The request handler given to the communicator: hands the request to
+// Dispatch (app/vorelan_server_dispatcher.h) on the window Articles_Form;
+// "" while there is no window.
 std::string OnReceiveArticles(const std::string& TheId, const std::string& TheMsg,
                               const std::string& TheSrcIP);
 

@@ -12,22 +12,40 @@
 #include <string>
 #include <vector>
 
+#include "app/vorelan_server_dispatcher.h"
 #include "bench/bench_support.h"
 
 namespace vorelan {
 namespace {
 
-using THandler = std::function<std::string(TArticles_Form&)>;
+// One benchmark: a command of the table, called as the dispatcher calls it,
+// and what is set up, untimed, before each call.
+struct TGrid {
+  const char* Name;
+  const char* Keyword;
+  std::function<void(TArticles_Form&)> Prepare;
+};
 
-void RunGrid(benchmark::State& State, int Count, const THandler& Handler) {
+void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
   // One catalogue at a time: the benchmarks are registered count by count.
   bench::TBenchServer& server = bench::TBenchServer::For("grids", Count);
   TArticles_Form& form = server.Window();
+  const TCommand* command = FindCommand(Grid.Keyword);
+  if (command == nullptr) {
+    State.SkipWithError("no such command");
+    return;
+  }
+  const std::string keyword = Grid.Keyword, message, address = "10.0.0.1";
   size_t replyBytes = 0;
   size_t peakBytes = 0;
   for (auto _ : State) {
+    if (Grid.Prepare) {
+      State.PauseTiming();
+      Grid.Prepare(form);
+      State.ResumeTiming();
+    }
     const size_t mark = bench::MarkHeap();
-    const std::string reply = Handler(form);
+    const std::string reply = command->Handler(form, {keyword, message, address});
     peakBytes = std::max(peakBytes, bench::PeakSince(mark));
     replyBytes = reply.size();
     benchmark::DoNotOptimize(reply.data());
@@ -40,30 +58,22 @@ void RunGrid(benchmark::State& State, int Count, const THandler& Handler) {
   State.counters["errors"] = server.Errors;
 }
 
-struct TGrid {
-  const char* Name;
-  THandler Handler;
-};
+// 1000 changes waiting for the client 10.0.0.1.
+void PendingUpdates(TArticles_Form& Form) {
+  TGrilleUpdatesList& lists = *Form.GrilleArticlesUpdates;
+  auto* record = lists.GetItem(GetUpdateListIdx("10.0.0.1", lists));
+  for (int i = 0; i < 1000; ++i)
+    record->ValStringList.push_back("3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18");
+}
 
 const std::vector<TGrid>& Grids() {
   static const std::vector<TGrid> grids = {
-      {"GRILLEARTICLES", [](TArticles_Form& F) { return F.BuildGrilleArticles("10.0.0.1"); }},
-      {"GRILLEARTICLESTELSUN",
-       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourProd("10.0.0.1"); }},
-      {"GRILLEARTICLESORVINE",
-       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourOrvine("10.0.0.1"); }},
-      {"GRILLEARTICLESSITE",
-       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourSite("10.0.0.1"); }},
-      {"GRILLEARTICLESPOUREXTRACTEUR",
-       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourExtracteur(); }},
-      {"UPDATEGRILLEARTICLES_1000_entries",
-       [](TArticles_Form& F) {
-         TGrilleUpdatesList& lists = *F.GrilleArticlesUpdates;
-         auto* record = lists.GetItem(GetUpdateListIdx("10.0.0.1", lists));
-         for (int i = 0; i < 1000; ++i)
-           record->ValStringList.push_back("3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18");
-         return F.UpdateGrilleArticles("10.0.0.1");
-       }},
+      {"GRILLEARTICLES", "GRILLEARTICLES", {}},
+      {"GRILLEARTICLESTELSUN", "GRILLEARTICLESTELSUN", {}},
+      {"GRILLEARTICLESORVINE", "GRILLEARTICLESORVINE", {}},
+      {"GRILLEARTICLESSITE", "GRILLEARTICLESSITE", {}},
+      {"GRILLEARTICLESPOUREXTRACTEUR", "GRILLEARTICLESPOUREXTRACTEUR", {}},
+      {"UPDATEGRILLEARTICLES_1000_entries", "UPDATEGRILLEARTICLES", PendingUpdates},
   };
   return grids;
 }
@@ -76,7 +86,7 @@ int main(int argc, char** argv) {
     for (const vorelan::TGrid& grid : vorelan::Grids()) {
       benchmark::RegisterBenchmark(
           (std::string(grid.Name) + "/" + std::to_string(count)).c_str(),
-          [count, &grid](benchmark::State& state) { vorelan::RunGrid(state, count, grid.Handler); })
+          [count, &grid](benchmark::State& state) { vorelan::RunGrid(state, count, grid); })
           ->Unit(benchmark::kMillisecond);
     }
   }

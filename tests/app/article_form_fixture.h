@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/larticle_record.h"
+#include "app/vorelan_server_dispatcher.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "tests/app/fake_platform.h"
@@ -102,6 +103,15 @@ class ArticleFormTest : public ::testing::Test {
   TPairStringStringList& AddClient(TGrilleUpdatesList& Lists, const std::string& Address) {
     const int index = Lists.Add(std::make_unique<TPairStringStringList>(Address));
     return *Lists.GetItem(index);
+  }
+
+  // Runs the command table's handler for Keyword, as Dispatch does, without
+  // the request log's lines around it.
+  std::string Handle(const std::string& Keyword, const std::string& Msg = "",
+                     const std::string& SrcIP = "10.0.0.1") {
+    const TCommand* command = FindCommand(Keyword);
+    EXPECT_NE(command, nullptr) << Keyword;
+    return command ? command->Handler(*Form, {Keyword, Msg, SrcIP}) : "";
   }
 
   std::string Get(const std::string& Path) { return Form->ArticlesXMLDBMgr->Get(Path, -1); }

@@ -1,6 +1,6 @@
 // The five grids, the general line cache and the per-client update replies,
 // through the main window on small catalogues.
-#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,25 +34,9 @@ std::string Catalogue(const std::vector<std::string>& Articles) {
   return xml + "</articles></catalogue>";
 }
 
-// Each grid by its request keyword, called as the dispatcher calls it.
-struct TGrid {
-  const char* Keyword;
-  std::function<std::string(TArticles_Form&)> Build;
-};
-const std::vector<TGrid>& Grids() {
-  static const std::vector<TGrid> grids = {
-      {"GRILLEARTICLES", [](TArticles_Form& F) { return F.BuildGrilleArticles("10.0.0.1"); }},
-      {"GRILLEARTICLESTELSUN",
-       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourProd("10.0.0.1"); }},
-      {"GRILLEARTICLESORVINE",
-       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourOrvine("10.0.0.1"); }},
-      {"GRILLEARTICLESSITE",
-       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourSite("10.0.0.1"); }},
-      {"GRILLEARTICLESPOUREXTRACTEUR",
-       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourExtracteur(); }},
-  };
-  return grids;
-}
+// The five grids by their request keywords.
+const char* const kGrids[] = {"GRILLEARTICLES", "GRILLEARTICLESTELSUN", "GRILLEARTICLESORVINE",
+                              "GRILLEARTICLESSITE", "GRILLEARTICLESPOUREXTRACTEUR"};
 
 const std::string kCountError = "pb de décompte de champs. Grille corrompue. Tailles : ";
 
@@ -71,7 +55,7 @@ class ArticleGridsTest : public ArticleFormTest {
 
 TEST_F(ArticleGridsTest, EmptyCatalogueAnswersTheEmptyTextForEveryGrid) {
   Start(Catalogue({}));
-  for (const TGrid& grid : Grids()) EXPECT_EQ(grid.Build(*Form), "") << grid.Keyword;
+  for (const char* grid : kGrids) EXPECT_EQ(Handle(grid), "") << grid;
   EXPECT_TRUE(Errors.empty());
 }
 
@@ -88,8 +72,8 @@ TEST_F(ArticleGridsTest, EveryGridHasItsFieldsPerRowInDocumentOrder) {
       "3400930000001;DOLIPRANE 500MG CPR 16;2,18;3400930000002;EFFERALGAN 1G CPR 8;2,90",
       "3400930000001;1,20;DOLIPRANE 500MG CPR 16;3400930000002;1,50;EFFERALGAN 1G CPR 8",
   };
-  for (size_t i = 0; i < Grids().size(); ++i) {
-    EXPECT_EQ(Grids()[i].Build(*Form), expected[i]) << Grids()[i].Keyword;
+  for (size_t i = 0; i < std::size(kGrids); ++i) {
+    EXPECT_EQ(Handle(kGrids[i]), expected[i]) << kGrids[i];
   }
   EXPECT_EQ(Form->GrilleArticles,
             (std::vector<std::string>{"3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18",
@@ -123,8 +107,8 @@ TEST_F(ArticleGridsTest, AnArticleLackingAFieldNeverShiftsTheOthersValues) {
   };
   for (const TCase& c : cases) {
     Errors.clear();
-    EXPECT_EQ(Grids()[c.Grid].Build(*Form), c.Reply) << Grids()[c.Grid].Keyword;
-    EXPECT_EQ(Errors, std::vector<std::string>{c.Error}) << Grids()[c.Grid].Keyword;
+    EXPECT_EQ(Handle(kGrids[c.Grid]), c.Reply) << kGrids[c.Grid];
+    EXPECT_EQ(Errors, std::vector<std::string>{c.Error}) << kGrids[c.Grid];
     EXPECT_NE(TraceFile().find("----------ERROR----------\r\n" + c.Error + "\r\n"),
               std::string::npos)
         << TraceFile();

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
 #include "tests/app/article_form_fixture.h"
 #include "tests/app/fake_platform.h"
+#include "tests/support/message_capture.h"
 
 namespace vorelan {
 namespace {
@@ -84,18 +86,17 @@ void WriteData(const std::string& ini, bool withCatalogue = true) {
 
 // --- The request log ---------------------------------------------------------
 
-class DispatcherTest : public ::testing::Test {
+// The window started on a one-article catalogue, its request log emptied and
+// its clock set, so each test reads only the lines its requests add.
+class DispatcherTest : public testing_app::ArticleFormTest {
  protected:
-  DispatcherTest()
-      : Log(fs::temp_directory_path() / "vorelan-dispatcher-trace.txt"), Form(&Udp, Timers) {
-    Form.Clock.SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
+  void SetUp() override {
+    Start(kCatalogue);
+    Form->Clock.SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
+    Requests().Clear();
   }
-  TMemo& Requests() { return Form.Controls.Articles_Memo; }
+  TMemo& Requests() { return Form->Controls.Articles_Memo; }
 
-  TCapturedLog Log;
-  TFakeUdp Udp;
-  TFakeTimerFactory Timers;
-  TArticles_Form Form;
   const std::string Stamp = "03/02/2024 04:05:06";
 };
 
@@ -114,7 +115,7 @@ TEST_F(DispatcherTest, ProbeLineGrowsByOneDashUpToHundredCharactersThenStartsAga
   while (Requests().Count() == 1) OnReceiveArticles("test", "", "10.0.0.5");
   EXPECT_EQ(Requests().Line(0), first + std::string(100 - first.size(), '-'));
   EXPECT_EQ(Requests().Line(1), first);
-  EXPECT_TRUE(Log.Errors.empty());
+  EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(DispatcherTest, ProbeAfterAnotherRequestStartsItsOwnLine) {
@@ -129,29 +130,51 @@ TEST_F(DispatcherTest, UnknownKeywordIsReportedAndAnswersEmpty) {
   for (const std::string id : {"FOO", "TEST", "grillearticles", ""}) {
     SCOPED_TRACE(id);
     Requests().Clear();
-    Log.Errors.clear();
+    Errors.clear();
     EXPECT_EQ(OnReceiveArticles(id, "x", "10.0.0.5"), "");
     ASSERT_EQ(Requests().Count(), 2);
     EXPECT_EQ(Requests().Line(0), "-- " + Stamp + " -- ID " + id + " MSG x");
     EXPECT_EQ(Requests().Line(1), "-- " + Stamp + " -- Reponse : ");
     const std::string error = "Vorelan_Server.onReceiveArticles : Id non reconnu :" +
                               (id.empty() ? std::string() : " " + id);
-    ASSERT_EQ(Log.Errors.size(), 1u);
-    EXPECT_EQ(Log.Errors[0], error);
-    EXPECT_EQ(Log.Trace.LastLine(), error);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], error);
+    EXPECT_EQ(Trace.LastLine(), error);
   }
 }
 
-TEST_F(DispatcherTest, EveryKeywordOfTheTableIsRecognised) {
-  for (const char* id :
-       {"GRILLEARTICLES", "UPDATEGRILLEARTICLES", "GRILLEARTICLESTELSUN",
-        "UPDATEGRILLEARTICLESTELSUN", "GRILLEARTICLESORVINE", "GRILLEARTICLESSITE", "INFOARTICLE",
-        "UPDATEARTICLE", "DELETEARTICLE", "RECHERCHEARTICLE", "ADDBARCODE", "ADDCIP13",
-        "UPDATESTATSARTICLES", "STATSARTICLES", "ARTICLESCAN", "ARTICLESCANSTOCK", "GRILLESTOCK",
-        "REAFFECTATIONSTOCK", "GRILLEARTICLESPOUREXTRACTEUR"}) {
-    OnReceiveArticles(id, "", "10.0.0.5");
-    EXPECT_TRUE(Log.Errors.empty()) << id;
+TEST_F(DispatcherTest, TheTableHoldsEveryKeywordOnceInOrder) {
+  const std::vector<std::string> expected = {"GRILLEARTICLES",
+                                             "UPDATEGRILLEARTICLES",
+                                             "GRILLEARTICLESTELSUN",
+                                             "UPDATEGRILLEARTICLESTELSUN",
+                                             "GRILLEARTICLESORVINE",
+                                             "GRILLEARTICLESSITE",
+                                             "INFOARTICLE",
+                                             "UPDATEARTICLE",
+                                             "DELETEARTICLE",
+                                             "RECHERCHEARTICLE",
+                                             "ADDBARCODE",
+                                             "ADDCIP13",
+                                             "UPDATESTATSARTICLES",
+                                             "STATSARTICLES",
+                                             "ARTICLESCAN",
+                                             "ARTICLESCANSTOCK",
+                                             "GRILLESTOCK",
+                                             "REAFFECTATIONSTOCK",
+                                             "GRILLEARTICLESPOUREXTRACTEUR"};
+  std::vector<std::string> keywords;
+  for (const TCommand& command : CommandTable()) {
+    keywords.push_back(command.Keyword);
+    EXPECT_EQ(FindCommand(command.Keyword), &command) << command.Keyword;
+    Errors.clear();
+    OnReceiveArticles(command.Keyword, "", "10.0.0.5");
+    for (const std::string& error : Errors) {
+      EXPECT_EQ(error.find("onReceiveArticles"), std::string::npos) << command.Keyword << error;
+    }
   }
+  EXPECT_EQ(keywords, expected);
+  EXPECT_EQ(FindCommand("test"), nullptr);
 }
 
 TEST_F(DispatcherTest, ReplyLineIsCutAfterTwoHundredCharacters) {
@@ -183,8 +206,38 @@ TEST_F(DispatcherTest, LogIsKeptUnderTwoThousandLines) {
 
 TEST_F(DispatcherTest, ClearButtonEmptiesTheLog) {
   OnReceiveArticles("RECHERCHEARTICLE", "a", "10.0.0.5");
-  Form.Controls.Button2.Click();
+  Form->Controls.Button2.Click();
   EXPECT_EQ(Requests().Count(), 0);
+}
+
+// Start-up refuses to serve without a catalogue; a window that has none
+// still logs each request, runs no operation and answers it "".
+TEST(DispatchWithoutCatalogue, NoOperationRunsAndEachRequestIsReportedAndAnsweredEmpty) {
+  testing::MessageCapture capture;
+  testing_app::TFakeUdp udp;
+  testing_app::TFakeTimerFactory timers;
+  TArticles_Form form(&udp, timers);
+  form.Clock.SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
+  const std::string stamp = "03/02/2024 04:05:06";
+  TMemo& log = form.Controls.Articles_Memo;
+  for (const TCommand& command : CommandTable()) {
+    SCOPED_TRACE(command.Keyword);
+    capture.Clear();
+    log.Clear();
+    EXPECT_EQ(Dispatch(form, {command.Keyword, "x", "10.0.0.5"}), "");
+    EXPECT_EQ(capture.Errors(), std::vector<std::string>{
+                                    "Vorelan_Server.onReceiveArticles : aucun catalogue charge : " +
+                                    std::string(command.Keyword)});
+    ASSERT_EQ(log.Count(), 2);
+    EXPECT_EQ(log.Line(0), "-- " + stamp + " -- ID " + command.Keyword + " MSG x");
+    EXPECT_EQ(log.Line(1), "-- " + stamp + " -- Reponse : ");
+  }
+  // The probe needs no catalogue; an unknown keyword is still only unknown.
+  capture.Clear();
+  EXPECT_EQ(Dispatch(form, {"test", "", "10.0.0.5"}), "ok");
+  EXPECT_EQ(Dispatch(form, {"FOO", "", "10.0.0.5"}), "");
+  EXPECT_EQ(capture.Errors(),
+            std::vector<std::string>{"Vorelan_Server.onReceiveArticles : Id non reconnu : FOO"});
 }
 
 // --- Start-up, save timer, close ---------------------------------------------
