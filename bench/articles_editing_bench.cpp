@@ -27,7 +27,7 @@ using bench::TBenchServer;
 // The window for ArticleCount articles, with one client of each grid, as a
 // till and the production program would be.
 TBenchServer& ServerFor(int ArticleCount) {
-  return TBenchServer::For("editing", ArticleCount, [](TArticles_Form& Form) {
+  return TBenchServer::For(ArticleCount, [](TArticles_Form& Form) {
     Form.GrilleArticlesUpdates->Add(std::make_unique<TPairStringStringList>("10.0.0.5"));
     Form.GrilleArticlesUpdatesPourProd->Add(std::make_unique<TPairStringStringList>("10.0.0.6"));
   });

@@ -1,17 +1,15 @@
 #include "bench/bench_support.h"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <new>
 
 #include <pugixml.hpp>
 
-#include "log/ltrace_unit.h"
 #include "tests/support/catalogue_generator.h"
 
 // --- Heap accounting -----------------------------------------------------------
@@ -64,8 +62,6 @@ void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
 
 namespace vorelan::bench {
 
-namespace fs = std::filesystem;
-
 size_t MarkHeap() {
   gHeapPeak = gHeapNow;
   return gHeapNow;
@@ -73,45 +69,29 @@ size_t MarkHeap() {
 
 size_t PeakSince(size_t Mark) { return gHeapPeak - Mark; }
 
-TBenchServer& TBenchServer::For(const std::string& Name, int ArticleCount,
-                                const TOnStart& OnStart) {
+TBenchServer& TBenchServer::For(int ArticleCount, const TOnStart& OnStart) {
   static std::unique_ptr<TBenchServer> current;
   if (!current || current->fCount != ArticleCount) {
     current.reset();
-    current.reset(new TBenchServer(Name, ArticleCount));
+    current.reset(new TBenchServer(ArticleCount));
     if (OnStart) OnStart(current->Window());
   }
   return *current;
 }
 
-TBenchServer::TBenchServer(const std::string& Name, int ArticleCount) : fCount(ArticleCount) {
-  fDir = fs::temp_directory_path() / ("vorelan-" + Name + "-bench-" + std::to_string(::getpid()) +
-                                      "-" + std::to_string(ArticleCount));
-  fs::create_directories(fDir / "Data");
-  fPrevious = fs::current_path();
-  fs::current_path(fDir);
-  std::ofstream("Data/Parametres.ini", std::ios::binary) << "[general]\r\nArticlesServerPort=0\r\n";
+TBenchServer::TBenchServer(int ArticleCount) : fCount(ArticleCount) {
   testing::TCatalogueGenerator generator;
-  generator.WriteFile("Data/Articles.xml", ArticleCount);
+  generator.WriteFile((fHarness.Dir / "Data/Articles.xml").string(), ArticleCount);
   fCodes = generator.Codes(ArticleCount);
-  M->SetErrorBoxHook([this](const std::string&) { ++Errors; });
-  Form = std::make_unique<TArticles_Form>(&fUdp, fTimers);
   std::string reason;
-  if (!Form->FormCreate(reason)) {
+  if (!fHarness.Start(reason)) {
     std::fprintf(stderr, "cannot start: %s\n", reason.c_str());
     std::exit(1);
   }
 }
 
-TBenchServer::~TBenchServer() {
-  Form.reset();  // closing saves the catalogue: still inside the directory
-  fs::current_path(fPrevious);
-  std::error_code ignored;
-  fs::remove_all(fDir, ignored);
-}
-
 double TBenchServer::FileMB() const {
-  return static_cast<double>(fs::file_size(fDir / "Data/Articles.xml")) / 1e6;
+  return static_cast<double>(std::filesystem::file_size(fHarness.Dir / "Data/Articles.xml")) / 1e6;
 }
 
 std::string CodeAt(const TBenchServer& Server, int64_t Step) {
@@ -122,7 +102,7 @@ std::string CodeAt(const TBenchServer& Server, int64_t Step) {
 void Report(benchmark::State& State, TBenchServer& Server, size_t Peak) {
   State.counters["peak_heap_KB"] = static_cast<double>(Peak) / 1024;
   State.counters["file_MB"] = Server.FileMB();
-  State.counters["errors"] = Server.Errors;
+  State.counters["errors"] = Server.Errors();
 }
 
 }  // namespace vorelan::bench

@@ -10,14 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/vorelan_server_unit.h"
-#include "tests/app/fake_platform.h"
+#include "tests/support/form_harness.h"
+#include "tests/support/message_capture.h"
 
 namespace vorelan::bench {
 
@@ -34,27 +34,23 @@ class TBenchServer {
   using TOnStart = std::function<void(TArticles_Form&)>;
 
   // The window for ArticleCount articles. Only one window exists at a time:
-  // asking for another size replaces it. Name goes into the directory's name.
-  static TBenchServer& For(const std::string& Name, int ArticleCount, const TOnStart& OnStart = {});
+  // asking for another size replaces it.
+  static TBenchServer& For(int ArticleCount, const TOnStart& OnStart = {});
 
-  ~TBenchServer();
-
-  TArticles_Form& Window() { return *Form; }
+  TArticles_Form& Window() { return *fHarness.Form; }
   const std::vector<std::string>& Codes() const { return fCodes; }
   double FileMB() const;
   // Error reports are counted, not shown: nothing measured should report.
-  int Errors = 0;
+  int Errors() const { return static_cast<int>(fLog.Errors().size()); }
 
  private:
-  TBenchServer(const std::string& Name, int ArticleCount);
+  explicit TBenchServer(int ArticleCount);
 
   int fCount;
-  std::filesystem::path fDir;
-  std::filesystem::path fPrevious;
   std::vector<std::string> fCodes;
-  testing_app::TFakeUdp fUdp;
-  testing_app::TFakeTimerFactory fTimers;
-  std::unique_ptr<TArticles_Form> Form;
+  // Declared first, so that it outlives the window.
+  testing::MessageCapture fLog;
+  testing::TFormHarness fHarness;
 };
 
 // Codes spread over the whole catalogue, so reads do not all stop early.

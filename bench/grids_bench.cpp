@@ -28,7 +28,7 @@ struct TGrid {
 
 void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
   // One catalogue at a time: the benchmarks are registered count by count.
-  bench::TBenchServer& server = bench::TBenchServer::For("grids", Count);
+  bench::TBenchServer& server = bench::TBenchServer::For(Count);
   TArticles_Form& form = server.Window();
   const TCommand* command = FindCommand(Grid.Keyword);
   if (command == nullptr) {
@@ -55,7 +55,7 @@ void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
   }
   State.counters["reply_MB"] = static_cast<double>(replyBytes) / 1e6;
   State.counters["heap_peak_MB"] = static_cast<double>(peakBytes) / 1e6;
-  State.counters["errors"] = server.Errors;
+  State.counters["errors"] = server.Errors();
 }
 
 // 1000 changes waiting for the client 10.0.0.1.

@@ -25,7 +25,7 @@ using bench::PeakSince;
 using bench::Report;
 using bench::TBenchServer;
 
-TBenchServer& ServerFor(int ArticleCount) { return TBenchServer::For("stock", ArticleCount); }
+TBenchServer& ServerFor(int ArticleCount) { return TBenchServer::For(ArticleCount); }
 
 void BM_ArticleScan(benchmark::State& state) {
   TBenchServer& server = ServerFor(static_cast<int>(state.range(0)));

@@ -6,8 +6,6 @@
 // first use and removed at exit.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,22 +17,14 @@
 #include "log/ltrace_unit.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/catalogue_generator.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorelan {
 namespace {
 
-namespace fs = std::filesystem;
-
+// The generated catalogues, made once each in one temporary folder.
 class TBenchFolder {
  public:
-  TBenchFolder()
-      : fDir(fs::temp_directory_path() / ("vorelan-store-bench-" + std::to_string(::getpid()))) {
-    fs::create_directories(fDir);
-  }
-  ~TBenchFolder() {
-    std::error_code ec;
-    fs::remove_all(fDir, ec);
-  }
   // The generated catalogue of Count articles (made once).
   const std::string& Catalogue(int Count) {
     auto it = fFiles.find(Count);
@@ -45,7 +35,7 @@ class TBenchFolder {
   }
 
  private:
-  fs::path fDir;
+  testing::TTempDir fDir;
   std::map<int, std::string> fFiles;
 };
 
@@ -85,7 +75,8 @@ void BM_Load(benchmark::State& state) {
     store.reset();  // destruction saves the catalogue: not part of loading
     state.ResumeTiming();
   }
-  state.counters["file_MB"] = static_cast<double>(fs::file_size(Folder().Catalogue(count))) / 1e6;
+  state.counters["file_MB"] =
+      static_cast<double>(std::filesystem::file_size(Folder().Catalogue(count))) / 1e6;
   state.counters["store_MB"] = (rssAfter - rssBefore) / 1024;
   state.counters["VmRSS_MB"] = rssAfter / 1024;
   state.counters["VmHWM_MB"] = StatusKB("VmHWM") / 1024;

@@ -1,39 +1,24 @@
-// A main window started on a small catalogue in a temporary working
-// directory, with its messages captured: ./trace.txt is written in that
-// directory and error boxes are recorded instead of shown.
+// The app tests' fixture: a main window started on a small catalogue in a
+// working directory of its own, with its messages captured: ./trace.txt is
+// written in that directory and error boxes are recorded instead of shown.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/larticle_record.h"
 #include "app/vorelan_server_dispatcher.h"
 #include "app/vorelan_server_unit.h"
-#include "log/ltrace_unit.h"
-#include "tests/app/fake_platform.h"
+#include "tests/support/form_harness.h"
+#include "tests/support/message_capture.h"
 #include "text/lstring_manager_unit.h"
 
-namespace vorelan::testing_app {
-
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-inline void WriteWholeFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+namespace vorelan::testing {
 
 // A moment of local time, for setting the window's clock.
 inline TClock::TTimePoint LocalTime(int year, int month, int day, int hour, int minute,
@@ -62,47 +47,16 @@ inline std::string ValidCip13(const std::string& TwelveDigits) {
 class ArticleFormTest : public ::testing::Test {
  protected:
   // ACatalogue is written as ./Data/Articles.xml; a non-empty ABarCodesFile
-  // as ./Data/NewBarCodes.txt before start-up.
+  // as ./Data/NewBarCodes.txt before start-up. What start-up reports is
+  // cleared, so a test sees only its own messages.
   void Start(const std::string& ACatalogue, const std::string& ABarCodesFile = "") {
-    namespace fs = std::filesystem;
-    char pattern[] = "/tmp/vorelan-articles-test-XXXXXX";
-    fDir = mkdtemp(pattern);
-    fPrevious = fs::current_path();
-    fs::current_path(fDir);
-    fs::create_directories("Data");
-    WriteWholeFile("Data/Parametres.ini", "[general]\r\nArticlesServerPort=0\r\n");
-    WriteWholeFile("Data/Articles.xml", ACatalogue);
-    if (!ABarCodesFile.empty()) WriteWholeFile("Data/NewBarCodes.txt", ABarCodesFile);
-
-    M->SetTraceMemo(&Trace);
-    M->SetTraceFileName("./trace.txt");
-    M->SetErrorBoxHook([this](const std::string& text) { Errors.push_back(text); });
-
-    Form = std::make_unique<TArticles_Form>(&Udp, Timers);
-    Form->Clock.SetFixed(std::chrono::system_clock::from_time_t(1717200000));
+    Harness.WriteData("Articles.xml", ACatalogue);
+    if (!ABarCodesFile.empty()) Harness.WriteData("NewBarCodes.txt", ABarCodesFile);
     std::string reason;
-    ASSERT_TRUE(Form->FormCreate(reason)) << reason;
-    Trace.Clear();
-    Errors.clear();
-  }
-
-  void TearDown() override {
-    if (Form) Form->FormClose();
-    Form.reset();
-    M->SetTraceMemo(nullptr);
-    M->SetTraceFileName(CONST_TRACE_FILENAME);
-    M->SetErrorBoxHook(nullptr);
-    if (!fDir.empty()) {
-      std::filesystem::current_path(fPrevious);
-      std::error_code ignored;
-      std::filesystem::remove_all(fDir, ignored);
-    }
-  }
-
-  // Registers a client of the general or production grid by address.
-  TPairStringStringList& AddClient(TGrilleUpdatesList& Lists, const std::string& Address) {
-    const int index = Lists.Add(std::make_unique<TPairStringStringList>(Address));
-    return *Lists.GetItem(index);
+    ASSERT_TRUE(Harness.Start(reason, std::chrono::system_clock::from_time_t(1717200000)))
+        << reason;
+    Form = Harness.Form.get();
+    Messages.Clear();
   }
 
   // Runs the command table's handler for Keyword, as Dispatch does, without
@@ -112,6 +66,12 @@ class ArticleFormTest : public ::testing::Test {
     const TCommand* command = FindCommand(Keyword);
     EXPECT_NE(command, nullptr) << Keyword;
     return command ? command->Handler(*Form, {Keyword, Msg, SrcIP}) : "";
+  }
+
+  // Registers a client of the general or production grid by address.
+  TPairStringStringList& AddClient(TGrilleUpdatesList& Lists, const std::string& Address) {
+    const int index = Lists.Add(std::make_unique<TPairStringStringList>(Address));
+    return *Lists.GetItem(index);
   }
 
   std::string Get(const std::string& Path) { return Form->ArticlesXMLDBMgr->Get(Path, -1); }
@@ -128,15 +88,12 @@ class ArticleFormTest : public ::testing::Test {
     return stop == std::string::npos ? "" : saved.substr(start, stop + end.size() - start);
   }
 
-  TMemo Trace;
-  std::vector<std::string> Errors;
-  TFakeUdp Udp;
-  TFakeTimerFactory Timers;
-  std::unique_ptr<TArticles_Form> Form;
-
- private:
-  std::filesystem::path fDir;
-  std::filesystem::path fPrevious;
+  // Declared first, so it outlives the window (its close may report) and
+  // writes ./trace.txt in the window's directory.
+  MessageCapture Messages{"./trace.txt"};
+  TFormHarness Harness;
+  // The started window, owned by the harness; null before Start.
+  TArticles_Form* Form = nullptr;
 };
 
-}  // namespace vorelan::testing_app
+}  // namespace vorelan::testing

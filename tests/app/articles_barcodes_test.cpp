@@ -9,7 +9,7 @@
 
 #include "tests/app/article_form_fixture.h"
 
-namespace vorelan::testing_app {
+namespace vorelan::testing {
 namespace {
 
 class ArticlesBarcodesTest : public ArticleFormTest {
@@ -79,7 +79,7 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
   }
   EXPECT_EQ(prod.ValStringList, prodEntries);
   EXPECT_TRUE(general.ValStringList.empty());
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
   EXPECT_EQ(TraceFile(),
             "---Warning---\r\nVorelan_Server.AddBarCode : mauvais code CIP : PARA01\r\n");
   // The history is replaced whole: no temporary file is left beside it.
@@ -116,11 +116,10 @@ TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
            {";123", "Vorelan_Server.AddBarCode : erreur, article inexistant : "},
        }) {
     SCOPED_TRACE(c.request);
-    Errors.clear();
-    Trace.Clear();
+    Messages.Clear();
     const std::string catalogue = SavedCatalogue();
     EXPECT_EQ(Form->AddBarCode(c.request), "ok");
-    EXPECT_EQ(Errors, std::vector<std::string>{c.error});
+    EXPECT_EQ(Messages.Errors(), std::vector<std::string>{c.error});
     EXPECT_NE(TraceFile().find("----------ERROR----------\r\n" + c.error + "\r\n"),
               std::string::npos);
     EXPECT_EQ(SavedCatalogue(), catalogue);
@@ -145,7 +144,7 @@ TEST_F(ArticlesBarcodesTest, UnwritableHistoryIsReportedAndLeavesNoTemporaryFile
   EXPECT_EQ(Form->AddBarCode(CodeDash + ";1"), "ok");
   EXPECT_EQ(BarCodes(CodeDash), "1");
   EXPECT_EQ(
-      Errors,
+      Messages.Errors(),
       std::vector<std::string>{
           "Vorelan_Server.AddBarCode : ecriture impossible du fichier : ./Data/NewBarCodes.txt"});
   int files = 0;
@@ -174,11 +173,11 @@ TEST_F(ArticlesBarcodesTest, Cip13IsSetOrReplacedWhenThirteenLong) {
                                         "      </stats>\r\n"
                                         "      <cip13>ABCDEFGHIJKLM</cip13>\r\n"
                                         "    </article>\r\n");
-  EXPECT_TRUE(Errors.empty());
-  EXPECT_EQ(Trace.Text(), "Ajout CIP13 3400000000002 pour article " + CodeList +
-                              "\r\n"
-                              "Ajout CIP13 ABCDEFGHIJKLM pour article " +
-                              CodeDash + "\r\n");
+  EXPECT_TRUE(Messages.Errors().empty());
+  EXPECT_EQ(Messages.Trace().Text(), "Ajout CIP13 3400000000002 pour article " + CodeList +
+                                         "\r\n"
+                                         "Ajout CIP13 ABCDEFGHIJKLM pour article " +
+                                         CodeDash + "\r\n");
   EXPECT_TRUE(prod.ValStringList.empty());
   EXPECT_TRUE(general.ValStringList.empty());
   EXPECT_EQ(History(), "OLD;1\r\nOLD;2\r\n");
@@ -200,18 +199,17 @@ TEST_F(ArticlesBarcodesTest, RefusedCip13ChangesNothing) {
             "Vorelan_Server.AddCip13 : erreur, article inexistant : " + CodeAbsent},
        }) {
     SCOPED_TRACE(c.request);
-    Errors.clear();
+    Messages.Clear();
     const std::string catalogue = SavedCatalogue();
     EXPECT_EQ(Form->AddCip13(c.request), "ok");
-    EXPECT_EQ(Errors, std::vector<std::string>{c.error});
+    EXPECT_EQ(Messages.Errors(), std::vector<std::string>{c.error});
     EXPECT_EQ(SavedCatalogue(), catalogue);
   }
   EXPECT_EQ(Get(Entete(CodeList) + ".cip13"), "3400000000001");
   EXPECT_EQ(Get("articles.article.code"), CodeDash + ";" + CodeList + ";" + CodeBare + ";PARA01");
 
   // A code that is not a CIP code is only warned about.
-  Errors.clear();
-  Trace.Clear();
+  Messages.Clear();
   EXPECT_EQ(Form->AddCip13("PARA01;3400000000003"), "ok");
   EXPECT_EQ(Get(Entete("PARA01") + ".cip13"), "3400000000003");
   EXPECT_EQ(TraceFile(),
@@ -251,4 +249,4 @@ TEST_F(ArticlesBarcodesTest, RequestLogShowsTheRequestAndItsReply) {
 }
 
 }  // namespace
-}  // namespace vorelan::testing_app
+}  // namespace vorelan::testing

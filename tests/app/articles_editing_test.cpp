@@ -9,7 +9,7 @@
 
 #include "tests/app/article_form_fixture.h"
 
-namespace vorelan::testing_app {
+namespace vorelan::testing {
 namespace {
 
 class ArticlesEditingTest : public ArticleFormTest {
@@ -83,8 +83,8 @@ TEST_F(ArticlesEditingTest, NewCodeCreatesACompleteRecordSavesItAndTellsEveryGen
   EXPECT_EQ(till.ValStringList, expected);
   EXPECT_EQ(office.ValStringList, expected);
   EXPECT_TRUE(prod.ValStringList.empty());
-  EXPECT_TRUE(Errors.empty());
-  EXPECT_EQ(Trace.Count(), 0) << Trace.Text();
+  EXPECT_TRUE(Messages.Errors().empty());
+  EXPECT_EQ(Messages.Trace().Count(), 0) << Messages.Trace().Text();
 }
 
 TEST_F(ArticlesEditingTest, UpdateOfAnExistingArticleRewritesItsFieldsAndKeepsTheRest) {
@@ -99,7 +99,7 @@ TEST_F(ArticlesEditingTest, UpdateOfAnExistingArticleRewritesItsFieldsAndKeepsTh
   EXPECT_EQ(Get(Entete(CodeA) + ".cip13"), "3400930000017");
   EXPECT_EQ(Get("articles.article.code"), CodeA + ";" + CodeB + ";" + CodeTwice + ";" + CodeTwice);
   EXPECT_NE(SavedArticle(CodeA).find("<prix_vente>2,50</prix_vente>"), std::string::npos);
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 // Each rule that fails reports at its own level with the offending value, and
@@ -147,19 +147,18 @@ TEST_F(ArticlesEditingTest, FailedValueChecksReportAndStillStoreWhatWasReceived)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
-    Trace.Clear();
-    Errors.clear();
+    Messages.Clear();
     EXPECT_EQ(Form->UpdateArticle(c.request), "ok");
     const std::string code = SM->GetField(c.request, 1, ';');
     EXPECT_EQ(Get(Entete(code) + "." + c.field), c.stored);
     if (c.report.empty()) {
-      EXPECT_EQ(Trace.Count(), 0) << Trace.Text();
-      EXPECT_TRUE(Errors.empty());
+      EXPECT_EQ(Messages.Trace().Count(), 0) << Messages.Trace().Text();
+      EXPECT_TRUE(Messages.Errors().empty());
     } else if (c.error) {
-      EXPECT_EQ(Errors, std::vector<std::string>{c.report});
+      EXPECT_EQ(Messages.Errors(), std::vector<std::string>{c.report});
       EXPECT_EQ(TraceFile(), "\r\n----------ERROR----------\r\n" + c.report + "\r\n");
     } else {
-      EXPECT_TRUE(Errors.empty());
+      EXPECT_TRUE(Messages.Errors().empty());
       EXPECT_EQ(TraceFile(), "---Warning---\r\n" + c.report + "\r\n");
     }
   }
@@ -168,14 +167,15 @@ TEST_F(ArticlesEditingTest, FailedValueChecksReportAndStillStoreWhatWasReceived)
 TEST_F(ArticlesEditingTest, WrongFieldCountIsReportedAndTheFieldsThereAreAreStored) {
   // Six fields: no barcode, so "-" is stored.
   EXPECT_EQ(Form->UpdateArticle(CodeNew + ";SIX CHAMPS SEULEMENT;1;2;2;1"), "ok");
-  EXPECT_EQ(Errors, std::vector<std::string>{"TArticles_Form.UpdateArticle : il faut 7 champs"});
+  EXPECT_EQ(Messages.Errors(),
+            std::vector<std::string>{"TArticles_Form.UpdateArticle : il faut 7 champs"});
   EXPECT_EQ(Get(Entete(CodeNew) + ".code_barre"), "-");
 
   // A ";" inside the designation makes eight fields: what follows shifts by one.
-  Errors.clear();
+  Messages.Clear();
   EXPECT_EQ(Form->UpdateArticle(CodeB + ";SPASFON;LYOC;2;3;1,5;1;99"), "ok");
-  ASSERT_FALSE(Errors.empty());
-  EXPECT_EQ(Errors.front(), "TArticles_Form.UpdateArticle : il faut 7 champs");
+  ASSERT_FALSE(Messages.Errors().empty());
+  EXPECT_EQ(Messages.Errors().front(), "TArticles_Form.UpdateArticle : il faut 7 champs");
   EXPECT_EQ(Form->BuildArticleInfo(CodeB), CodeB + ";SPASFON;LYOC;2,00;3;1,5;1");
 }
 
@@ -206,7 +206,7 @@ TEST_F(ArticlesEditingTest, InfoArticleAnswersSevenFieldsWhateverTheCatalogueHol
     SCOPED_TRACE(c.code);
     EXPECT_EQ(Form->BuildArticleInfo(c.code), c.reply);
   }
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave) {
@@ -222,7 +222,7 @@ TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave
   EXPECT_EQ(Form->DeleteArticle(CodeNew), "ok");
   EXPECT_EQ(till.ValStringList, (std::vector<std::string>{CodeTwice + ";del", CodeTwice + ";del"}));
   EXPECT_EQ(Get("articles.article.code"), CodeA + ";" + CodeB);
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 
   EXPECT_EQ(SavedCatalogue(), before);
   Form->Timer2Timer();
@@ -232,11 +232,11 @@ TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave
 TEST_F(ArticlesEditingTest, DeleteWithAnEmptyCodeIsReportedAndRemovesNothing) {
   // An empty code names no article, not even one stored with an empty code.
   EXPECT_EQ(Form->UpdateArticle(";SANS CODE DU TOUT;1;2;2;1;"), "ok");
-  Trace.Clear();
-  Errors.clear();
+  Messages.Clear();
   TPairStringStringList& till = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
   EXPECT_EQ(Form->DeleteArticle(""), "ok");
-  EXPECT_EQ(Errors, std::vector<std::string>{"TArticles_Form.DeleteArticle: bad code :"});
+  EXPECT_EQ(Messages.Errors(),
+            std::vector<std::string>{"TArticles_Form.DeleteArticle: bad code :"});
   EXPECT_EQ(TraceFile(),
             "\r\n----------ERROR----------\r\nTArticles_Form.DeleteArticle: bad code :\r\n");
   EXPECT_TRUE(till.ValStringList.empty());
@@ -268,4 +268,4 @@ TEST_F(ArticlesEditingTest, RequestLogShowsTheUpdateAndItsReply) {
 }
 
 }  // namespace
-}  // namespace vorelan::testing_app
+}  // namespace vorelan::testing

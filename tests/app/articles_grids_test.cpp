@@ -7,7 +7,7 @@
 
 #include "tests/app/article_form_fixture.h"
 
-namespace vorelan::testing_app {
+namespace vorelan::testing {
 namespace {
 
 using std::nullopt;
@@ -56,7 +56,7 @@ class ArticleGridsTest : public ArticleFormTest {
 TEST_F(ArticleGridsTest, EmptyCatalogueAnswersTheEmptyTextForEveryGrid) {
   Start(Catalogue({}));
   for (const char* grid : kGrids) EXPECT_EQ(Handle(grid), "") << grid;
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticleGridsTest, EveryGridHasItsFieldsPerRowInDocumentOrder) {
@@ -78,7 +78,7 @@ TEST_F(ArticleGridsTest, EveryGridHasItsFieldsPerRowInDocumentOrder) {
   EXPECT_EQ(Form->GrilleArticles,
             (std::vector<std::string>{"3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18",
                                       "3400930000002;EFFERALGAN 1G CPR 8;1,50;2,90"}));
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 // An article without a designation element, or with an empty price, keeps
@@ -106,9 +106,9 @@ TEST_F(ArticleGridsTest, AnArticleLackingAFieldNeverShiftsTheOthersValues) {
        "Vorelan_Server.FirstLoadGrilleArticles:" + kCountError + " 3 2 3 2"},
   };
   for (const TCase& c : cases) {
-    Errors.clear();
+    Messages.Clear();
     EXPECT_EQ(Handle(kGrids[c.Grid]), c.Reply) << kGrids[c.Grid];
-    EXPECT_EQ(Errors, std::vector<std::string>{c.Error}) << kGrids[c.Grid];
+    EXPECT_EQ(Messages.Errors(), std::vector<std::string>{c.Error}) << kGrids[c.Grid];
     EXPECT_NE(TraceFile().find("----------ERROR----------\r\n" + c.Error + "\r\n"),
               std::string::npos)
         << TraceFile();
@@ -130,7 +130,7 @@ TEST_F(ArticleGridsTest, DesignationsAreCutAfter53BytesExceptOnTheSite) {
       "A;" + d53 + ";-;B;" + std::string(53, 'E') + "..;-;C;" + std::string(52, 'G') + "..;-");
   EXPECT_EQ(Form->BuildGrilleArticlesPourSite("10.0.0.1"),
             "A;" + d53 + ";2,00;B;" + d54 + ";2,00;C;" + accented + ";2,00");
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 // A ";" stored inside a value would make every client read one field too
@@ -140,8 +140,9 @@ TEST_F(ArticleGridsTest, ASemicolonInsideAValueCannotShiftTheRows) {
   Start(Catalogue(
       {Article("A", "CREME;50ML", "1,00", "2,00"), Article("B", "BAUME", "3,00", "4,00")}));
   EXPECT_EQ(Form->BuildGrilleArticlesPourSite("x"), "A;CREME,50ML;2,00;B;BAUME;4,00");
-  EXPECT_EQ(Errors, std::vector<std::string>{
-                        "Vorelan_Server.BuildGrilleArticlesPourSite : " + kCountError + " 2 3 2"});
+  EXPECT_EQ(Messages.Errors(),
+            std::vector<std::string>{"Vorelan_Server.BuildGrilleArticlesPourSite : " + kCountError +
+                                     " 2 3 2"});
 }
 
 TEST_F(ArticleGridsTest, RequestLogShowsStartAndEndLinesAndTheBarCountsTheArticles) {
@@ -173,7 +174,7 @@ TEST_F(ArticleGridsTest, RequestLogShowsStartAndEndLinesAndTheBarCountsTheArticl
     EXPECT_EQ(lines, expected) << c.Keyword;
     EXPECT_EQ(Form->Controls.ProgressBar1.Max(), 2) << c.Keyword;
   }
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticleGridsTest, UpdateRepliesAnswerEachAddressesPendingEntriesOnce) {
@@ -201,7 +202,7 @@ TEST_F(ArticleGridsTest, UpdateRepliesAnswerEachAddressesPendingEntriesOnce) {
             "A;ALPHA PRODUIT;1,00;3,00;A;del");
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.2"), "A;del");
   EXPECT_EQ(Addresses(general), (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticleGridsTest, GeneralAndProductionClientsRegisterSeparately) {
@@ -223,7 +224,7 @@ TEST_F(ArticleGridsTest, GeneralAndProductionClientsRegisterSeparately) {
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLESTELSUN", "", "10.0.0.8"), "");
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLESTELSUN", "", "10.0.0.7"), "A;111-222");
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.8"), "A;del");
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 // The editing commands feed the lists: a client sees an update it did not
@@ -241,4 +242,4 @@ TEST_F(ArticleGridsTest, ArticleUpdatesReachRegisteredClientsOnly) {
 }
 
 }  // namespace
-}  // namespace vorelan::testing_app
+}  // namespace vorelan::testing

@@ -10,7 +10,7 @@
 
 #include "tests/app/article_form_fixture.h"
 
-namespace vorelan::testing_app {
+namespace vorelan::testing {
 namespace {
 
 using TFields = std::vector<std::pair<std::string, std::string>>;
@@ -119,11 +119,11 @@ TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) 
       "AUTRE Stats.depuis_un_mois ne doit pas etre vide",
   };
   EXPECT_EQ(Log(), expected);
-  EXPECT_EQ(Trace.Count(), 1);
-  EXPECT_EQ(Trace.Line(0), "Analyse physique du fichier");
+  EXPECT_EQ(Messages.Trace().Count(), 1);
+  EXPECT_EQ(Messages.Trace().Line(0), "Analyse physique du fichier");
   EXPECT_EQ(Form->Controls.ProgressBar1.Max(), 14);
   EXPECT_EQ(Form->Controls.ProgressBar1.Position(), 14);
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 
   struct Repair {
     std::string code, field, value;
@@ -179,9 +179,9 @@ TEST_F(ArticlesMaintenanceTest, ListingWritesCodeDesignationAndSalePriceOfEveryA
   EXPECT_EQ(listing.Line(0), "INCOMPLET;PARFAIT;15,00");
   EXPECT_EQ(listing.Line(10), "ESPACE;DEUX  MOTS ;15,00");
   EXPECT_EQ(listing.Line(13), "AUTRE;;");
-  EXPECT_EQ(Trace.Line(0), "INCOMPLET;PARFAIT;15,00");
+  EXPECT_EQ(Messages.Trace().Line(0), "INCOMPLET;PARFAIT;15,00");
   EXPECT_EQ(Form->Controls.ProgressBar1.Max(), 14);
 }
 
 }  // namespace
-}  // namespace vorelan::testing_app
+}  // namespace vorelan::testing

@@ -9,7 +9,7 @@
 
 #include "tests/app/article_form_fixture.h"
 
-namespace vorelan::testing_app {
+namespace vorelan::testing {
 namespace {
 
 // One article with its code attribute and leaf, and whatever else is given.
@@ -58,7 +58,7 @@ TEST_F(ArticlesStockTest, StatisticsBatchWritesCompleteGroupsOnlyAndFillsEmptyCo
 
   EXPECT_EQ(Form->UpdateStatsArticles("A1;9;9;9"), "ok");  // four fields: no group
   EXPECT_EQ(Stats("A1", "nb_fact"), "0");
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticlesStockTest, StatisticsListLeavesOutOnlyTheExactTextZero) {
@@ -66,14 +66,14 @@ TEST_F(ArticlesStockTest, StatisticsListLeavesOutOnlyTheExactTextZero) {
   // The duplicates have no depuis_un_an: give both one so the columns match.
   Form->ArticlesXMLDBMgr->Put(Entete("DUP") + ".stats.depuis_un_an=4");
   EXPECT_EQ(Form->BuildStatsArticles(), "B-2.x;00;C3;0,0;DUP;4;DUP;4");
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticlesStockTest, StatisticsListWithAMissingCounterReportsTheCountsAndAnswersEmpty) {
   EXPECT_EQ(Form->BuildStatsArticles(), "");
   const std::string error =
       "TArticles_Form.BuildStatsArticles: pb de structure nb code 5 <> nb Stats 3";
-  ASSERT_EQ(Errors, std::vector<std::string>{error});
+  ASSERT_EQ(Messages.Errors(), std::vector<std::string>{error});
   EXPECT_NE(TraceFile().find(error + "\r\n"), std::string::npos);
 }
 
@@ -108,7 +108,7 @@ TEST_F(ArticlesStockTest, ScanOrReassignmentOfAnEmptyUnknownOrSharedCodeChangesN
                 Get("articles.article.stats.reaffecte_le"),
             before);
   EXPECT_EQ(ArticleCount(), 5);
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticlesStockTest, ReassignedArticleStaysInStockForTheDayAndLeavesItTheNextDay) {
@@ -133,7 +133,7 @@ TEST_F(ArticlesStockTest, ReassignedArticleStaysInStockForTheDayAndLeavesItTheNe
   EXPECT_EQ(Form->BuildStockArticles(), "C3");
   Form->Clock.SetFixed(LocalTime(2024, 3, 7, 23, 0));
   EXPECT_EQ(Form->BuildStockArticles(), "");
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticlesStockTest, ReassignmentDateThatNamesNoDayLeavesTheArticleInStock) {
@@ -145,20 +145,20 @@ TEST_F(ArticlesStockTest, ReassignmentDateThatNamesNoDayLeavesTheArticleInStock)
        {Case{"35/01/2024", true}, Case{"12/15/2023", true}, Case{"29/02/2023", true},
         Case{"2024-03-01", false}, Case{"1/3/2024", false}, Case{"", false}}) {
     SCOPED_TRACE(c.value);
-    Trace.Clear();
+    Messages.Clear();
     Form->ArticlesXMLDBMgr->Put(Entete("A1") + ".stats.reaffecte_le=" + EscapePathValue(c.value));
     EXPECT_EQ(Form->BuildStockArticles(), "A1;C3");
     EXPECT_EQ(Stats("A1", "en_stock"), "oui");
     if (c.traced) {
-      EXPECT_EQ(Trace.LastLine(),
+      EXPECT_EQ(Messages.Trace().LastLine(),
                 "TArticles_Form.BuildStockArticles : date de reaffectation invalide, article "
                 "laisse en stock : A1 " +
                     c.value);
     } else {
-      EXPECT_EQ(Trace.Count(), 0);
+      EXPECT_EQ(Messages.Trace().Count(), 0);
     }
+    EXPECT_TRUE(Messages.Errors().empty());
   }
-  EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(ArticlesStockTest, RequestsAreLoggedWithTheirOkReply) {
@@ -181,4 +181,4 @@ TEST_F(ArticlesStockTest, StockAndStatsButtons) {
 }
 
 }  // namespace
-}  // namespace vorelan::testing_app
+}  // namespace vorelan::testing

@@ -3,92 +3,46 @@
 #include "app/vorelan_server_unit.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
 #include "tests/app/article_form_fixture.h"
-#include "tests/app/fake_platform.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/form_harness.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
 
-namespace vorelan {
+namespace vorelan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_app::LocalTime;
-using testing_app::ReadWholeFile;
-using testing_app::TFakeTimerFactory;
-using testing_app::TFakeUdp;
-using testing_app::WriteWholeFile;
-
-// Captures the message log for one test and restores it afterwards.
-class TCapturedLog {
- public:
-  explicit TCapturedLog(const fs::path& traceFile) {
-    M->SetTraceMemo(&Trace);
-    M->SetTraceFileName(traceFile.string());
-    M->SetErrorBoxHook([this](const std::string& text) { Errors.push_back(text); });
-  }
-  ~TCapturedLog() {
-    M->SetTraceMemo(nullptr);
-    M->SetTraceFileName(CONST_TRACE_FILENAME);
-    M->SetErrorBoxHook(nullptr);
-  }
-  TMemo Trace;
-  std::vector<std::string> Errors;
-};
-
-// A working directory of its own, entered for the test and left afterwards,
-// since the server reads and writes relative to it.
-class TWorkDir {
- public:
-  TWorkDir() {
-    char pattern[] = "/tmp/vorelan-app-test-XXXXXX";
-    Path = mkdtemp(pattern);
-    fPrevious = fs::current_path();
-    fs::current_path(Path);
-  }
-  ~TWorkDir() {
-    fs::current_path(fPrevious);
-    std::error_code ignored;
-    fs::remove_all(Path, ignored);
-  }
-  // Every file under the directory with its size and content, to prove that
-  // nothing was written.
-  std::vector<std::pair<std::string, std::string>> Snapshot() const {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : fs::recursive_directory_iterator(Path)) {
-      files.emplace_back(entry.path().string(),
-                         entry.is_regular_file() ? ReadWholeFile(entry.path()) : "<dir>");
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-  fs::path Path;
-
- private:
-  fs::path fPrevious;
-};
 
 constexpr const char* kCatalogue =
     "<catalogue><articles><article code=\"3400930000001\"><code>3400930000001</code>"
     "<designation>DOLIPRANE 500MG CPR 16</designation></article></articles></catalogue>";
 
-void WriteData(const std::string& ini, bool withCatalogue = true) {
-  fs::create_directories("Data");
-  WriteWholeFile("Data/Parametres.ini", ini);
-  if (withCatalogue) WriteWholeFile("Data/Articles.xml", kCatalogue);
+// Every file under Dir with its content, to prove that nothing was written.
+std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& Dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(Dir)) {
+    files.emplace_back(entry.path().string(),
+                       entry.is_regular_file() ? ReadWholeFile(entry.path()) : "<dir>");
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 // --- The request log ---------------------------------------------------------
 
 // The window started on a one-article catalogue, its request log emptied and
 // its clock set, so each test reads only the lines its requests add.
-class DispatcherTest : public testing_app::ArticleFormTest {
+class DispatcherTest : public ArticleFormTest {
  protected:
   void SetUp() override {
     Start(kCatalogue);
@@ -115,7 +69,7 @@ TEST_F(DispatcherTest, ProbeLineGrowsByOneDashUpToHundredCharactersThenStartsAga
   while (Requests().Count() == 1) OnReceiveArticles("test", "", "10.0.0.5");
   EXPECT_EQ(Requests().Line(0), first + std::string(100 - first.size(), '-'));
   EXPECT_EQ(Requests().Line(1), first);
-  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(DispatcherTest, ProbeAfterAnotherRequestStartsItsOwnLine) {
@@ -130,16 +84,16 @@ TEST_F(DispatcherTest, UnknownKeywordIsReportedAndAnswersEmpty) {
   for (const std::string id : {"FOO", "TEST", "grillearticles", ""}) {
     SCOPED_TRACE(id);
     Requests().Clear();
-    Errors.clear();
+    Messages.Clear();
     EXPECT_EQ(OnReceiveArticles(id, "x", "10.0.0.5"), "");
     ASSERT_EQ(Requests().Count(), 2);
     EXPECT_EQ(Requests().Line(0), "-- " + Stamp + " -- ID " + id + " MSG x");
     EXPECT_EQ(Requests().Line(1), "-- " + Stamp + " -- Reponse : ");
     const std::string error = "Vorelan_Server.onReceiveArticles : Id non reconnu :" +
                               (id.empty() ? std::string() : " " + id);
-    ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], error);
-    EXPECT_EQ(Trace.LastLine(), error);
+    ASSERT_EQ(Messages.Errors().size(), 1u);
+    EXPECT_EQ(Messages.Errors()[0], error);
+    EXPECT_EQ(Messages.Trace().LastLine(), error);
   }
 }
 
@@ -167,9 +121,9 @@ TEST_F(DispatcherTest, TheTableHoldsEveryKeywordOnceInOrder) {
   for (const TCommand& command : CommandTable()) {
     keywords.push_back(command.Keyword);
     EXPECT_EQ(FindCommand(command.Keyword), &command) << command.Keyword;
-    Errors.clear();
+    Messages.Clear();
     OnReceiveArticles(command.Keyword, "", "10.0.0.5");
-    for (const std::string& error : Errors) {
+    for (const std::string& error : Messages.Errors()) {
       EXPECT_EQ(error.find("onReceiveArticles"), std::string::npos) << command.Keyword << error;
     }
   }
@@ -213,9 +167,9 @@ TEST_F(DispatcherTest, ClearButtonEmptiesTheLog) {
 // Start-up refuses to serve without a catalogue; a window that has none
 // still logs each request, runs no operation and answers it "".
 TEST(DispatchWithoutCatalogue, NoOperationRunsAndEachRequestIsReportedAndAnsweredEmpty) {
-  testing::MessageCapture capture;
-  testing_app::TFakeUdp udp;
-  testing_app::TFakeTimerFactory timers;
+  MessageCapture capture;
+  FakeUDPComponent udp;
+  FakeTimerFactory timers;
   TArticles_Form form(&udp, timers);
   form.Clock.SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
   const std::string stamp = "03/02/2024 04:05:06";
@@ -242,30 +196,33 @@ TEST(DispatchWithoutCatalogue, NoOperationRunsAndEachRequestIsReportedAndAnswere
 
 // --- Start-up, save timer, close ---------------------------------------------
 
+// Each start-up in a harness of its own: a fresh directory, socket and
+// timers; Settings replaces ./Data/Parametres.ini.
 class FormCreateTest : public ::testing::Test {
  protected:
-  FormCreateTest() : Log(fs::temp_directory_path() / "vorelan-formcreate-trace.txt") {}
-  TWorkDir Dir;
-  TCapturedLog Log;
-  TFakeUdp Udp;
-  TFakeTimerFactory Timers;
+  static void WriteData(TFormHarness& Harness, const std::string& Settings,
+                        bool WithCatalogue = true) {
+    Harness.WriteData("Parametres.ini", Settings);
+    if (WithCatalogue) Harness.WriteData("Articles.xml", kCatalogue);
+  }
+  MessageCapture Messages;
 };
 
 TEST_F(FormCreateTest, StartsOnTheConfiguredPort) {
-  WriteData("[ general ]\r\nArticlesServerPort = 7123 = x\r\n");
-  WriteWholeFile("Data/NewBarCodes.txt", "3401234567890\r\n3409876543210\r\n");
-  TArticles_Form form(&Udp, Timers);
-  form.Clock.SetFixed(LocalTime(2024, 12, 31, 23, 59, 58));
+  TFormHarness harness;
+  WriteData(harness, "[ general ]\r\nArticlesServerPort = 7123 = x\r\n");
+  harness.WriteData("NewBarCodes.txt", "3401234567890\r\n3409876543210\r\n");
   std::string reason;
-  ASSERT_TRUE(form.FormCreate(reason)) << reason;
+  ASSERT_TRUE(harness.Start(reason, LocalTime(2024, 12, 31, 23, 59, 58))) << reason;
+  const TArticles_Form& form = *harness.Form;
   EXPECT_EQ(Articles_Form, &form);
   EXPECT_EQ(form.Controls.Label1.Caption(), "date du lancement : 31/12/2024 23:59:58");
-  ASSERT_FALSE(Udp.ListenedPorts.empty());
-  EXPECT_EQ(Udp.ListenedPorts[0], 7123);
+  ASSERT_FALSE(harness.Udp.ListenCalls().empty());
+  EXPECT_EQ(harness.Udp.ListenCalls()[0], 7123);
   ASSERT_EQ(form.Controls.Articles_Memo.Count(), 1);
   EXPECT_EQ(form.Controls.Articles_Memo.Line(0), "listening on port 7123");
   EXPECT_EQ(form.AddedBarCodes, (std::vector<std::string>{"3401234567890", "3409876543210"}));
-  EXPECT_TRUE(Log.Errors.empty());
+  EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(FormCreateTest, MissingOrNonIntegerPortGivesASystemChosenPort) {
@@ -278,67 +235,65 @@ TEST_F(FormCreateTest, MissingOrNonIntegerPortGivesASystemChosenPort) {
                         Case{"[general]\nARTICLESSERVERPORT=7000\n", "listening on port "},
                         Case{"[general]\nArticlesServerPort=+5\n", "listening on port +5"}}) {
     SCOPED_TRACE(c.ini);
-    WriteData(c.ini);
-    Udp.ListenedPorts.clear();
-    Log.Errors.clear();
-    TArticles_Form form(&Udp, Timers);
+    TFormHarness harness;
+    WriteData(harness, c.ini);
+    Messages.Clear();
     std::string reason;
-    ASSERT_TRUE(form.FormCreate(reason)) << reason;
-    ASSERT_FALSE(Udp.ListenedPorts.empty());
-    EXPECT_EQ(Udp.ListenedPorts[0], 0);
-    EXPECT_EQ(form.Controls.Articles_Memo.Line(0), c.logged);
-    EXPECT_FALSE(Log.Errors.empty());  // the settings reader says why
+    ASSERT_TRUE(harness.Start(reason)) << reason;
+    ASSERT_FALSE(harness.Udp.ListenCalls().empty());
+    EXPECT_EQ(harness.Udp.ListenCalls()[0], 0);
+    EXPECT_EQ(harness.Form->Controls.Articles_Memo.Line(0), c.logged);
+    EXPECT_FALSE(Messages.Errors().empty());  // the settings reader says why
   }
 }
 
 TEST_F(FormCreateTest, PortOutsideTheUdpRangeRefusesToStart) {
   for (const std::string value : {"65536", "-1", "99999999999", "999999999999999999"}) {
     SCOPED_TRACE(value);
-    WriteData("[general]\nArticlesServerPort=" + value + "\n");
-    Udp.ListenedPorts.clear();
-    TArticles_Form form(&Udp, Timers);
+    TFormHarness harness;
+    WriteData(harness, "[general]\nArticlesServerPort=" + value + "\n");
     std::string reason;
-    EXPECT_FALSE(form.FormCreate(reason));
+    EXPECT_FALSE(harness.Start(reason));
     EXPECT_NE(reason.find("ArticlesServerPort"), std::string::npos) << reason;
     EXPECT_NE(reason.find(value), std::string::npos) << reason;
-    EXPECT_TRUE(Udp.ListenedPorts.empty());
+    EXPECT_TRUE(harness.Udp.ListenCalls().empty());
   }
-  WriteData("[general]\nArticlesServerPort=65535\n");
-  TArticles_Form form(&Udp, Timers);
+  TFormHarness harness;
+  WriteData(harness, "[general]\nArticlesServerPort=65535\n");
   std::string reason;
-  EXPECT_TRUE(form.FormCreate(reason)) << reason;
-  EXPECT_EQ(Udp.ListenedPorts.back(), 65535);
+  EXPECT_TRUE(harness.Start(reason)) << reason;
+  EXPECT_EQ(harness.Udp.ListenCalls().back(), 65535);
 }
 
 TEST_F(FormCreateTest, UnloadableCatalogueStopsStartUpAndWritesNothing) {
   for (const std::string& catalogue : {std::string(), std::string("<articles><unclosed>")}) {
     SCOPED_TRACE(catalogue);
-    fs::remove_all("Data");
-    WriteData("[general]\nArticlesServerPort=7123\n", false);
-    if (!catalogue.empty()) WriteWholeFile("Data/Articles.xml", catalogue);
-    const auto before = Dir.Snapshot();
-    TArticles_Form form(&Udp, Timers);
+    TFormHarness harness;
+    WriteData(harness, "[general]\nArticlesServerPort=7123\n", false);
+    if (!catalogue.empty()) harness.WriteData("Articles.xml", catalogue);
+    const auto before = Snapshot(harness.Dir.Path());
     std::string reason;
-    EXPECT_FALSE(form.FormCreate(reason));
+    EXPECT_FALSE(harness.Start(reason));
     EXPECT_NE(reason.find("./Data/Articles.xml"), std::string::npos) << reason;
-    EXPECT_TRUE(Udp.ListenedPorts.empty());
-    form.FormClose();
-    EXPECT_EQ(Dir.Snapshot(), before);
+    EXPECT_TRUE(harness.Udp.ListenCalls().empty());
+    harness.Form->FormClose();
+    EXPECT_EQ(Snapshot(harness.Dir.Path()), before);
   }
 }
 
 TEST_F(FormCreateTest, SaveTimerAndCloseRewriteTheCatalogue) {
-  WriteData("[general]\nArticlesServerPort=7123\n");
-  TArticles_Form form(&Udp, Timers);
+  TFormHarness harness;
+  WriteData(harness, "[general]\nArticlesServerPort=7123\n");
   std::string reason;
-  ASSERT_TRUE(form.FormCreate(reason)) << reason;
+  ASSERT_TRUE(harness.Start(reason)) << reason;
+  TArticles_Form& form = *harness.Form;
   ASSERT_FALSE(form.Timer2 == nullptr);
   EXPECT_EQ(form.Timer2->Interval(), 60000);
   EXPECT_TRUE(form.Timer2->Enabled());
 
   // The fixture is one line without declaration; a save writes the
   // catalogue's own layout, which starts with the declaration.
-  static_cast<testing_app::TFakeTimer*>(form.Timer2.get())->Fire();
+  static_cast<FakeTimer*>(form.Timer2.get())->Fire();
   const std::string saved = ReadWholeFile("Data/Articles.xml");
   EXPECT_EQ(saved.rfind("<?xml", 0), 0u) << saved;
   EXPECT_NE(saved.find("DOLIPRANE 500MG CPR 16"), std::string::npos);
@@ -350,4 +305,4 @@ TEST_F(FormCreateTest, SaveTimerAndCloseRewriteTheCatalogue) {
 }
 
 }  // namespace
-}  // namespace vorelan
+}  // namespace vorelan::testing

@@ -1,20 +1,18 @@
 #include "tests/support/message_capture.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-
 #include "log/ltrace_unit.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorelan::testing {
 
-MessageCapture::MessageCapture() {
-  fTraceFile = (std::filesystem::temp_directory_path() /
-                ("vorelan-trace-" + std::to_string(::getpid()) + ".txt"))
-                   .string();
+MessageCapture::MessageCapture(const std::string& TraceFile) {
+  std::string traceFile = TraceFile;
+  if (traceFile.empty()) {
+    fDir = std::make_unique<TTempDir>();
+    traceFile = (*fDir / "trace.txt").string();
+  }
   M->SetTraceMemo(&fTrace);
-  M->SetTraceFileName(fTraceFile);
+  M->SetTraceFileName(traceFile);
   M->SetErrorBoxHook([this](const std::string& text) { fErrors.push_back(text); });
 }
 
@@ -22,8 +20,6 @@ MessageCapture::~MessageCapture() {
   M->SetTraceMemo(nullptr);
   M->SetErrorBoxHook(nullptr);
   M->SetTraceFileName(CONST_TRACE_FILENAME);
-  std::error_code ec;
-  std::filesystem::remove(fTraceFile, ec);
 }
 
 std::vector<std::string> MessageCapture::Warnings() const {

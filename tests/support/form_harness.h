@@ -1,0 +1,40 @@
+// The main window started as the program starts it, for the app tests and
+// the benchmarks: in a fresh working directory of its own holding
+// ./Data/Parametres.ini (port 0) and the files the caller writes, on the fake
+// socket and timers. At the end the window is closed (saving the catalogue
+// inside that directory) and the directory removed.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/vorelan_clock.h"
+#include "app/vorelan_server_unit.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace vorelan::testing {
+
+class TFormHarness {
+ public:
+  // Enters the fresh directory and writes the settings.
+  TFormHarness();
+  ~TFormHarness();
+  TFormHarness(const TFormHarness&) = delete;
+  TFormHarness& operator=(const TFormHarness&) = delete;
+
+  // Writes Text as ./Data/<Name> (the catalogue is "Articles.xml").
+  void WriteData(const std::string& Name, const std::string& Text) const;
+  // Builds the window and runs its start-up, its clock fixed at FixedNow
+  // when given. False, with the reason, when start-up refuses.
+  bool Start(std::string& Reason, std::optional<TClock::TTimePoint> FixedNow = std::nullopt);
+
+  TTempDir Dir{TDirUse::AsCurrent};
+  FakeUDPComponent Udp;
+  FakeTimerFactory Timers;
+  // Null until Start.
+  std::unique_ptr<TArticles_Form> Form;
+};
+
+}  // namespace vorelan::testing

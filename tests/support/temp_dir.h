@@ -1,0 +1,39 @@
+// A fresh temporary directory for one test or benchmark, optionally made the
+// current directory (the server reads and writes ./Data and ./trace.txt), and
+// removed with everything in it at the end; and whole-file reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vorelan::testing {
+
+// Whether a TTempDir becomes the current directory while it lives.
+enum class TDirUse { Aside, AsCurrent };
+
+class TTempDir {
+ public:
+  // A new empty directory under the system's temporary folder. AsCurrent:
+  // entered now, and the previous current directory is restored at the end.
+  explicit TTempDir(TDirUse Use = TDirUse::Aside);
+  // Leaves it if entered, gives back write permission a test may have taken
+  // away, and removes it with its content.
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return fPath; }
+  // A path inside the directory.
+  std::filesystem::path operator/(const std::filesystem::path& Name) const { return fPath / Name; }
+
+ private:
+  std::filesystem::path fPath;
+  std::filesystem::path fPrevious;  // empty unless entered
+};
+
+// The whole content of a file, byte for byte; "" when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& Path);
+// Replaces a file's content with Text, byte for byte.
+void WriteWholeFile(const std::filesystem::path& Path, const std::string& Text);
+
+}  // namespace vorelan::testing
