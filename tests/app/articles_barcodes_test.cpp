@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/app/article_form_fixture.h"
+#include "tests/support/catalogue_generator.h"
 
 namespace vorelan::testing {
 namespace {
@@ -22,20 +23,11 @@ class ArticlesBarcodesTest : public ArticleFormTest {
     // CodeDash has no barcode yet ("-"), CodeList two, CodeBare no
     // code_barre element at all; "PARA01" is not a CIP code.
     Start(
-        "<catalogue><articles>"
-        "<article code=\"" +
-            CodeDash + "\"><code>" + CodeDash +
-            "</code>"
-            "<code_barre>-</code_barre><stats><nb_fact>0</nb_fact></stats></article>"
-            "<article code=\"" +
-            CodeList + "\"><code>" + CodeList +
-            "</code>"
-            "<code_barre>91234-555</code_barre><cip13>3400000000001</cip13></article>"
-            "<article code=\"" +
-            CodeBare + "\"><code>" + CodeBare +
-            "</code></article>"
-            "<article code=\"PARA01\"><code>PARA01</code><code_barre>-</code_barre></article>"
-            "</articles></catalogue>",
+        CatalogueText(
+            {ArticleText(CodeDash, "<code_barre>-</code_barre><stats><nb_fact>0</nb_fact></stats>"),
+             ArticleText(CodeList,
+                         "<code_barre>91234-555</code_barre><cip13>3400000000001</cip13>"),
+             ArticleText(CodeBare, ""), ArticleText("PARA01", "<code_barre>-</code_barre>")}),
         "OLD;1\r\nOLD;2\r\n");
   }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/app/article_form_fixture.h"
+#include "tests/support/catalogue_generator.h"
 
 namespace vorelan::testing {
 namespace {
@@ -21,30 +22,19 @@ class ArticlesEditingTest : public ArticleFormTest {
     CodeNew = ValidCip13("340093000009");
     // A: counted sales, one counter empty and one missing, a CIP13 code.
     // B: no poids and no code_barre element. CodeTwice: two articles.
-    Start(
-        "<catalogue><articles>"
-        "<article code=\"" +
-        CodeA + "\"><code>" + CodeA +
-        "</code>"
-        "<designation>DOLIPRANE 500MG CPR 16</designation><prix_achat>1,20</prix_achat>"
-        "<prix_vente>2,18</prix_vente><coeff>1,8</coeff><poids>0,05</poids>"
-        "<code_barre>-</code_barre><cip13>3400930000017</cip13>"
-        "<stats><nb_fact>12</nb_fact><depuis_un_an>5</depuis_un_an><depuis_six_mois/>"
-        "<en_stock>oui</en_stock></stats></article>"
-        "<article code=\"" +
-        CodeB + "\"><code>" + CodeB +
-        "</code>"
-        "<designation>SPASFON LYOC 80MG</designation><prix_achat>2,00</prix_achat>"
-        "<prix_vente>3,50</prix_vente><coeff>1,75</coeff></article>"
-        "<article code=\"" +
-        CodeTwice + "\"><code>" + CodeTwice +
-        "</code>"
-        "<designation>PREMIER DOUBLON</designation></article>"
-        "<article code=\"" +
-        CodeTwice + "\"><code>" + CodeTwice +
-        "</code>"
-        "<designation>SECOND DOUBLON</designation></article>"
-        "</articles></catalogue>");
+    Start(CatalogueText(
+        {ArticleText(
+             CodeA,
+             "<designation>DOLIPRANE 500MG CPR 16</designation><prix_achat>1,20</prix_achat>"
+             "<prix_vente>2,18</prix_vente><coeff>1,8</coeff><poids>0,05</poids>"
+             "<code_barre>-</code_barre><cip13>3400930000017</cip13>"
+             "<stats><nb_fact>12</nb_fact><depuis_un_an>5</depuis_un_an><depuis_six_mois/>"
+             "<en_stock>oui</en_stock></stats>"),
+         ArticleText(CodeB,
+                     "<designation>SPASFON LYOC 80MG</designation><prix_achat>2,00</prix_achat>"
+                     "<prix_vente>3,50</prix_vente><coeff>1,75</coeff>"),
+         ArticleText(CodeTwice, "<designation>PREMIER DOUBLON</designation>"),
+         ArticleText(CodeTwice, "<designation>SECOND DOUBLON</designation>")}));
   }
 
   std::string CodeA, CodeB, CodeTwice, CodeNew;

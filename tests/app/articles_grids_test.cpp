@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/app/article_form_fixture.h"
+#include "tests/support/catalogue_generator.h"
 
 namespace vorelan::testing {
 namespace {
@@ -16,22 +17,16 @@ using TOpt = std::optional<std::string>;
 // One article; a field left out has no element at all.
 std::string Article(const std::string& Code, TOpt Designation, TOpt PrixAchat, TOpt PrixVente,
                     TOpt CodeBarre = "-", TOpt DepuisUnAn = "0") {
-  std::string xml = "<article code=\"" + Code + "\"><code>" + Code + "</code>";
+  std::string inner;
   auto leaf = [&](const char* name, const TOpt& value) {
-    if (value) xml += std::string("<") + name + ">" + *value + "</" + name + ">";
+    if (value) inner += std::string("<") + name + ">" + *value + "</" + name + ">";
   };
   leaf("designation", Designation);
   leaf("prix_achat", PrixAchat);
   leaf("prix_vente", PrixVente);
   leaf("code_barre", CodeBarre);
-  if (DepuisUnAn) xml += "<stats><depuis_un_an>" + *DepuisUnAn + "</depuis_un_an></stats>";
-  return xml + "</article>";
-}
-
-std::string Catalogue(const std::vector<std::string>& Articles) {
-  std::string xml = "<catalogue><articles>";
-  for (const std::string& a : Articles) xml += a;
-  return xml + "</articles></catalogue>";
+  if (DepuisUnAn) inner += "<stats><depuis_un_an>" + *DepuisUnAn + "</depuis_un_an></stats>";
+  return ArticleText(Code, inner);
 }
 
 // The five grids by their request keywords.
@@ -54,15 +49,15 @@ class ArticleGridsTest : public ArticleFormTest {
 };
 
 TEST_F(ArticleGridsTest, EmptyCatalogueAnswersTheEmptyTextForEveryGrid) {
-  Start(Catalogue({}));
+  Start(CatalogueText({}));
   for (const char* grid : kGrids) EXPECT_EQ(Handle(grid), "") << grid;
   EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticleGridsTest, EveryGridHasItsFieldsPerRowInDocumentOrder) {
-  Start(Catalogue({Article("3400930000001", "DOLIPRANE 500MG CPR 16", "1,20", "2,18",
-                           "3400930000001-123", "14"),
-                   Article("3400930000002", "EFFERALGAN 1G CPR 8", "1,50", "2,90", "-", "3")}));
+  Start(CatalogueText({Article("3400930000001", "DOLIPRANE 500MG CPR 16", "1,20", "2,18",
+                               "3400930000001-123", "14"),
+                       Article("3400930000002", "EFFERALGAN 1G CPR 8", "1,50", "2,90", "-", "3")}));
   const std::vector<std::string> expected = {
       "3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18;"
       "3400930000002;EFFERALGAN 1G CPR 8;1,50;2,90",
@@ -85,9 +80,9 @@ TEST_F(ArticleGridsTest, EveryGridHasItsFieldsPerRowInDocumentOrder) {
 // its own row with empty values: the following articles keep their prices.
 // The count difference is still reported, with the column reads' counts.
 TEST_F(ArticleGridsTest, AnArticleLackingAFieldNeverShiftsTheOthersValues) {
-  Start(Catalogue({Article("A1", "ALPHA PRODUIT", "1,00", "2,00", "111", "5"),
-                   Article("B2", nullopt, "3,00", "", nullopt, nullopt),
-                   Article("C3", "GAMMA PRODUIT", "5,00", "6,00", "333", "7")}));
+  Start(CatalogueText({Article("A1", "ALPHA PRODUIT", "1,00", "2,00", "111", "5"),
+                       Article("B2", nullopt, "3,00", "", nullopt, nullopt),
+                       Article("C3", "GAMMA PRODUIT", "5,00", "6,00", "333", "7")}));
   struct TCase {
     size_t Grid;
     std::string Reply;
@@ -120,8 +115,8 @@ TEST_F(ArticleGridsTest, DesignationsAreCutAfter53BytesExceptOnTheSite) {
   const std::string d54 = std::string(53, 'E') + "F";
   // "é" is two bytes, at bytes 53 and 54: the cut moves back before it.
   const std::string accented = std::string(52, 'G') + "\xC3\xA9" + "H";
-  Start(Catalogue({Article("A", d53, "1,00", "2,00"), Article("B", d54, "1,00", "2,00"),
-                   Article("C", accented, "1,00", "2,00")}));
+  Start(CatalogueText({Article("A", d53, "1,00", "2,00"), Article("B", d54, "1,00", "2,00"),
+                       Article("C", accented, "1,00", "2,00")}));
   EXPECT_EQ(Form->BuildGrilleArticles("10.0.0.1"), "A;" + d53 + ";1,00;2,00;B;" +
                                                        std::string(53, 'E') + "..;1,00;2,00;C;" +
                                                        std::string(52, 'G') + "..;1,00;2,00");
@@ -137,7 +132,7 @@ TEST_F(ArticleGridsTest, DesignationsAreCutAfter53BytesExceptOnTheSite) {
 // many from there on: it is sent as ",", and the column reads' count
 // difference is still reported.
 TEST_F(ArticleGridsTest, ASemicolonInsideAValueCannotShiftTheRows) {
-  Start(Catalogue(
+  Start(CatalogueText(
       {Article("A", "CREME;50ML", "1,00", "2,00"), Article("B", "BAUME", "3,00", "4,00")}));
   EXPECT_EQ(Form->BuildGrilleArticlesPourSite("x"), "A;CREME,50ML;2,00;B;BAUME;4,00");
   EXPECT_EQ(Messages.Errors(),
@@ -146,8 +141,8 @@ TEST_F(ArticleGridsTest, ASemicolonInsideAValueCannotShiftTheRows) {
 }
 
 TEST_F(ArticleGridsTest, RequestLogShowsStartAndEndLinesAndTheBarCountsTheArticles) {
-  Start(Catalogue({Article("A", "ALPHA PRODUIT", "1,00", "2,00"),
-                   Article("B", "BETA PRODUIT", "3,00", "4,00")}));
+  Start(CatalogueText({Article("A", "ALPHA PRODUIT", "1,00", "2,00"),
+                       Article("B", "BETA PRODUIT", "3,00", "4,00")}));
   TMemo& log = Form->Controls.Articles_Memo;
   const std::string stamp = Form->Clock.NowStamp();
   struct TCase {
@@ -178,7 +173,7 @@ TEST_F(ArticleGridsTest, RequestLogShowsStartAndEndLinesAndTheBarCountsTheArticl
 }
 
 TEST_F(ArticleGridsTest, UpdateRepliesAnswerEachAddressesPendingEntriesOnce) {
-  Start(Catalogue({Article("A", "ALPHA PRODUIT", "1,00", "2,00")}));
+  Start(CatalogueText({Article("A", "ALPHA PRODUIT", "1,00", "2,00")}));
   TGrilleUpdatesList& general = *Form->GrilleArticlesUpdates;
   // A first update request registers the address and answers nothing.
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.1"), "");
@@ -206,7 +201,7 @@ TEST_F(ArticleGridsTest, UpdateRepliesAnswerEachAddressesPendingEntriesOnce) {
 }
 
 TEST_F(ArticleGridsTest, GeneralAndProductionClientsRegisterSeparately) {
-  Start(Catalogue({Article("A", "ALPHA PRODUIT", "1,00", "2,00")}));
+  Start(CatalogueText({Article("A", "ALPHA PRODUIT", "1,00", "2,00")}));
   TGrilleUpdatesList& general = *Form->GrilleArticlesUpdates;
   TGrilleUpdatesList& prod = *Form->GrilleArticlesUpdatesPourProd;
   OnReceiveArticles("GRILLEARTICLESTELSUN", "", "10.0.0.7");
@@ -230,7 +225,7 @@ TEST_F(ArticleGridsTest, GeneralAndProductionClientsRegisterSeparately) {
 // The editing commands feed the lists: a client sees an update it did not
 // make, and a deleted article as its code and "del".
 TEST_F(ArticleGridsTest, ArticleUpdatesReachRegisteredClientsOnly) {
-  Start(Catalogue({Article("3400930000001", "DOLIPRANE 500MG CPR 16", "1,20", "2,18")}));
+  Start(CatalogueText({Article("3400930000001", "DOLIPRANE 500MG CPR 16", "1,20", "2,18")}));
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.1"), "");
   OnReceiveArticles("UPDATEARTICLE", "3400930000001;DOLIPRANE 500MG CPR 16;1,2;2,5;1,5;0,1;-",
                     "10.0.0.2");

@@ -8,30 +8,26 @@
 #include <vector>
 
 #include "tests/app/article_form_fixture.h"
+#include "tests/support/catalogue_generator.h"
 
 namespace vorelan::testing {
 namespace {
 
-// One article with its code attribute and leaf, and whatever else is given.
-std::string Article(const std::string& Code, const std::string& Inner) {
-  return "<article code=\"" + Code + "\"><code>" + Code + "</code>" + Inner + "</article>";
-}
-
 class ArticlesStockTest : public ArticleFormTest {
  protected:
   void SetUp() override {
-    Start("<catalogue><articles>" +
-          Article("A1",
-                  "<designation>ALPHA</designation><stats><nb_fact>1</nb_fact>"
-                  "<depuis_un_an>0</depuis_un_an><en_stock>oui</en_stock></stats>") +
-          Article("B-2.x",
-                  "<designation>BETA</designation><stats><depuis_un_an>00</depuis_un_an>"
-                  "</stats>") +
-          Article("C3",
-                  "<designation>GAMMA</designation><stats><depuis_un_an>0,0</depuis_un_an>"
-                  "<en_stock>oui</en_stock></stats>") +
-          Article("DUP", "<designation>DOUBLON 1</designation>") +
-          Article("DUP", "<designation>DOUBLON 2</designation>") + "</articles></catalogue>");
+    Start(CatalogueText(
+        {ArticleText("A1",
+                     "<designation>ALPHA</designation><stats><nb_fact>1</nb_fact>"
+                     "<depuis_un_an>0</depuis_un_an><en_stock>oui</en_stock></stats>"),
+         ArticleText("B-2.x",
+                     "<designation>BETA</designation><stats><depuis_un_an>00</depuis_un_an>"
+                     "</stats>"),
+         ArticleText("C3",
+                     "<designation>GAMMA</designation><stats><depuis_un_an>0,0</depuis_un_an>"
+                     "<en_stock>oui</en_stock></stats>"),
+         ArticleText("DUP", "<designation>DOUBLON 1</designation>"),
+         ArticleText("DUP", "<designation>DOUBLON 2</designation>")}));
     Form->Clock.SetFixed(LocalTime(2024, 3, 9, 15, 30));
   }
   std::string Stats(const std::string& Code, const std::string& Field) {

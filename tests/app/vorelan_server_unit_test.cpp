@@ -13,6 +13,7 @@
 #include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
 #include "tests/app/article_form_fixture.h"
+#include "tests/support/catalogue_generator.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/form_harness.h"
 #include "tests/support/message_capture.h"
@@ -23,9 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCatalogue =
-    "<catalogue><articles><article code=\"3400930000001\"><code>3400930000001</code>"
-    "<designation>DOLIPRANE 500MG CPR 16</designation></article></articles></catalogue>";
+const std::string kCatalogue = CatalogueText(
+    {ArticleText("3400930000001", "<designation>DOLIPRANE 500MG CPR 16</designation>")});
 
 // Every file under Dir with its content, to prove that nothing was written.
 std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& Dir) {

@@ -5,9 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/server_fixture.h"
-#include "tools/protocol_client.h"
+#include "tests/support/catalogue_generator.h"
 
 namespace vorelan::e2e {
 namespace {
@@ -22,16 +23,16 @@ std::string Code(int i) {
 // Article 7 has no designation and an empty sale price; the others have all
 // their fields.
 std::string GridCatalogue() {
-  std::string xml = "<catalogue><articles>";
+  std::vector<std::string> articles;
   for (int i = 0; i < kArticleCount; ++i) {
-    xml += "<article code=\"" + Code(i) + "\"><code>" + Code(i) + "</code>";
-    if (i != 7) xml += "<designation>PRODUIT NUMERO " + std::to_string(i) + "</designation>";
-    xml += "<prix_achat>1," + std::to_string(10 + i % 90) + "</prix_achat>";
-    xml += i == 7 ? "<prix_vente></prix_vente>"
-                  : "<prix_vente>2," + std::to_string(10 + i % 90) + "</prix_vente>";
-    xml += "<code_barre>-</code_barre></article>";
+    std::string inner;
+    if (i != 7) inner += "<designation>PRODUIT NUMERO " + std::to_string(i) + "</designation>";
+    inner += "<prix_achat>1," + std::to_string(10 + i % 90) + "</prix_achat>";
+    inner += i == 7 ? "<prix_vente></prix_vente>"
+                    : "<prix_vente>2," + std::to_string(10 + i % 90) + "</prix_vente>";
+    articles.push_back(testing::ArticleText(Code(i), inner + "<code_barre>-</code_barre>"));
   }
-  return xml + "</articles></catalogue>";
+  return testing::CatalogueText(articles);
 }
 
 std::string ExpectedGeneralGrid() {
@@ -47,30 +48,21 @@ std::string ExpectedGeneralGrid() {
 class GridsServerTest : public ServerTest {
  protected:
   void SetUp() override { StartServer(GridCatalogue()); }
-
-  client::TRequestResult Request(const std::string& from, const std::string& keyword,
-                                 const std::string& message = "") {
-    client::TRequestOptions options;
-    options.Port = Port;
-    options.TimeoutMs = 5000;
-    options.LocalAddress = from;
-    return client::SendRequest(options, keyword, message);
-  }
 };
 
 TEST_F(GridsServerTest, WholeGridKeepsEveryArticlesOwnValuesAcrossReplyParts) {
-  const auto grid = Request("127.0.0.1", "GRILLEARTICLES");
+  const auto grid = Exchange("GRILLEARTICLES", "", "127.0.0.1");
   ASSERT_TRUE(grid.Ok) << grid.Error;
   ASSERT_GT(grid.Reply.size(), 20000u);  // so it came in parts
   EXPECT_EQ(grid.Reply, ExpectedGeneralGrid());
   // The count difference is reported and the server keeps serving.
-  const std::string trace = ReadFile(Dir.Path() / "trace.txt");
+  const std::string trace = ReadWholeFile(Dir / "trace.txt");
   EXPECT_NE(trace.find("----------ERROR----------\r\n"
                        "Vorelan_Server.FirstLoadGrilleArticles:pb de décompte de champs. "
                        "Grille corrompue. Tailles :  600 599 600 599\r\n"),
             std::string::npos)
       << trace;
-  const auto site = Request("127.0.0.1", "GRILLEARTICLESSITE");
+  const auto site = Exchange("GRILLEARTICLESSITE", "", "127.0.0.1");
   ASSERT_TRUE(site.Ok) << site.Error;
   EXPECT_EQ(site.Reply.rfind(Code(0) + ";PRODUIT NUMERO 0;2,10;" + Code(1) + ";", 0), 0u);
   EXPECT_NE(site.Reply.find(";" + Code(7) + ";;;" + Code(8) + ";PRODUIT NUMERO 8;2,18;"),
@@ -78,23 +70,23 @@ TEST_F(GridsServerTest, WholeGridKeepsEveryArticlesOwnValuesAcrossReplyParts) {
 }
 
 TEST_F(GridsServerTest, UpdateRequestAnswersAnotherClientsChangeOnce) {
-  const auto first = Request("127.0.0.3", "UPDATEGRILLEARTICLES");
+  const auto first = Exchange("UPDATEGRILLEARTICLES", "", "127.0.0.3");
   ASSERT_TRUE(first.Ok) << first.Error;
   EXPECT_EQ(first.Reply, "");
 
   const auto update =
-      Request("127.0.0.1", "UPDATEARTICLE", Code(3) + ";NOUVEAU NOM PRODUIT;1,5;3;1,5;0,2;-");
+      Exchange("UPDATEARTICLE", Code(3) + ";NOUVEAU NOM PRODUIT;1,5;3;1,5;0,2;-", "127.0.0.1");
   ASSERT_TRUE(update.Ok) << update.Error;
   EXPECT_EQ(update.Reply, "ok");
 
-  const auto pending = Request("127.0.0.3", "UPDATEGRILLEARTICLES");
+  const auto pending = Exchange("UPDATEGRILLEARTICLES", "", "127.0.0.3");
   ASSERT_TRUE(pending.Ok) << pending.Error;
   EXPECT_EQ(pending.Reply, Code(3) + ";NOUVEAU NOM PRODUIT;1,50;3,00");
-  const auto again = Request("127.0.0.3", "UPDATEGRILLEARTICLES");
+  const auto again = Exchange("UPDATEGRILLEARTICLES", "", "127.0.0.3");
   ASSERT_TRUE(again.Ok) << again.Error;
   EXPECT_EQ(again.Reply, "");
   // The updating client never registered: it has nothing pending.
-  const auto other = Request("127.0.0.1", "UPDATEGRILLEARTICLES");
+  const auto other = Exchange("UPDATEGRILLEARTICLES", "", "127.0.0.1");
   ASSERT_TRUE(other.Ok) << other.Error;
   EXPECT_EQ(other.Reply, "");
 }

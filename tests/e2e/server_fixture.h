@@ -1,27 +1,26 @@
-// A test fixture around the real server: started headless on a free port in
-// a fresh temporary directory, on the catalogue the test gives, and stopped
-// (by its process id) when the test ends.
+// The end-to-end fixture: the real server, started headless on a free port in
+// a fresh temporary directory on the catalogue the test gives and stopped (by
+// its process id) when the test ends, and the helpers that talk to it as its
+// clients do, each bounded by a timeout.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "tests/support/server_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/udp_peer.h"
+#include "tools/protocol_client.h"
 
 namespace vorelan::e2e {
 
-// The whole content of a file; "" when it cannot be read.
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using testing::ReadWholeFile;
+
+// How long a client waits for a reply, counted again after each part.
+inline constexpr int kReplyTimeoutMs = 5000;
 
 class ServerTest : public ::testing::Test {
  protected:
@@ -36,7 +35,41 @@ class ServerTest : public ::testing::Test {
         << Server.Stdout() << Server.Stderr();
   }
 
-  TTempDir Dir;
+  // One request and its whole reply, sent from the local address From (the
+  // system's choice when empty). Keyword "test" without a message is the
+  // bare probe.
+  client::TRequestResult Exchange(const std::string& Keyword,
+                                  const std::optional<std::string>& Message,
+                                  const std::string& From = "") {
+    client::TRequestOptions options;
+    options.Port = Port;
+    options.TimeoutMs = kReplyTimeoutMs;
+    options.LocalAddress = From;
+    return client::SendRequest(options, Keyword, Message);
+  }
+
+  // The reply text of one request; a request left without reply fails the
+  // test and gives "".
+  std::string Request(const std::string& Keyword, const std::string& Message = "",
+                      const std::string& From = "") {
+    const client::TRequestResult result = Exchange(Keyword, Message, From);
+    EXPECT_TRUE(result.Ok) << Keyword << ": " << result.Error;
+    return result.Reply;
+  }
+
+  // Feeds the datagrams Peer receives to Assembler until the reply is whole;
+  // false when a wait of TimeoutMs brings nothing.
+  static bool ReceiveReply(testing::TUdpPeer& Peer, client::TReplyAssembler& Assembler,
+                           int TimeoutMs = kReplyTimeoutMs) {
+    std::string datagram;
+    for (int datagrams = 0; datagrams < 1000; ++datagrams) {
+      if (!Peer.Receive(datagram, TimeoutMs)) return false;
+      if (Assembler.Feed(datagram) == client::TReplyAssembler::TFeed::Complete) return true;
+    }
+    return false;
+  }
+
+  testing::TTempDir Dir;
   uint16_t Port = 0;
   TServerProcess Server;
 };

@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "tests/e2e/server_fixture.h"
-#include "tools/protocol_client.h"
+#include "tests/support/catalogue_generator.h"
 
 namespace vorelan::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Article(const std::string& Code, const std::string& Inner) {
-  return "<article code=\"" + Code + "\"><code>" + Code + "</code>" + Inner + "</article>";
-}
+using testing::ArticleText;
+using testing::CatalogueText;
 
 // Three sound articles; B has no stats yet.
 std::string StockCatalogue() {
@@ -26,17 +24,11 @@ std::string StockCatalogue() {
       "<designation>PRODUIT</designation><prix_achat>10,00</prix_achat>"
       "<prix_vente>15,00</prix_vente><coeff>1,5</coeff><poids>12</poids>"
       "<code_barre>-</code_barre>";
-  return "<catalogue><articles>" +
-         Article("A", sound +
-                          "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an>"
-                          "<depuis_six_mois>0</depuis_six_mois><depuis_un_mois>0</depuis_un_mois>"
-                          "</stats>") +
-         Article("B", sound) +
-         Article("C", sound +
-                          "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an>"
-                          "<depuis_six_mois>0</depuis_six_mois><depuis_un_mois>0</depuis_un_mois>"
-                          "</stats>") +
-         "</articles></catalogue>";
+  const std::string counters =
+      "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an>"
+      "<depuis_six_mois>0</depuis_six_mois><depuis_un_mois>0</depuis_un_mois></stats>";
+  return CatalogueText({ArticleText("A", sound + counters), ArticleText("B", sound),
+                        ArticleText("C", sound + counters)});
 }
 
 std::string Today() {
@@ -51,15 +43,6 @@ std::string Today() {
 class StockServerTest : public ServerTest {
  protected:
   void SetUp() override { StartServer(StockCatalogue()); }
-
-  std::string Request(const std::string& keyword, const std::string& message = "") {
-    client::TRequestOptions options;
-    options.Port = Port;
-    options.TimeoutMs = 5000;
-    const client::TRequestResult result = client::SendRequest(options, keyword, message);
-    EXPECT_TRUE(result.Ok) << keyword << ": " << result.Error;
-    return result.Reply;
-  }
 };
 
 TEST_F(StockServerTest, StatisticsScansAndStockReachTheClientAndTheSavedFile) {
@@ -75,7 +58,7 @@ TEST_F(StockServerTest, StatisticsScansAndStockReachTheClientAndTheSavedFile) {
 
   ASSERT_TRUE(Server.Terminate());
   EXPECT_EQ(Server.ExitStatus(), 0);
-  const std::string saved = ReadFile(Dir.Path() / "Data" / "Articles.xml");
+  const std::string saved = ReadWholeFile(Dir / "Data" / "Articles.xml");
   EXPECT_NE(saved.find("      <code_barre>-</code_barre>\r\n      <stats>\r\n"
                        "        <nb_fact>1</nb_fact>\r\n        <depuis_un_an>7</depuis_un_an>\r\n"
                        "        <depuis_six_mois>0</depuis_six_mois>\r\n"
@@ -108,23 +91,22 @@ class MaintenanceCommandTest : public ::testing::Test {
   TServerProcess& Process() { return *Runs.back(); }
   fs::path Catalogue() const { return Dir.Path() / "Data" / "Articles.xml"; }
 
-  TTempDir Dir;
+  testing::TTempDir Dir;
   std::vector<std::unique_ptr<TServerProcess>> Runs;
 };
 
 TEST_F(MaintenanceCommandTest, CheckPrintsItsFindingsRepairsAndSaves) {
-  WriteCatalogue("<catalogue><articles>" +
-                 Article("A",
-                         "<designation>DEUX  MOTS</designation><prix_achat>10,00</prix_achat>"
-                         "<prix_vente>15,00</prix_vente><coeff>1,5</coeff><poids>3</poids>"
-                         "<code_barre>-</code_barre><stats><nb_fact>0</nb_fact>"
-                         "<depuis_un_an>0</depuis_un_an><depuis_six_mois>0</depuis_six_mois>"
-                         "<depuis_un_mois>0</depuis_un_mois></stats>") +
-                 "</articles></catalogue>");
+  WriteCatalogue(CatalogueText(
+      {ArticleText("A",
+                   "<designation>DEUX  MOTS</designation><prix_achat>10,00</prix_achat>"
+                   "<prix_vente>15,00</prix_vente><coeff>1,5</coeff><poids>3</poids>"
+                   "<code_barre>-</code_barre><stats><nb_fact>0</nb_fact>"
+                   "<depuis_un_an>0</depuis_un_an><depuis_six_mois>0</depuis_six_mois>"
+                   "<depuis_un_mois>0</depuis_un_mois></stats>")}));
   ASSERT_TRUE(Run("check"));
   EXPECT_EQ(Process().ExitStatus(), 0) << Process().Stderr();
   EXPECT_EQ(Process().Stdout(), "ANALYSE BASE ARTICLES.XML\nA Designation incorrecte DEUX  MOTS\n");
-  EXPECT_NE(ReadFile(Catalogue()).find("      <designation>DEUX MOTS</designation>\r\n"),
+  EXPECT_NE(ReadWholeFile(Catalogue()).find("      <designation>DEUX MOTS</designation>\r\n"),
             std::string::npos);
   EXPECT_EQ(Process().Stderr(), "");
 

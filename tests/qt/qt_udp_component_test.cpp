@@ -1,10 +1,4 @@
 // The QUdpSocket component on 127.0.0.1, against a plain POSIX peer.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
@@ -16,6 +10,7 @@
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/qt_udp_component.h"
 #include "tests/qt/qt_app.h"
+#include "tests/support/udp_peer.h"
 
 namespace vorelan {
 namespace {
@@ -23,52 +18,15 @@ namespace {
 using testing::App;
 using testing::ProcessEventsUntil;
 
-// A loopback UDP socket bound to a free port, closed on scope exit.
-class PosixPeer {
+// A loopback peer of the component, whose replies arrive while the Qt loop
+// runs (the component answers from it).
+class PosixPeer : public testing::TUdpPeer {
  public:
-  PosixPeer() {
-    fFd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fFd, reinterpret_cast<sockaddr*>(&addr), &len);
-    fPort = ntohs(addr.sin_port);
+  void Send(uint16_t port, const std::string& text) { ASSERT_TRUE(SendTo(port, text)); }
+  // Waits up to `ms` for a datagram while running the Qt loop.
+  bool ReceiveWhileLooping(std::string& text, int ms = 2000) {
+    return ProcessEventsUntil([&] { return Receive(text, 0); }, ms);
   }
-  ~PosixPeer() { close(fFd); }
-  uint16_t Port() const { return fPort; }
-
-  void SendTo(uint16_t port, const std::string& text) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    ASSERT_EQ(sendto(fFd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-              static_cast<ssize_t>(text.size()));
-  }
-
-  // Waits up to `ms` while running the Qt loop (the component answers from it).
-  bool Receive(std::string& text, int ms = 2000) {
-    bool got = false;
-    ProcessEventsUntil(
-        [&] {
-          pollfd p{fFd, POLLIN, 0};
-          if (poll(&p, 1, 0) <= 0) return false;
-          std::vector<char> buf(70000);
-          const ssize_t n = recv(fFd, buf.data(), buf.size(), 0);
-          if (n < 0) return false;
-          text.assign(buf.data(), static_cast<size_t>(n));
-          got = true;
-          return true;
-        },
-        ms);
-    return got;
-  }
-
- private:
-  int fFd = -1;
-  uint16_t fPort = 0;
 };
 
 TEST(QtUDPComponent, ReceivesWithSenderAndRepliesToIt) {
@@ -92,9 +50,9 @@ TEST(QtUDPComponent, ReceivesWithSenderAndRepliesToIt) {
   // A long datagram comes whole; an empty one is still a datagram.
   const std::string big(40000, 'x');
   for (const std::string& text : {std::string("test;"), big, std::string()}) {
-    peer.SendTo(udp.LocalPort(), text);
+    peer.Send(udp.LocalPort(), text);
     std::string reply;
-    ASSERT_TRUE(peer.Receive(reply)) << text.size();
+    ASSERT_TRUE(peer.ReceiveWhileLooping(reply)) << text.size();
     EXPECT_EQ(reply, "re:" + text);
   }
   ASSERT_EQ(received.size(), 3u);
@@ -125,7 +83,7 @@ TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
     maxDepth = std::max(maxDepth, depth);
     order.push_back(text);
     if (text == "nest") {
-      for (int i = 1; i <= 4; ++i) peer.SendTo(udp.LocalPort(), "late" + std::to_string(i));
+      for (int i = 1; i <= 4; ++i) peer.Send(udp.LocalPort(), "late" + std::to_string(i));
       const int before = ticks;
       ProcessEventsUntil([&] { return ticks >= before + 5; });
       EXPECT_GE(ticks, before + 5) << "timers stopped during the nested loop";
@@ -137,7 +95,7 @@ TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
     expected.push_back("early" + std::to_string(i));
   expected.push_back("nest");
   for (int i = 1; i <= 4; ++i) expected.push_back("late" + std::to_string(i));
-  for (size_t i = 0; i + 4 < expected.size(); ++i) peer.SendTo(udp.LocalPort(), expected[i]);
+  for (size_t i = 0; i + 4 < expected.size(); ++i) peer.Send(udp.LocalPort(), expected[i]);
   ASSERT_TRUE(ProcessEventsUntil([&] { return order.size() == expected.size(); }));
   EXPECT_EQ(maxDepth, 1);
   EXPECT_EQ(order, expected);
@@ -152,7 +110,7 @@ TEST(QtUDPComponent, ABurstIsHandledWhole) {
   PosixPeer peer;
   // More than one event's worth: the rest must be picked up on later turns.
   const int n = TQtUDPComponent::kMaxDatagramsPerEvent * 3;
-  for (int i = 0; i < n; ++i) peer.SendTo(udp.LocalPort(), "p" + std::to_string(i));
+  for (int i = 0; i < n; ++i) peer.Send(udp.LocalPort(), "p" + std::to_string(i));
   EXPECT_TRUE(ProcessEventsUntil([&] { return count == n; }));
   EXPECT_EQ(count, n);
 }
@@ -162,14 +120,14 @@ TEST(QtUDPComponent, WithoutAHandlerDatagramsAreDroppedAndTheSocketKeepsReading)
   TQtUDPComponent udp;
   ASSERT_TRUE(udp.Listen(0, "127.0.0.1"));
   PosixPeer peer;
-  peer.SendTo(udp.LocalPort(), "dropped1");
-  peer.SendTo(udp.LocalPort(), "dropped2");
+  peer.Send(udp.LocalPort(), "dropped1");
+  peer.Send(udp.LocalPort(), "dropped2");
   ProcessEventsUntil([] { return false; }, 100);
   std::vector<std::string> received;
   udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t) {
     received.push_back(text);
   };
-  peer.SendTo(udp.LocalPort(), "kept");
+  peer.Send(udp.LocalPort(), "kept");
   EXPECT_TRUE(ProcessEventsUntil([&] { return !received.empty(); }));
   ProcessEventsUntil([] { return false; }, 100);
   EXPECT_EQ(received, std::vector<std::string>{"kept"});

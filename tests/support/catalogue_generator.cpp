@@ -169,4 +169,14 @@ std::vector<std::string> TCatalogueGenerator::Codes(int ArticleCount) const {
   return codes;
 }
 
+std::string ArticleText(const std::string& Code, const std::string& Inner) {
+  return "<article code=\"" + Code + "\"><code>" + Code + "</code>" + Inner + "</article>";
+}
+
+std::string CatalogueText(const std::vector<std::string>& Articles) {
+  std::string xml = "<catalogue><articles>";
+  for (const std::string& article : Articles) xml += article;
+  return xml + "</articles></catalogue>";
+}
+
 }  // namespace vorelan::testing

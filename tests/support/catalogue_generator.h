@@ -18,6 +18,12 @@ inline constexpr uint32_t CONST_CATALOGUE_SEED = 20240611;
 // The EAN-13 check digit of the first twelve digits of a code.
 char Ean13CheckDigit(const std::string& TwelveDigits);
 
+// Small catalogues written by hand, on one line: one article with its code
+// attribute and code leaf followed by Inner, and a catalogue of such
+// articles.
+std::string ArticleText(const std::string& Code, const std::string& Inner);
+std::string CatalogueText(const std::vector<std::string>& Articles);
+
 class TCatalogueGenerator {
  public:
   explicit TCatalogueGenerator(uint32_t Seed = CONST_CATALOGUE_SEED) : fSeed(Seed) {}

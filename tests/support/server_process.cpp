@@ -5,17 +5,18 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
+
+#include "tests/support/temp_dir.h"
 
 namespace vorelan::e2e {
 
 namespace fs = std::filesystem;
+using testing::WriteWholeFile;
 using Clock = std::chrono::steady_clock;
 
 std::string ServerPath() { return std::string(VORELAN_BUILD_DIR) + "/vorelan-server"; }
@@ -35,21 +36,11 @@ uint16_t FreeUdpPort() {
   return port;
 }
 
-TTempDir::TTempDir() {
-  char pattern[] = "/tmp/vorelan-e2e-XXXXXX";
-  if (mkdtemp(pattern)) fPath = pattern;
-}
-
-TTempDir::~TTempDir() {
-  std::error_code ignored;
-  if (!fPath.empty()) fs::remove_all(fPath, ignored);
-}
-
 void WriteServerData(const fs::path& dir, uint16_t port, const std::string& catalogue) {
   fs::create_directories(dir / "Data");
-  std::ofstream(dir / "Data/Parametres.ini", std::ios::binary)
-      << "[general]\r\nArticlesServerPort=" << port << "\r\n";
-  if (!catalogue.empty()) std::ofstream(dir / "Data/Articles.xml", std::ios::binary) << catalogue;
+  WriteWholeFile(dir / "Data/Parametres.ini",
+                 "[general]\r\nArticlesServerPort=" + std::to_string(port) + "\r\n");
+  if (!catalogue.empty()) WriteWholeFile(dir / "Data/Articles.xml", catalogue);
 }
 
 TServerProcess::~TServerProcess() {

@@ -17,19 +17,6 @@ std::string ServerPath();
 // A UDP port nobody is bound to right now (the system picks it).
 uint16_t FreeUdpPort();
 
-// A fresh temporary directory, removed with everything in it at the end.
-class TTempDir {
- public:
-  TTempDir();
-  ~TTempDir();
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  const std::filesystem::path& Path() const { return fPath; }
-
- private:
-  std::filesystem::path fPath;
-};
-
 // Writes Data/Parametres.ini (on `port`) and, when not empty, Data/Articles.xml.
 void WriteServerData(const std::filesystem::path& dir, uint16_t port, const std::string& catalogue);
 

@@ -1,10 +1,6 @@
 // The protocol client: request parts, reply assembly, and whole exchanges
 // with a small loopback peer that speaks the server's envelopes.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/udp_peer.h"
 #include "tools/protocol_client.h"
 
 namespace vorelan::client {
@@ -95,37 +92,20 @@ class FakeServer {
  public:
   using Respond = std::function<std::vector<std::string>(const std::string& request)>;
   explicit FakeServer(Respond respond) : fRespond(std::move(respond)) {
-    fFd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fFd, reinterpret_cast<sockaddr*>(&addr), &len);
-    fPort = ntohs(addr.sin_port);
     fThread = std::thread([this] { Run(); });
   }
-  ~FakeServer() {
-    fThread.join();
-    close(fFd);
-  }
-  uint16_t Port() const { return fPort; }
+  ~FakeServer() { fThread.join(); }
+  uint16_t Port() const { return fPeer.Port(); }
   std::string Request() const { return fRequest; }
 
  private:
   void Run() {
     std::vector<std::string> received;
-    std::vector<char> buf(70000);
-    sockaddr_in from{};
+    std::string d;
+    uint16_t from = 0;
     for (;;) {
-      pollfd p{fFd, POLLIN, 0};
-      if (poll(&p, 1, 3000) <= 0) return;
-      socklen_t len = sizeof from;
-      const ssize_t n =
-          recvfrom(fFd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-      if (n < 0) return;
-      received.emplace_back(buf.data(), static_cast<size_t>(n));
-      const std::string& d = received.back();
+      if (!fPeer.Receive(d, 3000, &from)) return;
+      received.push_back(d);
       if (d.rfind("partiel;", 0) == 0) {
         const size_t a = d.find(';', 8), b = d.find(';', a + 1);
         if (std::stoul(d.substr(a + 1, b - a - 1)) != received.size()) continue;
@@ -133,13 +113,11 @@ class FakeServer {
       fRequest = AssembleAsServer(received);
       break;
     }
-    for (const std::string& reply : fRespond(fRequest))
-      sendto(fFd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    for (const std::string& reply : fRespond(fRequest)) fPeer.SendTo(from, reply);
   }
 
   Respond fRespond;
-  int fFd = -1;
-  uint16_t fPort = 0;
+  testing::TUdpPeer fPeer;
   std::thread fThread;
   std::string fRequest;
 };

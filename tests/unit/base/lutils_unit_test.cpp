@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace vorelan {
 namespace {
@@ -78,10 +77,10 @@ TEST(LoadTextLines, EveryLineEndSplitsAndAFinalOneAddsNoEmptyLine) {
       {"", {}},
       {std::string("x\0y", 3), {std::string("x\0y", 3)}},
   };
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("lutils-lines-" + std::to_string(::getpid()) + ".txt");
+  const testing::TTempDir dir;
+  const std::filesystem::path file = dir / "lines.txt";
   for (const Case& c : cases) {
-    std::ofstream(file, std::ios::binary) << c.content;
+    testing::WriteWholeFile(file, c.content);
     std::vector<std::string> lines = {"left over"};
     EXPECT_TRUE(LoadTextLines(file.string(), lines));
     EXPECT_EQ(lines, c.expected) << c.content;

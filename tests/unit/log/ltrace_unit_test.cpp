@@ -2,27 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "log/ltrace_unit.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorelan {
 namespace {
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using vorelan::testing::ReadWholeFile;
 
 // Points the message log at a memo and a trace file of the test's own.
-class MessengerTest : public testing::Test {
+class MessengerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fTraceFile = testing::TempDir() + "/ltrace_unit_test_trace.txt";
-    std::filesystem::remove(fTraceFile);
+    fTraceFile = (fDir / "trace.txt").string();
     M->SetTraceMemo(&fTrace);
     M->SetTraceFileName(fTraceFile);
     M->SetErrorBoxHook([this](const std::string& text) { fBoxes.push_back(text); });
@@ -38,6 +31,7 @@ class MessengerTest : public testing::Test {
     return lines;
   }
 
+  vorelan::testing::TTempDir fDir;
   TMemo fTrace;
   std::string fTraceFile;
   std::vector<std::string> fBoxes;
@@ -69,7 +63,7 @@ TEST_F(MessengerTest, MessAddsOneLineAndWritesNoFile) {
 TEST_F(MessengerTest, WarningAddsTwoLinesAndRewritesTheTraceFile) {
   M->Warning("x");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"---Warning---", "x"}));
-  EXPECT_EQ(ReadFile(fTraceFile), "---Warning---\r\nx\r\n");
+  EXPECT_EQ(ReadWholeFile(fTraceFile), "---Warning---\r\nx\r\n");
   EXPECT_TRUE(fBoxes.empty());
 }
 
@@ -77,7 +71,7 @@ TEST_F(MessengerTest, ErrorAddsThreeLinesSavesThenShowsTheBox) {
   M->Mess("before");
   M->Error("x", "y");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"before", "", "----------ERROR----------", "x y"}));
-  EXPECT_EQ(ReadFile(fTraceFile), "before\r\n\r\n----------ERROR----------\r\nx y\r\n");
+  EXPECT_EQ(ReadWholeFile(fTraceFile), "before\r\n\r\n----------ERROR----------\r\nx y\r\n");
   EXPECT_EQ(fBoxes, std::vector<std::string>{"x y"});
 }
 
@@ -85,7 +79,7 @@ TEST_F(MessengerTest, ClearingTheTraceDropsOldLinesFromTheNextSave) {
   M->Warning("old");
   fTrace.Clear();
   M->Warning("new");
-  EXPECT_EQ(ReadFile(fTraceFile), "---Warning---\r\nnew\r\n");
+  EXPECT_EQ(ReadWholeFile(fTraceFile), "---Warning---\r\nnew\r\n");
 }
 
 TEST_F(MessengerTest, BeforeTheTraceExistsNothingIsRecordedButErrorsStillShow) {

@@ -2,15 +2,13 @@
 // every article would, however the catalogue changes between reads.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "app/larticle_record.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorelan {
 namespace {
@@ -20,34 +18,34 @@ namespace fs = std::filesystem;
 class AttributeIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fFile = fs::temp_directory_path() / ("vorelan-index-" + std::to_string(::getpid()) + ".xml");
     // B twice; the third article carries `code` twice (the first decides);
     // a comment and an element of another name sit among the articles.
-    std::ofstream(fFile, std::ios::binary)
-        << "<catalogue><articles>"
-           "<article code=\"A\"><code>A</code><designation>UN</designation></article>"
-           "<article code=\"B\"><code>B</code><designation>DEUX</designation></article>"
-           "<!-- note --><autre code=\"A\"><designation>AUTRE</designation></autre>"
-           "<article code=\"C\" code=\"B\"><code>C</code><designation>TROIS</designation></article>"
-           "<article code=\"B\"><code>B</code><designation>QUATRE</designation></article>"
-           "</articles></catalogue>";
+    testing::WriteWholeFile(
+        fFile,
+        "<catalogue><articles>"
+        "<article code=\"A\"><code>A</code><designation>UN</designation></article>"
+        "<article code=\"B\"><code>B</code><designation>DEUX</designation></article>"
+        "<!-- note --><autre code=\"A\"><designation>AUTRE</designation></autre>"
+        "<article code=\"C\" code=\"B\"><code>C</code><designation>TROIS</designation></article>"
+        "<article code=\"B\"><code>B</code><designation>QUATRE</designation></article>"
+        "</articles></catalogue>");
     std::string reason;
     Store = TXMLDBManager::Create(fFile.string(), reason);
     ASSERT_TRUE(Store) << reason;
-  }
-  void TearDown() override {
-    Store.reset();
-    fs::remove(fFile);
   }
   std::string Read(const std::string& Code, const std::string& Field) {
     return Store->Get(Entete(Code) + "." + Field, -1);
   }
 
   testing::MessageCapture Messages;
-  std::unique_ptr<TXMLDBManager> Store;
 
  private:
-  fs::path fFile;
+  testing::TTempDir fDir;
+  const fs::path fFile = fDir / "Articles.xml";
+
+ protected:
+  // Declared after the folder: the store saves when it goes.
+  std::unique_ptr<TXMLDBManager> Store;
 };
 
 TEST_F(AttributeIndexTest, ReadsAndWritesFindTheSameArticlesAsAWalk) {

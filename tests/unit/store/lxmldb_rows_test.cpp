@@ -2,7 +2,6 @@
 // counts it gives are exactly those of the column reads, whatever the shape
 // of the catalogue.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
@@ -23,23 +23,19 @@ namespace fs = std::filesystem;
 class TStoreOnText {
  public:
   explicit TStoreOnText(const std::string& Text) {
-    char pattern[] = "/tmp/vorelan-rows-test-XXXXXX";
-    fDir = mkdtemp(pattern);
     const fs::path file = fDir / "Articles.xml";
-    std::ofstream(file, std::ios::binary) << Text;
+    testing::WriteWholeFile(file, Text);
     std::string reason;
     Store = TXMLDBManager::Create(file.string(), reason);
     EXPECT_TRUE(Store) << reason;
   }
-  ~TStoreOnText() {
-    Store.reset();
-    std::error_code ignored;
-    fs::remove_all(fDir, ignored);
-  }
-  std::unique_ptr<TXMLDBManager> Store;
 
  private:
-  fs::path fDir;
+  testing::TTempDir fDir;
+
+ public:
+  // Declared after the folder: the store saves when it goes.
+  std::unique_ptr<TXMLDBManager> Store;
 };
 
 std::vector<std::vector<std::string>> AsTable(const TElementRows& Rows) {

@@ -17,6 +17,7 @@
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/catalogue_generator.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
@@ -26,16 +27,8 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = std::string(VORELAN_FIXTURES_DIR) + "/store/";
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
 
 // What the store prints on standard output while it lives.
 class CoutCapture {
@@ -52,26 +45,12 @@ class CoutCapture {
 // A private folder holding a copy of a catalogue, removed afterwards.
 class StoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fDir = fs::temp_directory_path() /
-           ("vorelan-store-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(fDir);
-    fs::create_directories(fDir);
-    fFile = (fDir / "Articles.xml").string();
-  }
-  void TearDown() override {
-    fStore.reset();
-    std::error_code ec;
-    fs::permissions(fDir, fs::perms::owner_all, ec);
-    fs::remove_all(fDir, ec);
-  }
   TXMLDBManager& Load(const std::string& fixture = "catalogue.xml") {
     fs::copy_file(kFixtures + fixture, fFile, fs::copy_options::overwrite_existing);
     return Reload();
   }
   TXMLDBManager& LoadText(const std::string& text) {
-    WriteBytes(fFile, text);
+    WriteWholeFile(fFile, text);
     return Reload();
   }
   TXMLDBManager& Reload() {
@@ -83,14 +62,15 @@ class StoreTest : public ::testing::Test {
   }
   std::vector<std::string> FolderEntries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(fDir)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(fDir.Path())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
 
   testing::MessageCapture fMessages;
-  fs::path fDir;
-  std::string fFile;
+  testing::TTempDir fDir;
+  std::string fFile = (fDir / "Articles.xml").string();
+  // Declared last: a store saves when it goes, while its folder still exists.
   std::unique_ptr<TXMLDBManager> fStore;
 };
 
@@ -198,7 +178,7 @@ TEST_F(StoreTest, EmptyLeafKeepsItsPlaceOnlyUntilSaved) {
   db.Put(Entete("1") + ".d=");
   EXPECT_EQ(db.Get("articles.article.d", -1), "c");  // empty values at the start are lost
   ASSERT_TRUE(db.Save());
-  EXPECT_NE(ReadBytes(fFile).find("<d></d>"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(fFile).find("<d></d>"), std::string::npos);
   TXMLDBManager& again = Reload();
   EXPECT_EQ(again.Get("articles.article.d", -1), "c");
 }
@@ -265,7 +245,7 @@ TEST_F(StoreTest, NewArticleElementsFollowTheOrderOfTheWrites) {
   EXPECT_EQ(db.Put(e + ".cip13=3400930000035"), "");
   EXPECT_EQ(db.Put(e + ".designation=ASPIRINE 500"), "ok");
   ASSERT_TRUE(db.Save());
-  EXPECT_EQ(ReadBytes(fFile),
+  EXPECT_EQ(ReadWholeFile(fFile),
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<r>\r\n  <articles>\r\n"
             "    <article code=\"3400930000035\">\r\n"
             "      <code>3400930000035</code>\r\n"
@@ -298,7 +278,7 @@ TEST_F(StoreTest, WriteEdgeCases) {
     EXPECT_EQ(db.Put(Entete("1") + ".poids"), "");
     EXPECT_EQ(out.Text(), "Remontée arborescence interdite pour le PUT\n");
     ASSERT_TRUE(db.Save());
-    EXPECT_NE(ReadBytes(fFile).find("      <poids/>\r\n"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(fFile).find("      <poids/>\r\n"), std::string::npos);
   }
   {
     // No element with a name a reader would refuse is ever created.
@@ -318,10 +298,10 @@ TEST_F(StoreTest, DeleteRemovesTheFirstArticleOfACodeAndWaitsForTheSave) {
       "<?xml version=\"1.0\"?><r><articles>"
       "<article code=\"7\"><d>first</d></article><article code=\"8\"><d>other</d></article>"
       "<article code=\"7\"><d>second</d></article></articles></r>");
-  const std::string file = ReadBytes(fFile);
+  const std::string file = ReadWholeFile(fFile);
   EXPECT_EQ(db.Delete(Entete("7")), "");
   EXPECT_EQ(db.Get(Entete("7") + ".d", -1), "second");
-  EXPECT_EQ(ReadBytes(fFile), file);  // only the next save changes the file
+  EXPECT_EQ(ReadWholeFile(fFile), file);  // only the next save changes the file
   db.Delete(Entete("absent"));
   db.Delete(Entete(""));
   EXPECT_EQ(db.Get("articles.article.d", -1), "other;second");
@@ -338,7 +318,7 @@ TEST_F(StoreTest, DeleteRemovesTheFirstArticleOfACodeAndWaitsForTheSave) {
 TEST_F(StoreTest, RoundTripGivesBackTheSameBytes) {
   TXMLDBManager& db = Load();
   ASSERT_TRUE(db.Save());
-  EXPECT_EQ(ReadBytes(fFile), ReadBytes(kFixtures + "catalogue.xml"));
+  EXPECT_EQ(ReadWholeFile(fFile), ReadWholeFile(kFixtures + "catalogue.xml"));
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
 }
 
@@ -347,7 +327,7 @@ TEST_F(StoreTest, GeneratedCatalogueRoundTrips) {
   TXMLDBManager& db = LoadText(text);
   EXPECT_EQ(SM->FieldCount(db.Get("articles.article.code", -1), ';'), 300);
   ASSERT_TRUE(db.Save());
-  EXPECT_EQ(ReadBytes(fFile), text);
+  EXPECT_EQ(ReadWholeFile(fFile), text);
 }
 
 TEST_F(StoreTest, SavedFileAfterWritesMatchesTheExpectedLayout) {
@@ -366,7 +346,7 @@ TEST_F(StoreTest, SavedFileAfterWritesMatchesTheExpectedLayout) {
   db.Put(Entete("Q\"<&") + ".code=" + EscapePathValue("Q\"<&"));
   EXPECT_EQ(db.Put(Entete("3400930000028") + ".stats.en_stock=non"), "ok");
   ASSERT_TRUE(db.Save());
-  EXPECT_EQ(ReadBytes(fFile), ReadBytes(kFixtures + "after_writes.xml"));
+  EXPECT_EQ(ReadWholeFile(fFile), ReadWholeFile(kFixtures + "after_writes.xml"));
   // Saved and loaded again, every path reads the same.
   const std::string paths[] = {"articles.article.code", "articles.article.designation",
                                Entete("Q\"<&") + ".code", "articles.article.stats.en_stock"};
@@ -384,7 +364,7 @@ TEST_F(StoreTest, DeclarationAndAwkwardValuesSurviveASave) {
   }
   db.Put("b-k=" + EscapePathValue("a\tb\nc\"'<&>") + ".x=1");
   ASSERT_TRUE(db.Save());
-  const std::string saved = ReadBytes(fFile);
+  const std::string saved = ReadWholeFile(fFile);
   EXPECT_EQ(saved.substr(0, saved.find("\r\n")),
             "<?xml version=\"1.1\" encoding=\"utf-8\" standalone=\"no\"?>");
   // Values never break the one-line layout of a leaf.
@@ -412,13 +392,13 @@ TEST_F(StoreTest, UnreadableCatalogueGivesAReasonAndWritesNothing) {
     std::string expectInReason;
   };
   const Case cases[] = {
-      {"broken", ReadBytes(kFixtures + "broken.xml"), "ligne 5"},
+      {"broken", ReadWholeFile(kFixtures + "broken.xml"), "ligne 5"},
       {"empty", "", "Articles.xml"},
       {"text", "pas du xml", "Articles.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(fFile, c.bytes);
+    WriteWholeFile(fFile, c.bytes);
     std::string reason;
     {
       std::unique_ptr<TXMLDBManager> store = TXMLDBManager::Create(fFile, reason);
@@ -426,13 +406,13 @@ TEST_F(StoreTest, UnreadableCatalogueGivesAReasonAndWritesNothing) {
     }
     EXPECT_NE(reason.find(fFile), std::string::npos) << reason;
     EXPECT_NE(reason.find(c.expectInReason), std::string::npos) << reason;
-    EXPECT_EQ(ReadBytes(fFile), c.bytes);
+    EXPECT_EQ(ReadWholeFile(fFile), c.bytes);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
   }
   std::string reason;
   EXPECT_EQ(TXMLDBManager::Create((fDir / "absent.xml").string(), reason), nullptr);
   EXPECT_NE(reason.find("absent.xml"), std::string::npos);
-  EXPECT_EQ(TXMLDBManager::Create(fDir.string(), reason), nullptr);
+  EXPECT_EQ(TXMLDBManager::Create(fDir.Path().string(), reason), nullptr);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
   EXPECT_TRUE(fMessages.Errors().empty());
 }
@@ -440,13 +420,13 @@ TEST_F(StoreTest, UnreadableCatalogueGivesAReasonAndWritesNothing) {
 TEST_F(StoreTest, DestructionSavesTheDocument) {
   Load().Put(Entete("A") + ".designation=CHANGÉ");
   fStore.reset();
-  EXPECT_NE(ReadBytes(fFile).find("<designation>CHANGÉ</designation>"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(fFile).find("<designation>CHANGÉ</designation>"), std::string::npos);
 }
 
 TEST_F(StoreTest, SaveThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   TXMLDBManager& db = Load();
   db.Put(Entete("A") + ".designation=CHANGÉ");
-  const std::string old = ReadBytes(fFile);
+  const std::string old = ReadWholeFile(fFile);
   // A file size limit makes writes fail as a full disk would, even for root.
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -462,7 +442,7 @@ TEST_F(StoreTest, SaveThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   ASSERT_EQ(fMessages.Errors().size(), 1u);
   EXPECT_NE(fMessages.Errors()[0].find("TXMLDBManager.Save"), std::string::npos);
   EXPECT_NE(fMessages.Errors()[0].find(fFile), std::string::npos);
-  EXPECT_EQ(ReadBytes(fFile), old);
+  EXPECT_EQ(ReadWholeFile(fFile), old);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
   // The store goes on: the document is unchanged and the next save works.
   EXPECT_EQ(db.Get(Entete("A") + ".designation", -1), "CHANGÉ");
@@ -483,7 +463,7 @@ TEST_F(StoreTest, SaveWhoseRenameFailsReportsAndLeavesNoTemporaryFile) {
   // Once the place is free again, saving works.
   fs::remove_all(fFile);
   EXPECT_TRUE(db.Save());
-  EXPECT_EQ(ReadBytes(fFile), ReadBytes(kFixtures + "catalogue.xml"));
+  EXPECT_EQ(ReadWholeFile(fFile), ReadWholeFile(kFixtures + "catalogue.xml"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The reference table: loading, the six query modes and the reported errors.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "log/ltrace_unit.h"
 #include "tables/ldatabase_unit.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorelan {
 namespace {
@@ -198,8 +198,8 @@ TEST(TMyDatabaseFiles, AnyLineEndAndAnyBytes) {
 // kinds, and loading, sorting and searching must still stay in bounds.
 TEST(TMyDatabaseFiles, MixedKindsSortAndSearchSafely) {
   testing::MessageCapture capture;
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("vorelan_mixed_" + std::to_string(::getpid()) + ".db");
+  const testing::TTempDir dir;
+  const std::filesystem::path file = dir / "mixed.db";
   std::mt19937 random(42);
   std::vector<std::string> values;
   {

@@ -2,12 +2,12 @@
 #include "tables/lini_manager_unit.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
@@ -21,21 +21,13 @@ const std::string kPortError =
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fDir = fs::temp_directory_path() /
-           ("vorelan-ini-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(fDir);
-  }
-  void TearDown() override { fs::remove_all(fDir); }
-
   std::string Write(const std::string& content) {
     const std::string path = (fDir / "Parametres.ini").string();
-    std::ofstream(path, std::ios::binary) << content;
+    testing::WriteWholeFile(path, content);
     return path;
   }
 
-  fs::path fDir;
+  testing::TTempDir fDir;
   MessageCapture fCapture;
 };
 
@@ -195,7 +187,8 @@ TEST_F(IniFileTest, MissingEmptyOrUnreadableFilesAreReportedAndLeaveTheReaderEmp
   };
   const Case cases[] = {
       {missing, "Ini_Manager_Unit:LoadFromFile:Bad filename :  " + missing},
-      {fDir.string(), "Ini_Manager_Unit:LoadFromFile:Bad filename :  " + fDir.string()},
+      {fDir.Path().string(),
+       "Ini_Manager_Unit:LoadFromFile:Bad filename :  " + fDir.Path().string()},
       {Write(""), "Ini_Manager_Unit:LoadFromFile:Fichier ini vide"},
   };
   for (const Case& c : cases) {

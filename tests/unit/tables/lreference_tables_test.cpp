@@ -1,8 +1,6 @@
 // The reference lists read from ".db" tables, as the typed checks use them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,23 +9,14 @@
 
 #include "tables/lreference_tables.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/type_cases.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
 
-struct TypeCase {
-  std::string value;
-  TTypesSimples type;
-  bool expected;
-};
-
-void ExpectAll(std::initializer_list<TypeCase> cases) {
-  for (const TypeCase& c : cases) {
-    EXPECT_EQ(SM->CheckType(c.value, c.type), c.expected)
-        << "\"" << c.value << "\" as type " << static_cast<int>(c.type);
-  }
-}
+using testing::ExpectAll;
 
 // Runs the look-ups in a temporary working directory, with or without the
 // table files, on a fresh list source each test, so each test opens the
@@ -41,25 +30,14 @@ class ReferenceTables : public ::testing::Test {
         {"./Data/Psychotropes.db", "Cip"},
         {"./Data/Stupefiants.db", "Cip"},
     }}));
-    fPrevious = std::filesystem::current_path();
-    fDir = std::filesystem::temp_directory_path() /
-           ("vorelan_checktype_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(fDir);
-    std::filesystem::current_path(fDir);
   }
-  void TearDown() override {
-    SM->SetReferenceLists(nullptr);
-    std::filesystem::current_path(fPrevious);
-    std::filesystem::remove_all(fDir);
-  }
+  void TearDown() override { SM->SetReferenceLists(nullptr); }
   void InstallTables() {
     std::filesystem::copy(std::string(VORELAN_FIXTURES_DIR) + "/db/Data", fDir / "Data");
   }
 
   testing::MessageCapture capture;
-  std::filesystem::path fPrevious;
-  std::filesystem::path fDir;
+  testing::TTempDir fDir{testing::TDirUse::AsCurrent};
 };
 
 TEST_F(ReferenceTables, LooksUpUpperCasedValuesAsWholeEntries) {
@@ -100,7 +78,7 @@ TEST_F(ReferenceTables, LooksUpUpperCasedValuesAsWholeEntries) {
 TEST_F(ReferenceTables, TablesAreReadOnceAndKept) {
   InstallTables();
   EXPECT_TRUE(SM->CheckType("FRANCE", tsCountryName));
-  std::ofstream(fDir / "Data" / "Pays.db", std::ios::trunc) << "Nom Pays\r\nITALIE\r\n";
+  testing::WriteWholeFile(fDir / "Data" / "Pays.db", "Nom Pays\r\nITALIE\r\n");
   EXPECT_TRUE(SM->CheckType("FRANCE", tsCountryName));
   EXPECT_FALSE(SM->CheckType("ITALIE", tsCountryName));
 }

@@ -7,23 +7,13 @@
 #include <vector>
 
 #include "tests/support/message_capture.h"
+#include "tests/support/type_cases.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
 
-struct TypeCase {
-  std::string value;
-  TTypesSimples type;
-  bool expected;
-};
-
-void ExpectAll(std::initializer_list<TypeCase> cases) {
-  for (const TypeCase& c : cases) {
-    EXPECT_EQ(SM->CheckType(c.value, c.type), c.expected)
-        << "\"" << c.value << "\" as type " << static_cast<int>(c.type);
-  }
-}
+using testing::ExpectAll;
 
 TEST(CheckType, TrimsSpacesAndChecksEmptiness) {
   ExpectAll({
