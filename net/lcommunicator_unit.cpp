@@ -168,16 +168,7 @@ bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& 
   }
 
   if (partNumber == "1") DropAssembly(SenderKey);
-  auto it = fIncomingBuffer.find(SenderKey);
-  if (it == fIncomingBuffer.end()) {
-    while (fIncomingBuffer.size() >= fMaxAssemblies) DropOldestAssemblyExcept(SenderKey);
-    TAssembly assembly;
-    assembly.Slots.resize(static_cast<size_t>(count));
-    assembly.Bytes = SenderKey.size() + assembly.Slots.size() * sizeof(std::string);
-    fAssemblyBytes += assembly.Bytes;
-    it = fIncomingBuffer.emplace(SenderKey, std::move(assembly)).first;
-  }
-  TAssembly& assembly = it->second;
+  TAssembly& assembly = AssemblyOf(SenderKey, static_cast<size_t>(count));
   assembly.LastUse = ++fUseClock;
   const long long slotCount = static_cast<long long>(assembly.Slots.size());
 
@@ -209,6 +200,18 @@ bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& 
 
   EnforceAssemblyBytes(SenderKey);
   return false;
+}
+
+TServerCommunicator::TAssembly& TServerCommunicator::AssemblyOf(const std::string& SenderKey,
+                                                                size_t SlotCount) {
+  auto it = fIncomingBuffer.find(SenderKey);
+  if (it != fIncomingBuffer.end()) return it->second;
+  while (fIncomingBuffer.size() >= fMaxAssemblies) DropOldestAssemblyExcept(SenderKey);
+  TAssembly assembly;
+  assembly.Slots.resize(SlotCount);
+  assembly.Bytes = SenderKey.size() + assembly.Slots.size() * sizeof(std::string);
+  fAssemblyBytes += assembly.Bytes;
+  return fIncomingBuffer.emplace(SenderKey, std::move(assembly)).first->second;
 }
 
 void TServerCommunicator::EnforceAssemblyBytes(const std::string& SenderKey) {

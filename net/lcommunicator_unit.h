@@ -98,6 +98,9 @@ class TServerCommunicator {
   // Takes one part datagram; returns true and the joined request in Joined
   // when it completes its sender's assembly.
   bool AssemblePart(const std::string& T, const std::string& SenderKey, std::string& Joined);
+  // The sender's assembly in progress, or a new one of SlotCount empty
+  // slots (the longest waiting ones go first when there are too many).
+  TAssembly& AssemblyOf(const std::string& SenderKey, size_t SlotCount);
   void DropAssembly(const std::string& SenderKey);
   void DropOldestAssemblyExcept(const std::string& SenderKey);
   void EnforceAssemblyBytes(const std::string& SenderKey);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,13 @@ TTempDir::~TTempDir() {
   if (fPath.empty()) return;
   fs::permissions(fPath, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(fPath, ignored);
+}
+
+std::vector<std::string> TTempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fPath)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string ReadWholeFile(const fs::path& Path) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorelan::testing {
 
@@ -25,6 +26,8 @@ class TTempDir {
   const std::filesystem::path& Path() const { return fPath; }
   // A path inside the directory.
   std::filesystem::path operator/(const std::filesystem::path& Name) const { return fPath / Name; }
+  // The names directly inside it, sorted: what a test left behind.
+  std::vector<std::string> Names() const;
 
  private:
   std::filesystem::path fPath;

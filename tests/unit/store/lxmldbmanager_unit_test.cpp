@@ -60,12 +60,6 @@ class StoreTest : public ::testing::Test {
     EXPECT_NE(fStore, nullptr) << reason;
     return *fStore;
   }
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(fDir.Path())) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   testing::MessageCapture fMessages;
   testing::TTempDir fDir;
@@ -319,7 +313,7 @@ TEST_F(StoreTest, RoundTripGivesBackTheSameBytes) {
   TXMLDBManager& db = Load();
   ASSERT_TRUE(db.Save());
   EXPECT_EQ(ReadWholeFile(fFile), ReadWholeFile(kFixtures + "catalogue.xml"));
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+  EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
 }
 
 TEST_F(StoreTest, GeneratedCatalogueRoundTrips) {
@@ -407,13 +401,13 @@ TEST_F(StoreTest, UnreadableCatalogueGivesAReasonAndWritesNothing) {
     EXPECT_NE(reason.find(fFile), std::string::npos) << reason;
     EXPECT_NE(reason.find(c.expectInReason), std::string::npos) << reason;
     EXPECT_EQ(ReadWholeFile(fFile), c.bytes);
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+    EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
   }
   std::string reason;
   EXPECT_EQ(TXMLDBManager::Create((fDir / "absent.xml").string(), reason), nullptr);
   EXPECT_NE(reason.find("absent.xml"), std::string::npos);
   EXPECT_EQ(TXMLDBManager::Create(fDir.Path().string(), reason), nullptr);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+  EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
   EXPECT_TRUE(fMessages.Errors().empty());
 }
 
@@ -443,7 +437,7 @@ TEST_F(StoreTest, SaveThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   EXPECT_NE(fMessages.Errors()[0].find("TXMLDBManager.Save"), std::string::npos);
   EXPECT_NE(fMessages.Errors()[0].find(fFile), std::string::npos);
   EXPECT_EQ(ReadWholeFile(fFile), old);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+  EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
   // The store goes on: the document is unchanged and the next save works.
   EXPECT_EQ(db.Get(Entete("A") + ".designation", -1), "CHANGÉ");
   ASSERT_TRUE(db.Save());
@@ -457,7 +451,7 @@ TEST_F(StoreTest, SaveWhoseRenameFailsReportsAndLeavesNoTemporaryFile) {
   fs::create_directories(fs::path(fFile) / "occupied");
   EXPECT_FALSE(db.Save());
   ASSERT_EQ(fMessages.Errors().size(), 1u);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Articles.xml"});
+  EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
   EXPECT_TRUE(fs::is_directory(fFile));
   EXPECT_EQ(db.Get(Entete("A") + ".designation", -1), "PRÉFIXE SEUL");
   // Once the place is free again, saving works.

@@ -1,7 +1,7 @@
 // Field lists, escaping and string primitives of the toolkit.
 #include <gtest/gtest.h>
 
-#include "log/ltrace_unit.h"
+#include "tests/support/message_capture.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
@@ -81,15 +81,11 @@ TEST(FieldsToStringList, RegroupsFieldsIntoLines) {
 }
 
 TEST(FieldsToStringList, NoListIsReportedAsAnError) {
-  TMemo trace;
-  std::string shown;
-  M->SetTraceMemo(&trace);
-  M->SetTraceFileName(testing::TempDir() + "/fields_trace.txt");
-  M->SetErrorBoxHook([&](const std::string& text) { shown = text; });
+  testing::MessageCapture capture;
   SM->FieldsToStringList("a;b", ';', nullptr, 1);
-  M->SetTraceMemo(nullptr);
-  M->SetErrorBoxHook(nullptr);
-  EXPECT_EQ(shown, "TStringManager.FieldsToStringList:CREE LE STRINGLIST ABRUTI !! ");
+  EXPECT_EQ(
+      capture.Errors(),
+      std::vector<std::string>{"TStringManager.FieldsToStringList:CREE LE STRINGLIST ABRUTI !! "});
 }
 
 TEST(Escaping, EscapeAndUnescapeRoundTrip) {
