@@ -52,9 +52,32 @@ void TMessenger::DoError(const std::string& text) {
   if (fErrorBox) {
     fErrorBox(text);
   } else {
-    std::fprintf(stderr, "ERROR: %s\n", text.c_str());
-    std::fflush(stderr);
+    PrintOnStderr(TStderrPriority::Error, "ERROR: " + text);
   }
+}
+
+void TMessenger::PrintOnStderr(TStderrPriority APriority, std::string_view AText) {
+  // A text from the network may hold a NUL; stderr's readers take text lines,
+  // so the text ends there.
+  AText = AText.substr(0, AText.find('\0'));
+  std::string out;
+  if (fStderrPrefixes) {
+    const std::string prefix = "<" + std::to_string(static_cast<int>(APriority)) + ">";
+    size_t begin = 0;
+    for (;;) {
+      const size_t end = AText.find('\n', begin);
+      out += prefix;
+      out += AText.substr(begin, end == std::string_view::npos ? end : end - begin);
+      out += '\n';
+      if (end == std::string_view::npos) break;
+      begin = end + 1;
+    }
+  } else {
+    out.assign(AText);
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
 }
 
 void TMessenger::Save() {

@@ -80,6 +80,17 @@ class TMessenger {
   using TErrorBoxHook = std::function<void(const std::string&)>;
   void SetErrorBoxHook(TErrorBoxHook hook) { fErrorBox = std::move(hook); }
 
+  // The level of a line printed on stderr, as the system log numbers it.
+  enum class TStderrPriority { Error = 3, Warning = 4, Info = 6 };
+  // When on, each line printed on stderr starts with its level as "<3>",
+  // "<4>" or "<6>": a system log that reads stderr (the journal) then files
+  // the line at that level. Off, the lines are printed as they are.
+  void SetStderrPriorityPrefixes(bool on) { fStderrPrefixes = on; }
+  bool StderrPriorityPrefixes() const { return fStderrPrefixes; }
+  // Prints AText and a newline on stderr at once; with prefixes on, every
+  // line of AText carries APriority's prefix.
+  void PrintOnStderr(TStderrPriority APriority, std::string_view AText);
+
  private:
   void DoMess(const std::string& text);
   void DoWarning(const std::string& text);
@@ -89,6 +100,7 @@ class TMessenger {
   TMemo* fTraceMemo = nullptr;
   std::string fTraceFileName = CONST_TRACE_FILENAME;
   TErrorBoxHook fErrorBox;
+  bool fStderrPrefixes = false;
 };
 
 // The process-wide message log, created before anything else runs.
