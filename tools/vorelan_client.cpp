@@ -29,10 +29,6 @@ void PrintHelp() {
          "A request longer than 20000 characters is sent in numbered parts, and a\n"
          "reply that comes in parts is put back together before it is printed.\n"
          "\n"
-         "  vorelan-client test            the bare probe: sends \"test\", prints \"ok\"\n"
-         "  vorelan-client test \"\"         the request \"test;\" (an empty message)\n"
-         "  vorelan-client INFOARTICLE 3400930000014\n"
-         "\n"
          "Options:\n"
          "  --host H      server address or name (default 127.0.0.1)\n"
          "  --port P      server UDP port (default "
@@ -44,8 +40,17 @@ void PrintHelp() {
          "  --help        show this help\n"
          "  --version     show the version\n"
          "\n"
-         "Exit status: 0 when the reply came, 1 when it did not (timeout, no server,\n"
-         "network error; the reason is printed on stderr), 2 on a usage error.\n";
+         "Examples:\n"
+         "  vorelan-client test\n"
+         "                the bare probe: sends \"test\", prints \"ok\"\n"
+         "  vorelan-client test \"\"\n"
+         "                the request \"test;\" (an empty message)\n"
+         "  vorelan-client --port 47100 INFOARTICLE 3400930000014\n"
+         "                the record of one article\n"
+         "\n"
+         "Exit status:\n"
+         "  0 when the reply came, 1 when it did not (timeout, no server, network\n"
+         "  error; the reason is printed on stderr), 2 on a usage error.\n";
 }
 
 int Usage(const std::string& error) {

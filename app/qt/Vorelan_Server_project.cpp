@@ -1,11 +1,14 @@
-// vorelan-server: the program entry. Reads the options, takes the data
-// directory's lock, starts the main window (with or without its windows) and
-// runs the event loop until the window closes or SIGINT/SIGTERM arrives;
-// either way the catalogue is saved before the process ends.
+// vorelan-server: the program entry. Reads the options, moves into the data
+// directory, takes its lock, starts the main window (with or without its
+// windows) and runs the event loop until the window closes or SIGINT/SIGTERM
+// arrives; either way the catalogue is saved before the process ends. Under a
+// service manager it reports readiness, stopping and watchdog pings, and its
+// stderr lines carry the journal's priority prefixes.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +21,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QtGlobal>
 
 #include "app/data_dir_lock.h"
+#include "app/journal_stream.h"
 #include "app/qt/articles_form_view.h"
+#include "app/qt/service_supervision.h"
 #include "app/qt/trace_form_view.h"
+#include "app/service_notifier.h"
 #include "app/trace_form.h"
 #include "app/vorelan_server_maintenance_run.h"
 #include "app/vorelan_server_unit.h"
@@ -39,28 +46,43 @@ namespace {
 constexpr int kInitialPort = 47100;
 
 constexpr const char* kUsage =
-    "Usage: vorelan-server [--headless]\n"
-    "       vorelan-server --init\n"
-    "       vorelan-server --maintenance check|listing|stock|stats\n"
-    "       vorelan-server --help | --version\n"
+    "Usage: vorelan-server [-C DIR] [--headless]\n"
+    "  or:  vorelan-server [-C DIR] --init\n"
+    "  or:  vorelan-server [-C DIR] --maintenance check|listing|stock|stats\n"
+    "  or:  vorelan-server --help | --version\n"
     "\n"
     "Serves the article catalogue ./Data/Articles.xml over UDP on the port set in\n"
     "./Data/Parametres.ini (section [general], key ArticlesServerPort). Works in the\n"
-    "current directory: reads ./Data/, writes ./Data/Articles.xml and ./trace.txt.\n"
+    "current directory, or in DIR with -C: reads ./Data/, writes ./Data/Articles.xml\n"
+    "and ./trace.txt there. SIGINT or SIGTERM saves the catalogue and exits with\n"
+    "status 0, as closing the main window does.\n"
     "\n"
     "Options:\n"
-    "  --headless       open no window (also the default when there is no display);\n"
-    "                   errors are printed on stderr and never wait\n"
-    "  --init           create ./Data/ with Parametres.ini (port 47100) and an empty\n"
-    "                   catalogue where they are absent, then exit\n"
-    "  --maintenance M  run one maintenance operation on ./Data and exit\n"
-    "                   (check, listing, stock or stats)\n"
-    "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n"
+    "  -C, --data-dir DIR   work in DIR instead of the current directory (the\n"
+    "                       server, --init and --maintenance); a missing DIR is\n"
+    "                       an error\n"
+    "  --headless           open no window (also the default when there is no\n"
+    "                       display); errors are printed on stderr, never wait\n"
+    "  --init               create ./Data/ with Parametres.ini (port 47100) and an\n"
+    "                       empty catalogue where they are absent, then exit\n"
+    "  --maintenance M      run one maintenance operation on ./Data and exit\n"
+    "                       (check, listing, stock or stats)\n"
+    "  --help               show this help and exit\n"
+    "  --version            show the version and exit\n"
     "\n"
-    "SIGINT or SIGTERM saves the catalogue and exits with status 0.\n";
+    "Under systemd:\n"
+    "  Started as a Type=notify service, the server reports itself ready once its\n"
+    "  port is bound, reports stopping on SIGTERM and pings the watchdog when\n"
+    "  WatchdogSec is set. When stderr is the journal, each line printed there\n"
+    "  starts with its priority (<3> error, <4> warning, <6> information).\n"
+    "\n"
+    "Exit status:\n"
+    "  0 after a stop by SIGINT, SIGTERM or the main window, and after --init or\n"
+    "  --maintenance; 1 when the server or a run cannot start or fails; 2 when\n"
+    "  the command line is wrong.\n";
 
 struct TOptions {
+  std::optional<std::string> DataDir;
   bool Headless = false;
   bool Init = false;
   bool Help = false;
@@ -73,7 +95,15 @@ TOptions ParseOptions(int argc, char** argv) {
   TOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--headless") {
+    if (arg == "-C" || arg == "--data-dir") {
+      if (i + 1 >= argc) {
+        options.Error = arg + " needs a directory";
+        break;
+      }
+      options.DataDir = argv[++i];
+    } else if (arg.rfind("--data-dir=", 0) == 0) {
+      options.DataDir = arg.substr(std::strlen("--data-dir="));
+    } else if (arg == "--headless") {
       options.Headless = true;
     } else if (arg == "--init") {
       options.Init = true;
@@ -114,14 +144,36 @@ bool HasDisplay() {
   return false;
 }
 
+// A reason the program cannot go on, on stderr.
+void ReportFailure(const std::string& reason) {
+  M->PrintOnStderr(TMessenger::TStderrPriority::Error, "vorelan-server: " + reason);
+}
+
+// Every file name is relative ("./Data/...", "./trace.txt"), so working in
+// another directory is moving into it before anything else.
+bool EnterDataDirectory(const std::string& dir) {
+  if (chdir(dir.c_str()) == 0) return true;
+  ReportFailure("cannot work in the data directory '" + dir + "': " + std::strerror(errno));
+  return false;
+}
+
+// Qt's own warnings go to stderr with the level Qt gives them, so that the
+// journal files them right.
+void PrintQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  using TPriority = TMessenger::TStderrPriority;
+  const TPriority priority = type == QtCriticalMsg || type == QtFatalMsg ? TPriority::Error
+                             : type == QtWarningMsg                      ? TPriority::Warning
+                                                                         : TPriority::Info;
+  M->PrintOnStderr(priority, text.toStdString());
+}
+
 // Creates what a new installation needs, leaving every existing file alone.
 int RunInit() {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::create_directories(CONST_DATA_DIRNAME, error);
   if (error) {
-    std::fprintf(stderr, "vorelan-server: cannot create %s: %s\n", CONST_DATA_DIRNAME,
-                 error.message().c_str());
+    ReportFailure(std::string("cannot create ") + CONST_DATA_DIRNAME + ": " + error.message());
     return 1;
   }
   struct TNewFile {
@@ -144,7 +196,7 @@ int RunInit() {
     out << file.Content;
     out.close();
     if (!out) {
-      std::fprintf(stderr, "vorelan-server: cannot write %s\n", file.Name);
+      ReportFailure(std::string("cannot write ") + file.Name);
       return 1;
     }
     std::printf("created %s\n", file.Name);
@@ -176,12 +228,11 @@ int RunServer(int argc, char** argv, bool headless) {
   TDataDirLock lock;
   std::string reason;
   if (!LockDataDirectory(lock, CONST_DATA_DIRNAME, CONST_ARTICLES_XML_FILENAME, reason)) {
-    std::fprintf(stderr, "vorelan-server: %s\n", reason.c_str());
+    ReportFailure(reason);
     return 1;
   }
   if (!InstallStopSignals()) {
-    std::fprintf(stderr, "vorelan-server: cannot install the signal handlers: %s\n",
-                 std::strerror(errno));
+    ReportFailure(std::string("cannot install the signal handlers: ") + std::strerror(errno));
     return 1;
   }
 
@@ -207,7 +258,7 @@ int RunServer(int argc, char** argv, bool headless) {
   TArticles_Form form(&udp, timers);
   form.ApplicationTitle = title;
   if (!form.FormCreate(reason)) {
-    std::fprintf(stderr, "vorelan-server: %s\n", reason.c_str());
+    ReportFailure(reason);
     if (!headless) ShowQtMessageBox(reason);
     M->SetErrorBoxHook(nullptr);
     return 1;
@@ -217,11 +268,15 @@ int RunServer(int argc, char** argv, bool headless) {
   TTrace_Form trace;
   M->SetTraceMemo(&trace.Trace_Memo);
 
+  TServiceNotifier notifier;
+  TServiceSupervision supervision(notifier, [&form] { return form.ArticlesComm->IsConnected(); });
+
   QSocketNotifier stopNotifier(gSignalPipe[0], QSocketNotifier::Read);
   QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
     char bytes[16];
     while (read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
     }
+    notifier.Stopping();
     form.FormClose();
     QCoreApplication::quit();
   });
@@ -237,7 +292,8 @@ int RunServer(int argc, char** argv, bool headless) {
   }
 
   const int status = app->exec();
-  form.FormClose();  // already done by a close or a signal; harmless again
+  notifier.Stopping();  // already sent on a signal; sent once
+  form.FormClose();     // already done by a close or a signal; harmless again
   mainView.reset();
   traceView.reset();
   M->SetTraceMemo(nullptr);
@@ -250,9 +306,13 @@ int RunServer(int argc, char** argv, bool headless) {
 
 int main(int argc, char** argv) {
   using namespace vorelan;
+  if (StderrIsJournalStream()) {
+    M->SetStderrPriorityPrefixes(true);
+    qInstallMessageHandler(PrintQtMessage);
+  }
   const TOptions options = ParseOptions(argc, argv);
   if (!options.Error.empty()) {
-    std::fprintf(stderr, "vorelan-server: %s\n\n%s", options.Error.c_str(), kUsage);
+    ReportFailure(options.Error + "\n\n" + std::string(kUsage, std::strlen(kUsage) - 1));
     return 2;
   }
   if (options.Help) {
@@ -263,6 +323,7 @@ int main(int argc, char** argv) {
     std::printf("vorelan-server %s\n", VORELAN_VERSION);
     return 0;
   }
+  if (options.DataDir && !EnterDataDirectory(*options.DataDir)) return 1;
   if (options.Init) return RunInit();
   if (options.Maintenance) return RunMaintenance(*options.Maintenance, stdout, stderr);
   return RunServer(argc, argv, options.Headless || !HasDisplay());
