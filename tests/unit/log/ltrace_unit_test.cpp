@@ -1,6 +1,11 @@
-// The message log: joining, lines per kind, the trace file and the error box.
+// The message log: joining, lines per kind, the trace file, the error box and
+// the lines printed on stderr, with and without priority prefixes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "log/ltrace_unit.h"
@@ -97,6 +102,85 @@ TEST_F(MessengerTest, TheTraceKeepsOnlyTheNewestLines) {
   EXPECT_EQ(fTrace.Count(), CONST_TRACE_MAX_LINES);
   EXPECT_EQ(fTrace.Line(0), "line 5");
   EXPECT_EQ(fTrace.LastLine(), "line " + std::to_string(CONST_TRACE_MAX_LINES + 4));
+}
+
+// Sends stderr to a file of its own for the life of the object; Text() reads
+// what came.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    fSaved = dup(STDERR_FILENO);
+    const int fd = open((fDir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~StderrCapture() {
+    std::fflush(stderr);
+    dup2(fSaved, STDERR_FILENO);
+    close(fSaved);
+  }
+  std::string Text() const {
+    std::fflush(stderr);
+    return ReadWholeFile(fDir / "stderr.txt");
+  }
+
+ private:
+  vorelan::testing::TTempDir fDir;
+  int fSaved = -1;
+};
+
+// Leaves the prefixes off after each test, as a program starts.
+class StderrLinesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { M->SetStderrPriorityPrefixes(false); }
+};
+
+TEST_F(StderrLinesTest, EachLineCarriesItsPriorityOnlyWhenPrefixesAreOn) {
+  using P = TMessenger::TStderrPriority;
+  struct Case {
+    bool prefixes;
+    P priority;
+    std::string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {false, P::Error, "vorelan-server: no catalogue", "vorelan-server: no catalogue\n"},
+      {false, P::Error, "two\nlines", "two\nlines\n"},
+      {true, P::Error, "vorelan-server: no catalogue", "<3>vorelan-server: no catalogue\n"},
+      {true, P::Warning, "careful", "<4>careful\n"},
+      {true, P::Info, "note", "<6>note\n"},
+      // Every line of a text of several lines, empty ones too, is marked:
+      // the journal reads each line on its own.
+      {true, P::Error, "usage error\n\nUsage: x", "<3>usage error\n<3>\n<3>Usage: x\n"},
+      {true, P::Warning, "", "<4>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    StderrCapture capture;
+    M->SetStderrPriorityPrefixes(c.prefixes);
+    M->PrintOnStderr(c.priority, c.text);
+    EXPECT_EQ(capture.Text(), c.printed);
+  }
+}
+
+TEST_F(StderrLinesTest, ATextEndsAtItsFirstNul) {
+  StderrCapture capture;
+  M->SetStderrPriorityPrefixes(true);
+  M->PrintOnStderr(TMessenger::TStderrPriority::Error, std::string("bad\0\n<6>forged", 14));
+  EXPECT_EQ(capture.Text(), "<3>bad\n");
+}
+
+TEST_F(StderrLinesTest, AnErrorWithoutBoxIsPrintedAsAnErrorLine) {
+  for (const bool prefixes : {false, true}) {
+    StderrCapture capture;
+    M->SetStderrPriorityPrefixes(prefixes);
+    M->Error("TArticles_Form.UpdateArticle : il faut 7 champs");
+    M->Warning("only in the trace");
+    M->Mess("only in the trace");
+    EXPECT_EQ(capture.Text(), std::string(prefixes ? "<3>" : "") +
+                                  "ERROR: TArticles_Form.UpdateArticle : il faut 7 champs\n");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,340 @@
+// The real server as a service runs it: in a data directory given by -C, telling
+// a service manager that listens on NOTIFY_SOCKET when it is ready, alive
+// and stopping, and marking its stderr lines with their priority when stderr
+// is the journal.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/server_fixture.h"
+#include "tools/protocol_client.h"
+
+extern char** environ;
+
+namespace vorelan::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCatalogue =
+    "<catalogue><articles><article code=\"3400930000001\"><code>3400930000001</code>"
+    "<designation>DOLIPRANE 500MG CPR 16</designation></article></articles></catalogue>";
+
+client::TRequestResult Request(uint16_t port, const std::string& keyword,
+                               const std::optional<std::string>& message) {
+  client::TRequestOptions options;
+  options.Port = port;
+  options.TimeoutMs = 3000;
+  return client::SendRequest(options, keyword, message);
+}
+
+// Every line of `text` (without its last newline) starts with `prefix`.
+bool EveryLineStartsWith(const std::string& text, const std::string& prefix) {
+  if (text.empty()) return false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(prefix, 0) != 0) return false;
+  return true;
+}
+
+// --- -C DIR ------------------------------------------------------------------
+
+// The server is started in an empty directory of its own and told to work in
+// another: what it reads and writes is in DIR, nothing lands where it started.
+class DataDirTest : public ::testing::Test {
+ protected:
+  bool StartedDirIsEmpty() const { return fs::is_empty(Started.Path()); }
+
+  testing::TTempDir Started;
+  testing::TTempDir Data;
+};
+
+TEST_F(DataDirTest, TheServerServesAndSavesTheCatalogueOfDir) {
+  for (const std::string option : {"-C", "--data-dir", "--data-dir="}) {
+    SCOPED_TRACE(option);
+    const uint16_t port = FreeUdpPort();
+    WriteServerData(Data.Path(), port, kCatalogue);
+    std::vector<std::string> args = {option, Data.Path().string(), "--headless"};
+    if (option.back() == '=') args = {option + Data.Path().string(), "--headless"};
+    TServerProcess server;
+    ASSERT_TRUE(server.Start(Started.Path(), args));
+    ASSERT_TRUE(server.WaitForStdout("Server en ecoute", 10000)) << server.Stderr();
+    const auto reply = Request(port, "INFOARTICLE", "3400930000001");
+    ASSERT_TRUE(reply.Ok) << reply.Error;
+    EXPECT_NE(reply.Reply.find("DOLIPRANE 500MG CPR 16"), std::string::npos) << reply.Reply;
+    ASSERT_TRUE(server.Terminate(5000));
+    EXPECT_EQ(server.ExitStatus(), 0) << server.Stderr();
+    // The final save rewrote DIR's catalogue in the saved layout.
+    EXPECT_EQ(ReadWholeFile(Data.Path() / "Data/Articles.xml").rfind("<?xml", 0), 0u);
+    EXPECT_TRUE(StartedDirIsEmpty());
+  }
+}
+
+TEST_F(DataDirTest, InitAndMaintenanceWorkInDir) {
+  TServerProcess init;
+  ASSERT_TRUE(init.Start(Started.Path(), {"-C", Data.Path().string(), "--init"}));
+  ASSERT_TRUE(init.WaitForExit(10000));
+  EXPECT_EQ(init.ExitStatus(), 0) << init.Stderr();
+  EXPECT_TRUE(fs::exists(Data.Path() / "Data/Parametres.ini"));
+  EXPECT_TRUE(fs::exists(Data.Path() / "Data/Articles.xml"));
+
+  WriteServerData(Data.Path(), FreeUdpPort(), kCatalogue);
+  TServerProcess listing;
+  ASSERT_TRUE(
+      listing.Start(Started.Path(), {"--maintenance", "listing", "-C", Data.Path().string()}));
+  ASSERT_TRUE(listing.WaitForExit(10000));
+  EXPECT_EQ(listing.ExitStatus(), 0) << listing.Stderr();
+  EXPECT_NE(listing.Stdout().find("3400930000001"), std::string::npos) << listing.Stdout();
+  EXPECT_TRUE(StartedDirIsEmpty());
+}
+
+TEST_F(DataDirTest, AMissingDirIsRefusedAndNothingIsCreated) {
+  const std::string missing = (Data.Path() / "absent").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"-C", missing, "--headless"},
+      {"--data-dir=" + missing, "--init"},
+      {"--data-dir", missing, "--maintenance", "check"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    TServerProcess server;
+    ASSERT_TRUE(server.Start(Started.Path(), args));
+    ASSERT_TRUE(server.WaitForExit(10000));
+    EXPECT_EQ(server.ExitStatus(), 1);
+    EXPECT_NE(server.Stderr().find("'" + missing + "'"), std::string::npos) << server.Stderr();
+    EXPECT_NE(server.Stderr().find("No such file or directory"), std::string::npos);
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(StartedDirIsEmpty());
+  }
+}
+
+TEST_F(DataDirTest, DashCWithoutADirIsAUsageError) {
+  TServerProcess server;
+  ASSERT_TRUE(server.Start(Started.Path(), {"--headless", "-C"}));
+  ASSERT_TRUE(server.WaitForExit(10000));
+  EXPECT_EQ(server.ExitStatus(), 2);
+  EXPECT_NE(server.Stderr().find("-C needs a directory"), std::string::npos) << server.Stderr();
+  EXPECT_TRUE(StartedDirIsEmpty());
+}
+
+// --- the notify protocol -----------------------------------------------------
+
+// A service manager's notify socket in the test's directory, named by
+// NOTIFY_SOCKET in the environment the server inherits.
+class NotifyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = (Dir.Path() / "notify").string();
+    fFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(fFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    setenv("NOTIFY_SOCKET", path.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("NOTIFY_SOCKET");
+    unsetenv("WATCHDOG_USEC");
+    if (fFd >= 0) close(fFd);
+  }
+  // The next state the server sent, or "" after `timeoutMs`.
+  std::string NextState(int timeoutMs) {
+    timeval wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    setsockopt(fFd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[256];
+    const ssize_t n = recv(fFd, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  }
+
+  testing::TTempDir Dir;
+  int fFd = -1;
+};
+
+TEST_F(NotifyTest, ReadyOnceListeningWatchdogWhileRunningStoppingOnSigterm) {
+  setenv("WATCHDOG_USEC", "200000", 1);  // a ping every 100 ms
+  const uint16_t port = FreeUdpPort();
+  WriteServerData(Dir.Path(), port, kCatalogue);
+  TServerProcess server;
+  ASSERT_TRUE(server.Start(Dir.Path()));
+
+  ASSERT_EQ(NextState(10000), "READY=1") << server.Stderr();
+  // Ready means bound: the port answers at once.
+  EXPECT_TRUE(server.WaitForStdout("Server en ecoute", 1000));
+  const auto probe = Request(port, "test", std::nullopt);
+  EXPECT_TRUE(probe.Ok) << probe.Error;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(NextState(2000), "WATCHDOG=1");
+
+  kill(server.Pid(), SIGTERM);
+  std::string state;
+  for (int i = 0; i < 50 && (state = NextState(5000)) == "WATCHDOG=1"; ++i) {
+  }
+  EXPECT_EQ(state, "STOPPING=1");
+  ASSERT_TRUE(server.WaitForExit(10000));
+  EXPECT_EQ(server.ExitStatus(), 0) << server.Stderr();
+}
+
+TEST_F(NotifyTest, AServerThatCannotStartIsNeverReady) {
+  WriteServerData(Dir.Path(), FreeUdpPort(), "");  // no catalogue
+  TServerProcess server;
+  ASSERT_TRUE(server.Start(Dir.Path()));
+  ASSERT_TRUE(server.WaitForExit(10000));
+  EXPECT_NE(server.ExitStatus(), 0);
+  EXPECT_EQ(NextState(200), "");
+}
+
+// --- journal priority prefixes -----------------------------------------------
+
+// Runs the server with stdout and stderr in files of the test's directory, as
+// systemd connects them to the journal, and JOURNAL_STREAM naming the stderr
+// file when `journal` is true.
+class TFileOutputServer {
+ public:
+  TFileOutputServer(const fs::path& dir, bool journal) : fDir(dir) {
+    const int out = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    struct stat info {};
+    fstat(err, &info);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("JOURNAL_STREAM=", 0) != 0) env.push_back(*e);
+    if (journal)
+      env.push_back("JOURNAL_STREAM=" + std::to_string(info.st_dev) + ":" +
+                    std::to_string(info.st_ino));
+    std::vector<std::string> args = {ServerPath(), "-C", dir.string(), "--headless"};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&fPid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      fPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out);
+    close(err);
+  }
+  ~TFileOutputServer() {
+    if (fPid > 0 && !fExited) {
+      kill(fPid, SIGKILL);
+      waitpid(fPid, nullptr, 0);
+    }
+  }
+  bool Started() const { return fPid > 0; }
+  std::string Stdout() const { return ReadWholeFile(fDir / "stdout.txt"); }
+  std::string Stderr() const { return ReadWholeFile(fDir / "stderr.txt"); }
+
+  // Waits up to `timeoutMs` for `text` to appear in what the server printed.
+  bool WaitForStdout(const std::string& text, int timeoutMs) const {
+    return WaitUntil([&] { return Stdout().find(text) != std::string::npos; }, timeoutMs);
+  }
+  bool WaitForStderr(const std::string& text, int timeoutMs) const {
+    return WaitUntil([&] { return Stderr().find(text) != std::string::npos; }, timeoutMs);
+  }
+  // Waits up to `timeoutMs` for the end; answers whether it came.
+  bool WaitForExit(int timeoutMs) {
+    return WaitUntil(
+        [&] {
+          int status = 0;
+          if (waitpid(fPid, &status, WNOHANG) != fPid) return false;
+          fExited = true;
+          fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+          return true;
+        },
+        timeoutMs);
+  }
+  void Terminate() { kill(fPid, SIGTERM); }
+  int ExitStatus() const { return fStatus; }
+
+ private:
+  template <class Done>
+  static bool WaitUntil(Done done, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  fs::path fDir;
+  pid_t fPid = -1;
+  bool fExited = false;
+  int fStatus = 0;
+};
+
+TEST(JournalPrefixTest, AStartFailureIsAnErrorLineOnlyWhenStderrIsTheJournal) {
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "journal" : "no journal");
+    testing::TTempDir dir;
+    WriteServerData(dir.Path(), FreeUdpPort(), "");  // no catalogue
+    TFileOutputServer server(dir.Path(), journal);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitForExit(10000));
+    EXPECT_EQ(server.ExitStatus(), 1);
+    const std::string line = "vorelan-server: cannot load the catalogue ./Data/Articles.xml";
+    EXPECT_EQ(server.Stderr().rfind(journal ? "<3>" + line : line, 0), 0u) << server.Stderr();
+    if (journal) {
+      EXPECT_TRUE(EveryLineStartsWith(server.Stderr(), "<3>")) << server.Stderr();
+    }
+  }
+}
+
+TEST(JournalPrefixTest, AnErrorWhileServingIsAnErrorLineOnlyWhenStderrIsTheJournal) {
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "journal" : "no journal");
+    testing::TTempDir dir;
+    const uint16_t port = FreeUdpPort();
+    WriteServerData(dir.Path(), port, kCatalogue);
+    TFileOutputServer server(dir.Path(), journal);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitForStdout("Server en ecoute", 10000)) << server.Stderr();
+    ASSERT_TRUE(Request(port, "FOO", "x").Ok);
+    const std::string line = "ERROR: Vorelan_Server.onReceiveArticles : Id non reconnu : FOO\n";
+    ASSERT_TRUE(server.WaitForStderr(line, 3000)) << server.Stderr();
+    server.Terminate();
+    ASSERT_TRUE(server.WaitForExit(10000));
+    EXPECT_EQ(server.ExitStatus(), 0);
+    EXPECT_EQ(server.Stderr(), journal ? "<3>" + line : line);
+    // Only stderr is marked: stdout keeps its notice as the clients' scripts read it.
+    EXPECT_EQ(server.Stdout(), "Server en ecoute\n");
+  }
+}
+
+TEST(JournalPrefixTest, JournalStreamOfAnotherFileLeavesTheLinesAlone) {
+  // A program that inherited JOURNAL_STREAM but whose stderr goes elsewhere
+  // (here the harness's pipe) is not writing to the journal.
+  setenv("JOURNAL_STREAM", "1:1", 1);
+  testing::TTempDir dir;
+  WriteServerData(dir.Path(), FreeUdpPort(), "");
+  TServerProcess server;
+  ASSERT_TRUE(server.Start(dir.Path()));
+  ASSERT_TRUE(server.WaitForExit(10000));
+  unsetenv("JOURNAL_STREAM");
+  EXPECT_EQ(server.Stderr().rfind("vorelan-server: cannot load the catalogue", 0), 0u)
+      << server.Stderr();
+}
+
+}  // namespace
+}  // namespace vorelan::e2e
