@@ -224,46 +224,24 @@ bool InstallStopSignals() {
   return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-int RunServer(int argc, char** argv, bool headless) {
-  TDataDirLock lock;
-  std::string reason;
-  if (!LockDataDirectory(lock, CONST_DATA_DIRNAME, CONST_ARTICLES_XML_FILENAME, reason)) {
-    ReportFailure(reason);
-    return 1;
-  }
-  if (!InstallStopSignals()) {
-    ReportFailure(std::string("cannot install the signal handlers: ") + std::strerror(errno));
-    return 1;
-  }
-
+// The Qt application, with windows or without. Qt keeps a reference to argc.
+std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv, bool headless) {
   // Under the GLib event dispatcher the UDP socket's read notifier was seen
   // to stop firing after a few hundred quick request/reply exchanges, and the
   // server then answered nothing more. Qt's own Unix dispatcher does not
   // stall, so the server always uses it.
   qputenv("QT_NO_GLIB", "1");
-  std::unique_ptr<QCoreApplication> app;
-  if (headless) {
-    app = std::make_unique<QCoreApplication>(argc, argv);
-  } else {
-    app = std::make_unique<QApplication>(argc, argv);
-    // With windows an error waits for the operator in a modal box; headless
-    // the message log prints it on stderr and goes on.
-    M->SetErrorBoxHook(ShowQtMessageBox);
-  }
-  const std::string title = TApplication::TitleFromExecutable(argc > 0 ? argv[0] : "");
-  app->setApplicationName(QString::fromStdString(title));
+  if (headless) return std::make_unique<QCoreApplication>(argc, argv);
+  // With windows an error waits for the operator in a modal box; headless
+  // the message log prints it on stderr and goes on.
+  M->SetErrorBoxHook(ShowQtMessageBox);
+  return std::make_unique<QApplication>(argc, argv);
+}
 
-  TQtTimerFactory timers;
-  TQtUDPComponent udp;
-  TArticles_Form form(&udp, timers);
-  form.ApplicationTitle = title;
-  if (!form.FormCreate(reason)) {
-    ReportFailure(reason);
-    if (!headless) ShowQtMessageBox(reason);
-    M->SetErrorBoxHook(nullptr);
-    return 1;
-  }
-
+// Runs the event loop of a started server until the main window closes or a
+// stop signal arrives, keeping the service manager informed; answers the
+// loop's exit status.
+int Serve(QCoreApplication& app, TArticles_Form& form, bool headless) {
   // The trace starts only now: what start-up reported reached no trace.
   TTrace_Form trace;
   M->SetTraceMemo(&trace.Trace_Memo);
@@ -291,12 +269,42 @@ int RunServer(int argc, char** argv, bool headless) {
     mainView->activateWindow();
   }
 
-  const int status = app->exec();
+  const int status = app.exec();
   notifier.Stopping();  // already sent on a signal; sent once
   form.FormClose();     // already done by a close or a signal; harmless again
   mainView.reset();
   traceView.reset();
   M->SetTraceMemo(nullptr);
+  return status;
+}
+
+int RunServer(int argc, char** argv, bool headless) {
+  TDataDirLock lock;
+  std::string reason;
+  if (!LockDataDirectory(lock, CONST_DATA_DIRNAME, CONST_ARTICLES_XML_FILENAME, reason)) {
+    ReportFailure(reason);
+    return 1;
+  }
+  if (!InstallStopSignals()) {
+    ReportFailure(std::string("cannot install the signal handlers: ") + std::strerror(errno));
+    return 1;
+  }
+
+  const std::unique_ptr<QCoreApplication> app = CreateApplication(argc, argv, headless);
+  const std::string title = TApplication::TitleFromExecutable(argc > 0 ? argv[0] : "");
+  app->setApplicationName(QString::fromStdString(title));
+
+  TQtTimerFactory timers;
+  TQtUDPComponent udp;
+  TArticles_Form form(&udp, timers);
+  form.ApplicationTitle = title;
+  int status = 1;
+  if (form.FormCreate(reason)) {
+    status = Serve(*app, form, headless);
+  } else {
+    ReportFailure(reason);
+    if (!headless) ShowQtMessageBox(reason);
+  }
   M->SetErrorBoxHook(nullptr);
   return status;
 }
