@@ -1,0 +1,531 @@
+// The store's figures against their floors, in one run: the disk (one write
+// + fsync of the same bytes, and the atomic replacement: temporary file,
+// fsync, rename, folder sync), pugixml's own parse of the file, and SQLite
+// holding the same articles (an indexed look-up of the seven fields of
+// INFOARTICLE, group_concat building each grid's text). Each figure is a
+// ratio against its floor measured in the same run, since this machine is
+// shared and noisy.
+//
+// Load, resident memory and the save at exit need a fresh process: the
+// program runs itself again in a child mode for each of them.
+//
+//   floors [ARTICLE_COUNT...]      (default: 10000 100000)
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "app/vorelan_server_unit.h"
+#include "log/ltrace_unit.h"
+#include "store/lxmldbmanager_unit.h"
+#include "tests/app/fake_platform.h"
+#include "tests/support/catalogue_generator.h"
+
+namespace vorelan::floors {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- Clocks ------------------------------------------------------------------
+
+int64_t WallNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// User and system time of this process.
+int64_t CpuNs() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct TCost {
+  double CpuMs = 0;
+  double WallMs = 0;
+};
+
+// Median of each clock over Runs calls of Work.
+TCost Measure(int Runs, const std::function<void()>& Work) {
+  std::vector<double> cpu, wall;
+  for (int i = 0; i < Runs; ++i) {
+    const int64_t c0 = CpuNs(), w0 = WallNs();
+    Work();
+    cpu.push_back((CpuNs() - c0) / 1e6);
+    wall.push_back((WallNs() - w0) / 1e6);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(cpu), median(wall)};
+}
+
+double StatusKB(const std::string& Field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(Field + ":", 0) == 0) return std::stod(line.substr(Field.size() + 1));
+  }
+  return 0;
+}
+
+std::string ReadFile(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Die(const std::string& What) {
+  std::fprintf(stderr, "floors: %s\n", What.c_str());
+  std::exit(1);
+}
+
+// --- The disk's floors -------------------------------------------------------
+
+void WriteAll(int Fd, const std::string& Bytes) {
+  for (size_t done = 0; done < Bytes.size();) {
+    const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
+    if (n <= 0) Die("write failed");
+    done += size_t(n);
+  }
+}
+
+// One write of the bytes into an existing file, then fsync.
+void WriteAndSync(const std::string& File, const std::string& Bytes) {
+  const int fd = ::open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) Die("open " + File);
+  WriteAll(fd, Bytes);
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// What an atomic replacement costs at the least: a temporary file written
+// and synced, renamed over the file, and the folder synced.
+void ReplaceAtomically(const std::string& File, const std::string& Bytes) {
+  std::string temp = File + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) Die("mkstemp");
+  WriteAll(fd, Bytes);
+  ::fsync(fd);
+  ::close(fd);
+  if (::rename(temp.c_str(), File.c_str()) != 0) Die("rename");
+  const int dir = ::open(fs::path(File).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  ::fsync(dir);
+  ::close(dir);
+}
+
+// --- SQLite holding the same articles ------------------------------------------
+
+class TSqlite {
+ public:
+  explicit TSqlite(const std::string& CatalogueFile) {
+    if (sqlite3_open(":memory:", &fDb) != SQLITE_OK) Die("sqlite3_open");
+    Exec(
+        "CREATE TABLE articles(code TEXT, designation TEXT, prix_achat TEXT, prix_vente TEXT, "
+        "coeff TEXT, poids TEXT, code_barre TEXT, depuis_un_an TEXT)");
+    pugi::xml_document doc;
+    if (!doc.load_file(CatalogueFile.c_str())) Die("pugixml cannot read " + CatalogueFile);
+    sqlite3_stmt* insert = Prepare("INSERT INTO articles VALUES(?,?,?,?,?,?,?,?)");
+    Exec("BEGIN");
+    for (pugi::xml_node a : doc.document_element().child("articles").children("article")) {
+      const char* values[] = {
+          a.child_value("code"),       a.child_value("designation"),
+          a.child_value("prix_achat"), a.child_value("prix_vente"),
+          a.child_value("coeff"),      a.child_value("poids"),
+          a.child_value("code_barre"), a.child("stats").child_value("depuis_un_an")};
+      for (int i = 0; i < 8; ++i) sqlite3_bind_text(insert, i + 1, values[i], -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(insert) != SQLITE_DONE) Die("insert");
+      sqlite3_reset(insert);
+    }
+    Exec("COMMIT");
+    sqlite3_finalize(insert);
+    Exec("CREATE INDEX articles_code ON articles(code)");
+    fInfo = Prepare(
+        "SELECT code, designation, prix_achat, prix_vente, coeff, poids, code_barre FROM articles "
+        "WHERE code = ?");
+  }
+  ~TSqlite() {
+    sqlite3_finalize(fInfo);
+    sqlite3_close(fDb);
+  }
+
+  // The seven fields of one article, joined as INFOARTICLE answers them.
+  std::string Info(const std::string& Code) {
+    sqlite3_bind_text(fInfo, 1, Code.data(), int(Code.size()), SQLITE_STATIC);
+    std::string reply;
+    if (sqlite3_step(fInfo) == SQLITE_ROW) {
+      for (int i = 0; i < 7; ++i) {
+        if (i > 0) reply += ';';
+        reply += reinterpret_cast<const char*>(sqlite3_column_text(fInfo, i));
+      }
+    }
+    sqlite3_reset(fInfo);
+    return reply;
+  }
+
+  // The text one group_concat query builds.
+  std::string Text(const std::string& Sql) {
+    sqlite3_stmt* s = Prepare(Sql);
+    std::string text;
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+      text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return text;
+  }
+
+ private:
+  void Exec(const std::string& Sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(fDb, Sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) Die(error);
+  }
+  sqlite3_stmt* Prepare(const std::string& Sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(fDb, Sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+      Die(sqlite3_errmsg(fDb));
+    return s;
+  }
+
+  sqlite3* fDb = nullptr;
+  sqlite3_stmt* fInfo = nullptr;
+};
+
+// The grids' columns in SQL: a designation cut to 53 characters and "..".
+constexpr const char* kCut =
+    "(CASE WHEN length(designation) > 53 THEN substr(designation, 1, 53) || '..' "
+    "ELSE designation END)";
+
+struct TGrid {
+  const char* Keyword;
+  std::string Sql;
+  std::function<std::string(TArticles_Form&)> Handler;
+};
+
+std::vector<TGrid> Grids() {
+  auto concat = [](const std::string& Row) {
+    return "SELECT group_concat(" + Row + ", ';') FROM (SELECT * FROM articles ORDER BY rowid)";
+  };
+  return {
+      {"GRILLEARTICLES",
+       concat("code || ';' || " + std::string(kCut) + " || ';' || prix_achat || ';' || prix_vente"),
+       [](TArticles_Form& F) { return F.BuildGrilleArticles("10.0.0.1"); }},
+      {"GRILLEARTICLESTELSUN",
+       concat("code || ';' || " + std::string(kCut) + " || ';' || code_barre"),
+       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourProd("10.0.0.2"); }},
+      {"GRILLEARTICLESORVINE", concat("code || ';' || depuis_un_an || ';' || prix_vente"),
+       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourOrvine("10.0.0.3"); }},
+      {"GRILLEARTICLESSITE", concat("code || ';' || designation || ';' || prix_vente"),
+       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourSite("10.0.0.4"); }},
+      {"GRILLEARTICLESPOUREXTRACTEUR",
+       concat("code || ';' || prix_achat || ';' || " + std::string(kCut)),
+       [](TArticles_Form& F) { return F.BuildGrilleArticlesPourExtracteur(); }},
+  };
+}
+
+// --- A started main window, as the server runs it -------------------------------
+
+// A working directory holding Data/ with the settings and a generated
+// catalogue; removed when it goes.
+class TDataDir {
+ public:
+  TDataDir(int ArticleCount)
+      : fDir(fs::temp_directory_path() / ("vorelan-floors-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(ArticleCount))) {
+    fs::create_directories(fDir / "Data");
+    std::ofstream(fDir / "Data/Parametres.ini", std::ios::binary)
+        << "[general]\r\nArticlesServerPort=0\r\n";
+    testing::TCatalogueGenerator generator;
+    generator.WriteFile(Catalogue(), ArticleCount);
+    Codes = generator.Codes(ArticleCount);
+  }
+  ~TDataDir() {
+    std::error_code ignored;
+    fs::remove_all(fDir, ignored);
+  }
+  std::string Dir() const { return fDir.string(); }
+  std::string Catalogue() const { return (fDir / "Data/Articles.xml").string(); }
+  std::vector<std::string> Codes;
+
+ private:
+  fs::path fDir;
+};
+
+class TWindow {
+ public:
+  explicit TWindow(const std::string& Dir) {
+    if (::chdir(Dir.c_str()) != 0) Die("chdir " + Dir);
+    M->SetErrorBoxHook([this](const std::string&) { ++Errors; });
+    Form = std::make_unique<TArticles_Form>(&fUdp, fTimers);
+    std::string reason;
+    if (!Form->FormCreate(reason)) Die("cannot start: " + reason);
+  }
+  std::unique_ptr<TArticles_Form> Form;
+  int Errors = 0;
+
+ private:
+  testing_app::TFakeUdp fUdp;
+  testing_app::TFakeTimerFactory fTimers;
+};
+
+std::string UpdateRequest(const std::vector<std::string>& Codes, int Step) {
+  return Codes[size_t(Step * 7919) % Codes.size()] + ";ARTICLE MODIFIE " + std::to_string(Step) +
+         ";1.5;3,2;2;0,1;3401234567890";
+}
+
+// --- Child modes (a fresh process each) -----------------------------------------
+
+// Prints "cpu_ms wall_ms rss_kb".
+int ChildPugiParse(const std::string& File) {
+  const int64_t c0 = CpuNs(), w0 = WallNs();
+  pugi::xml_document doc;
+  if (!doc.load_file(File.c_str())) return 1;
+  std::printf("%f %f %f\n", (CpuNs() - c0) / 1e6, (WallNs() - w0) / 1e6, StatusKB("VmRSS"));
+  std::fflush(stdout);
+  _exit(0);  // the figure is the parse, not the teardown
+}
+
+int ChildStoreLoad(const std::string& File) {
+  const int64_t c0 = CpuNs(), w0 = WallNs();
+  std::string reason;
+  std::unique_ptr<TXMLDBManager> store = TXMLDBManager::Create(File, reason);
+  if (!store) return 1;
+  std::printf("%f %f %f\n", (CpuNs() - c0) / 1e6, (WallNs() - w0) / 1e6, StatusKB("VmRSS"));
+  std::fflush(stdout);
+  _exit(0);  // leaving the store as it is: destroying it would save
+}
+
+// A server that has saved once (an edit) and then taken an edit that waits
+// for the next save (a stats update) is stopped the way SIGTERM stops it:
+// the window closes (saving), the window goes, the process exits. Prints
+// the instant and CPU time at which the stop began; the parent takes the
+// end when the process is gone.
+int ChildExitSave(const std::string& Dir, int ArticleCount) {
+  std::vector<std::string> codes = testing::TCatalogueGenerator().Codes(ArticleCount);
+  auto window = std::make_unique<TWindow>(Dir);
+  window->Form->UpdateArticle(UpdateRequest(codes, 1));
+  window->Form->UpdateStatsArticles(codes[codes.size() / 3] + ";1;2;3;4");
+  std::printf("\nstop-began %lld %lld\n", static_cast<long long>(WallNs()),
+              static_cast<long long>(CpuNs()));
+  std::fflush(stdout);
+  window->Form->FormClose();
+  window.reset();
+  return 0;
+}
+
+// Runs this program in a child mode; gives its output, its CPU time and the
+// wall time from its start (or from the instant it printed first, for the
+// exit mode) to its end.
+struct TChildRun {
+  std::string Output;
+  double CpuMs = 0;
+  int64_t EndWallNs = 0;
+};
+
+TChildRun RunChild(const std::vector<std::string>& Args) {
+  int out[2];
+  if (::pipe(out) != 0) Die("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    std::vector<char*> argv;
+    std::string self = "/proc/self/exe";
+    argv.push_back(self.data());
+    std::vector<std::string> args = Args;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  ::close(out[1]);
+  TChildRun run;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    run.Output.append(buffer, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.EndWallNs = WallNs();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("child failed: " + Args[0]);
+  run.CpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  return run;
+}
+
+// --- The table -----------------------------------------------------------------
+
+struct TRow {
+  std::string Work, Now, Reference, Ratio, Goal;
+};
+
+std::string Fixed(double Value, int Decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
+  return text;
+}
+
+std::string Ms(double Value) { return Fixed(Value, Value < 10 ? 2 : 1) + " ms"; }
+std::string Us(double Value) { return Fixed(Value, 2) + " us"; }
+std::string Ratio(double Value) { return Fixed(Value, 2) + "x"; }
+
+void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
+  const bool big = ArticleCount >= 50000;
+  const int saveRuns = big ? 5 : 9;
+  const std::string n = std::to_string(ArticleCount);
+  TDataDir data(ArticleCount);
+  const std::string bytes = ReadFile(data.Catalogue());
+  const double fileMB = bytes.size() / 1048576.0;
+  std::fprintf(stderr, "%s articles: catalogue of %.1f MiB\n", n.c_str(), fileMB);
+
+  // The disk.
+  const std::string scratch = data.Dir() + "/Data/floor.xml";
+  const TCost writeSync = Measure(saveRuns, [&] { WriteAndSync(scratch, bytes); });
+  const TCost atomic = Measure(saveRuns, [&] { ReplaceAtomically(scratch, bytes); });
+  fs::remove(scratch);
+
+  // Fresh processes: pugixml's parse, the store's load and its memory.
+  // The machine's two cores are shared: wall times of a load wait for the
+  // processor as much as they work, so the load is compared on CPU time.
+  std::vector<double> pugiCpu, pugiWall, loadCpu, loadWall, rssKB;
+  for (int i = 0; i < 5; ++i) {
+    double cpu, wall, rss;
+    std::sscanf(RunChild({"--pugi-parse", data.Catalogue()}).Output.c_str(), "%lf %lf %lf", &cpu,
+                &wall, &rss);
+    pugiCpu.push_back(cpu);
+    pugiWall.push_back(wall);
+    std::sscanf(RunChild({"--store-load", data.Catalogue()}).Output.c_str(), "%lf %lf %lf", &cpu,
+                &wall, &rss);
+    loadCpu.push_back(cpu);
+    loadWall.push_back(wall);
+    rssKB.push_back(rss);
+  }
+  for (auto* v : {&pugiCpu, &pugiWall, &loadCpu, &loadWall, &rssKB})
+    std::sort(v->begin(), v->end());
+  const double rssMB = rssKB[2] / 1024;
+
+  // SQLite.
+  TSqlite sqlite(data.Catalogue());
+  const int lookups = big ? 20000 : 5000;
+  std::vector<std::string> lookupCodes;
+  for (int i = 0; i < lookups; ++i)
+    lookupCodes.push_back(data.Codes[size_t(i) * 7919 % data.Codes.size()]);
+  const TCost sqliteInfo = Measure(3, [&] {
+    for (const std::string& code : lookupCodes) sqlite.Info(code);
+  });
+
+  // The handlers, on a started window.
+  const std::string home = fs::current_path().string();
+  {
+    TWindow window(data.Dir());
+    TArticles_Form& form = *window.Form;
+    std::string infoCheck;
+    const TCost info = Measure(3, [&] {
+      for (const std::string& code : lookupCodes) form.BuildArticleInfo(code);
+    });
+    if (form.BuildArticleInfo(lookupCodes[7]) != sqlite.Info(lookupCodes[7]))
+      std::fprintf(stderr, "  INFOARTICLE differs from SQLite's fields!\n");
+    Rows.push_back({"INFOARTICLE " + n, Us(info.CpuMs * 1000 / lookups),
+                    "SQLite indexed look-up: " + Us(sqliteInfo.CpuMs * 1000 / lookups),
+                    Ratio(info.CpuMs / sqliteInfo.CpuMs), "<= 2"});
+
+    for (const TGrid& grid : Grids()) {
+      const int runs = big ? 5 : 11;
+      std::string mine, theirs;
+      const TCost handler = Measure(runs, [&] {
+        mine = grid.Handler(form);
+        form.Controls.Articles_Memo.Clear();
+      });
+      const TCost peer = Measure(runs, [&] { theirs = sqlite.Text(grid.Sql); });
+      if (mine != theirs) std::fprintf(stderr, "  %s differs from SQLite's text!\n", grid.Keyword);
+      Rows.push_back({std::string(grid.Keyword) + " " + n, Ms(handler.CpuMs) + " CPU",
+                      "SQLite group_concat: " + Ms(peer.CpuMs), Ratio(handler.CpuMs / peer.CpuMs),
+                      "<= 0.5"});
+    }
+
+    int step = 0;
+    const TCost first = Measure(1, [&] { form.UpdateArticle(UpdateRequest(data.Codes, step++)); });
+    const TCost update =
+        Measure(saveRuns, [&] { form.UpdateArticle(UpdateRequest(data.Codes, step++)); });
+    Rows.push_back({"UPDATEARTICLE " + n + " (CPU)", Ms(update.CpuMs),
+                    "write + fsync: " + Ms(writeSync.CpuMs), Ratio(update.CpuMs / writeSync.CpuMs),
+                    "<= 3"});
+    Rows.push_back({"UPDATEARTICLE " + n + " (wall)", Ms(update.WallMs),
+                    "temp + fsync + rename + folder sync: " + Ms(atomic.WallMs),
+                    Ratio(update.WallMs / atomic.WallMs), "<= 1.5"});
+    Rows.push_back({"UPDATEARTICLE " + n + ", first after load (wall)", Ms(first.WallMs),
+                    "temp + fsync + rename + folder sync: " + Ms(atomic.WallMs),
+                    Ratio(first.WallMs / atomic.WallMs), "(information)"});
+    if (window.Errors != 0) std::fprintf(stderr, "  %d errors reported\n", window.Errors);
+  }
+  if (::chdir(home.c_str()) != 0) Die("chdir back");
+
+  // The save at exit, in a fresh process each time.
+  std::vector<double> exitWall, exitCpu;
+  for (int i = 0; i < 3; ++i) {
+    const TChildRun run = RunChild({"--exit-save", data.Dir(), n});
+    long long startWall = 0, startCpu = 0;
+    const size_t at = run.Output.find("stop-began ");
+    if (at == std::string::npos) Die("the exit child printed no start");
+    std::sscanf(run.Output.c_str() + at, "stop-began %lld %lld", &startWall, &startCpu);
+    exitWall.push_back((run.EndWallNs - startWall) / 1e6);
+    exitCpu.push_back(run.CpuMs - startCpu / 1e6);
+  }
+  std::sort(exitWall.begin(), exitWall.end());
+  std::sort(exitCpu.begin(), exitCpu.end());
+  Rows.push_back({"save at exit " + n, Ms(exitWall[1]) + " wall, " + Ms(exitCpu[1]) + " CPU",
+                  "write + fsync: " + Ms(writeSync.WallMs) + " wall",
+                  Ratio(exitWall[1] / writeSync.WallMs), "<= 2"});
+  Rows.push_back({"memory after load " + n, Fixed(rssMB, 1) + " MiB resident",
+                  "the file: " + Fixed(fileMB, 1) + " MiB", Ratio(rssMB / fileMB), "<= 3"});
+  Rows.push_back(
+      {"load " + n, Ms(loadCpu[2]) + " CPU, " + Ms(loadWall[2]) + " wall",
+       "pugixml parse, fresh process: " + Ms(pugiCpu[2]) + " CPU, " + Ms(pugiWall[2]) + " wall",
+       Ratio(loadCpu[2] / pugiCpu[2]) + " CPU, " + Ratio(loadWall[2] / pugiWall[2]) + " wall",
+       "<= 1.1"});
+}
+
+int Main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--pugi-parse") return ChildPugiParse(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--store-load") return ChildStoreLoad(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--exit-save")
+    return ChildExitSave(argv[2], std::atoi(argv[3]));
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = {10000, 100000};
+
+  std::vector<TRow> rows;
+  for (int count : counts) RunFor(count, rows);
+  std::printf("| work | now | reference, same catalogue, same run | ratio | goal |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const TRow& r : rows) {
+    std::printf("| %s | %s | %s | %s | %s |\n", r.Work.c_str(), r.Now.c_str(), r.Reference.c_str(),
+                r.Ratio.c_str(), r.Goal.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace vorelan::floors
+
+int main(int argc, char** argv) { return vorelan::floors::Main(argc, argv); }
