@@ -9,6 +9,16 @@ TClock::TTimePoint TClock::Now() const {
   return fFixed ? *fFixed : std::chrono::system_clock::now();
 }
 
+const std::string& TClock::NowStamp() const {
+  const TTimePoint now = Now();
+  const std::time_t second = std::chrono::system_clock::to_time_t(now);
+  if (second != fStampSecond) {
+    fStampText = Stamp(now);
+    fStampSecond = second;
+  }
+  return fStampText;
+}
+
 std::string TClock::Stamp(TTimePoint at) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
   std::tm local{};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -18,12 +19,15 @@ class TClock {
   void SetFixed(TTimePoint at) { fFixed = at; }
   void ClearFixed() { fFixed.reset(); }
 
-  // "dd/MM/yyyy HH:mm:ss" in local time, the stamp of every log line.
-  std::string NowStamp() const { return Stamp(Now()); }
+  // "dd/MM/yyyy HH:mm:ss" in local time, the stamp of every log line. Every
+  // request writes two lines: the text is made once per second.
+  const std::string& NowStamp() const;
   static std::string Stamp(TTimePoint at);
 
  private:
   std::optional<TTimePoint> fFixed;
+  mutable std::time_t fStampSecond = -1;
+  mutable std::string fStampText;
 };
 
 }  // namespace vorelan

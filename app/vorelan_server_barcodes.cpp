@@ -44,11 +44,13 @@ std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
   }
   // A barcode never creates an article: the article must exist first.
   const std::string entete = Entete(CurCode);
-  if (ArticlesXMLDBMgr->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
+  constexpr const char* kRead[] = {CONST_FIELD_CODE, CONST_FIELD_CODE_BARRE};
+  const std::vector<std::string> current = ArticlesXMLDBMgr->GetBelow(entete, kRead);
+  if (current[0].empty()) {
     M->Error("Vorelan_Server.AddBarCode : erreur, article inexistant : " + CurCode);
     return "ok";
   }
-  std::string CurCode_Barre = ArticlesXMLDBMgr->Get(entete + "." + CONST_FIELD_CODE_BARRE, -1);
+  std::string CurCode_Barre = current[1];
   // A plain substring search: a barcode found anywhere in the list, even
   // inside a longer one, is taken as present.
   if (!NewCode_Barre.empty() && SM->MyStrPos(NewCode_Barre, CurCode_Barre) == 0) {

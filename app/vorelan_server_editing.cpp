@@ -1,6 +1,7 @@
 // Article editing: read one article's seven descriptive fields, create or
 // rewrite them, delete an article, and the search command.
 #include <string>
+#include <vector>
 
 #include "app/larticle_record.h"
 #include "app/vorelan_server_unit.h"
@@ -69,13 +70,13 @@ void ReportArticleUpdateChecks(const TArticleUpdate& u) {
 }  // namespace
 
 std::string TArticles_Form::BuildArticleInfo(const std::string& AnArticleCode) {
-  const std::string entete = Entete(AnArticleCode);
   std::string reply;
   bool first = true;
-  for (const char* field : CONST_ARTICLE_FIELDS) {
+  for (const std::string& value :
+       ArticlesXMLDBMgr->GetBelow(Entete(AnArticleCode), CONST_ARTICLE_FIELDS)) {
     if (!first) reply += ';';
     first = false;
-    reply += ArticlesXMLDBMgr->Get(entete + "." + field, -1);
+    reply += value;
   }
   return reply;
 }
@@ -102,9 +103,15 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
                           EscapePathValue(values[i]));
   }
   // Counters already counted are kept; only missing or empty ones start at 0.
-  for (const char* counter : CONST_ARTICLE_COUNTERS) {
-    const std::string path = entete + "." + CONST_STATS + "." + counter;
-    if (ArticlesXMLDBMgr->Get(path, -1).empty()) ArticlesXMLDBMgr->Put(path + "=0");
+  // Writing one counter never changes what another reads, so all four are
+  // read first.
+  const std::string stats = entete + "." + CONST_STATS;
+  const std::vector<std::string> counters =
+      ArticlesXMLDBMgr->GetBelow(stats, CONST_ARTICLE_COUNTERS);
+  for (size_t i = 0; i < counters.size(); ++i) {
+    if (counters[i].empty()) {
+      ArticlesXMLDBMgr->Put(stats + "." + CONST_ARTICLE_COUNTERS[i] + "=0");
+    }
   }
   ArticlesXMLDBMgr->Save();
 

@@ -9,6 +9,7 @@
 // whose columns differ in length is reported with the same counts.
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -42,7 +43,9 @@ constexpr const char* kDepuisUnAn = CONST_STATS_DEPUIS_UN_AN;
 void AppendValue(std::string& Grid, std::string_view Value) {
   const size_t at = Grid.size();
   Grid.append(Value);
-  std::replace(Grid.begin() + static_cast<std::ptrdiff_t>(at), Grid.end(), ';', ',');
+  if (Value.find(';') != std::string_view::npos) {
+    std::replace(Grid.begin() + static_cast<std::ptrdiff_t>(at), Grid.end(), ';', ',');
+  }
   Grid += ';';
 }
 
@@ -67,33 +70,38 @@ void AppendCutDesignation(std::string& Grid, std::string_view Designation) {
   Grid.insert(Grid.size() - 1, CONST_GRID_CUT_MARK);
 }
 
-// Room for a grid of these rows: every value, its ";" and a cut mark.
-size_t GridCapacity(const TElementRows& Rows) {
-  size_t bytes = Rows.RowCount() * 2;
-  for (const std::string_view value : Rows.Values) bytes += value.size() + 1;
-  return bytes;
-}
-
-// Room for the cached lines joined into one grid.
-size_t CachedGridSize(const std::vector<std::string>& Lines) {
-  size_t bytes = 0;
-  for (const std::string& line : Lines) bytes += line.size() + 1;
-  return bytes;
-}
-
 // Removes the trailing ";" of a grid, if any.
 void DropLastSeparator(std::string& Grid) {
   if (!Grid.empty()) Grid.pop_back();
 }
 
-// True when one of the compared columns does not count as many values as the
-// code column.
-bool CountsDiffer(const TElementRows& Rows, size_t CodeField,
-                  std::initializer_list<size_t> ComparedFields) {
-  for (const size_t field : ComparedFields) {
-    if (Rows.ColumnCounts[field] != Rows.ColumnCounts[CodeField]) return true;
+// What one pass over the articles gave besides the rows.
+struct TGridRead {
+  // For each field, the count of values of its column read.
+  std::vector<int> ColumnCounts;
+  size_t RowCount = 0;
+
+  // True when one of the compared columns does not count as many values as
+  // the code column.
+  bool CountsDiffer(size_t CodeField, std::initializer_list<size_t> ComparedFields) const {
+    for (const size_t field : ComparedFields) {
+      if (ColumnCounts[field] != ColumnCounts[CodeField]) return true;
+    }
+    return false;
   }
-  return false;
+};
+
+// Hands Row the asked fields of each article, one call per article in
+// document order, each row from its own article's values.
+TGridRead ReadRows(const TXMLDBManager& Store, const std::vector<std::string>& Fields,
+                   const std::function<void(const std::string_view* Values)>& Row) {
+  TGridRead read;
+  read.ColumnCounts =
+      Store.ForEachRow(CONST_ARTICLE_LIST_PATH, Fields, [&](const std::string_view* Values) {
+        ++read.RowCount;
+        Row(Values);
+      });
+  return read;
 }
 
 // The client's update list, made on first use when start-up has not made it.
@@ -102,9 +110,50 @@ TGrilleUpdatesList& UpdateList(std::unique_ptr<TGrilleUpdatesList>& List) {
   return *List;
 }
 
-// Rows of the asked fields, one per article.
-TElementRows ReadRows(const TXMLDBManager& Store, const std::vector<std::string>& Fields) {
-  return Store.GetRows(CONST_ARTICLE_LIST_PATH, Fields);
+// Rebuilds the general grid's line cache, one line per article (code, cut
+// designation, purchase price, sale price), and in the same pass appends to
+// each reply given the rows it sends: the general grid the lines themselves,
+// the extractor's grid their fields 1, 3 and 2.
+void LoadGeneralGrid(TArticles_Form& Form, std::string* General, std::string* Extractor) {
+  enum { fCode, fDesignation, fPrixAchat, fPrixVente };
+  std::vector<std::string>& lines = Form.GrilleArticles;
+  // The lines' buffers are kept from one build to the next.
+  size_t used = 0;
+  const TGridRead read =
+      ReadRows(*Form.ArticlesXMLDBMgr, {kCode, kDesignation, kPrixAchat, kPrixVente},
+               [&](const std::string_view* Values) {
+                 if (used == lines.size()) lines.emplace_back();
+                 std::string& line = lines[used++];
+                 line.clear();
+                 AppendValue(line, Values[fCode]);
+                 const size_t codeEnd = line.size();
+                 AppendCutDesignation(line, Values[fDesignation]);
+                 const size_t designationEnd = line.size();
+                 AppendValue(line, Values[fPrixAchat]);
+                 const size_t achatEnd = line.size();
+                 AppendValue(line, Values[fPrixVente]);
+                 DropLastSeparator(line);
+                 if (General != nullptr) General->append(line) += ';';
+                 if (Extractor != nullptr) {
+                   const std::string_view text(line);
+                   Extractor->append(text.substr(0, codeEnd));
+                   Extractor->append(text.substr(designationEnd, achatEnd - designationEnd));
+                   Extractor->append(text.substr(codeEnd, designationEnd - codeEnd));
+                 }
+               });
+  lines.resize(used);
+  if (General != nullptr) DropLastSeparator(*General);
+  if (Extractor != nullptr) DropLastSeparator(*Extractor);
+  if (read.CountsDiffer(fCode, {fDesignation, fPrixVente, fPrixAchat})) {
+    M->Error(
+        "Vorelan_Server.FirstLoadGrilleArticles:pb de décompte de champs. Grille corrompue. "
+        "Tailles : ",
+        read.ColumnCounts[fCode], read.ColumnCounts[fDesignation], read.ColumnCounts[fPrixAchat],
+        read.ColumnCounts[fPrixVente]);
+  }
+  Form.Controls.Articles_Memo.Add("Chargement Grille Articles");
+  Form.Controls.ProgressBar1.SetMax(static_cast<int>(read.RowCount));
+  Form.Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
 }
 
 // The client's pending entries, oldest first, joined by ";"; the list is then
@@ -155,96 +204,50 @@ constexpr TColumnGridShape kSiteGrid = {
     "Vorelan_Server.BuildGrilleArticlesPourSite : pb de décompte de champs. Grille corrompue. "
     "Tailles : "};
 
-// Builds a column grid, each row from its own article's values, and writes
-// its start and end lines into the request log.
+// Builds a column grid, each row from its own article's values written
+// straight into the reply, and writes its start and end lines into the
+// request log.
 std::string BuildColumnGrid(const TXMLDBManager& Store, TArticlesFormControls& Controls,
                             const TColumnGridShape& Shape) {
   enum { fCode, fSecond, fThird };
-  const TElementRows rows =
-      ReadRows(Store, {Shape.Columns[fCode], Shape.Columns[fSecond], Shape.Columns[fThird]});
-  if (CountsDiffer(rows, fCode, {fSecond, fThird})) {
-    M->Error(Shape.CountErrorText, rows.ColumnCounts[fCode], rows.ColumnCounts[fSecond],
-             rows.ColumnCounts[fThird]);
+  std::string reply;
+  const TGridRead read =
+      ReadRows(Store, {Shape.Columns[fCode], Shape.Columns[fSecond], Shape.Columns[fThird]},
+               [&](const std::string_view* Values) {
+                 AppendValue(reply, Values[fCode]);
+                 if (Shape.CutSecondColumn) {
+                   AppendCutDesignation(reply, Values[fSecond]);
+                 } else {
+                   AppendValue(reply, Values[fSecond]);
+                 }
+                 AppendValue(reply, Values[fThird]);
+               });
+  DropLastSeparator(reply);
+  if (read.CountsDiffer(fCode, {fSecond, fThird})) {
+    M->Error(Shape.CountErrorText, read.ColumnCounts[fCode], read.ColumnCounts[fSecond],
+             read.ColumnCounts[fThird]);
   }
   if (Shape.EndLineFirst) Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
   Controls.Articles_Memo.Add(Shape.StartLine);
-  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
-  std::string reply;
-  reply.reserve(GridCapacity(rows));
-  for (size_t row = 0; row < rows.RowCount(); ++row) {
-    AppendValue(reply, rows.Value(row, fCode));
-    if (Shape.CutSecondColumn) {
-      AppendCutDesignation(reply, rows.Value(row, fSecond));
-    } else {
-      AppendValue(reply, rows.Value(row, fSecond));
-    }
-    AppendValue(reply, rows.Value(row, fThird));
-  }
-  DropLastSeparator(reply);
+  Controls.ProgressBar1.SetMax(static_cast<int>(read.RowCount));
   Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
   return reply;
 }
 
 }  // namespace
 
-void TArticles_Form::FirstLoadGrilleArticles() {
-  GrilleArticles.clear();
-  enum { fCode, fDesignation, fPrixAchat, fPrixVente };
-  const TElementRows rows =
-      ReadRows(*ArticlesXMLDBMgr, {kCode, kDesignation, kPrixAchat, kPrixVente});
-  if (CountsDiffer(rows, fCode, {fDesignation, fPrixVente, fPrixAchat})) {
-    M->Error(
-        "Vorelan_Server.FirstLoadGrilleArticles:pb de décompte de champs. Grille corrompue. "
-        "Tailles : ",
-        rows.ColumnCounts[fCode], rows.ColumnCounts[fDesignation], rows.ColumnCounts[fPrixAchat],
-        rows.ColumnCounts[fPrixVente]);
-  }
-  Controls.Articles_Memo.Add("Chargement Grille Articles");
-  Controls.ProgressBar1.SetMax(static_cast<int>(rows.RowCount()));
-  GrilleArticles.reserve(rows.RowCount());
-  for (size_t row = 0; row < rows.RowCount(); ++row) {
-    std::string line;
-    AppendValue(line, rows.Value(row, fCode));
-    AppendCutDesignation(line, rows.Value(row, fDesignation));
-    AppendValue(line, rows.Value(row, fPrixAchat));
-    AppendValue(line, rows.Value(row, fPrixVente));
-    DropLastSeparator(line);
-    GrilleArticles.push_back(std::move(line));
-  }
-  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
-}
+void TArticles_Form::FirstLoadGrilleArticles() { LoadGeneralGrid(*this, nullptr, nullptr); }
 
 std::string TArticles_Form::BuildGrilleArticles(const std::string& TheSrcIP) {
   GetUpdateListIdx(TheSrcIP, UpdateList(GrilleArticlesUpdates));
-  FirstLoadGrilleArticles();
   std::string reply;
-  reply.reserve(CachedGridSize(GrilleArticles));
-  for (const std::string& line : GrilleArticles) {
-    reply += line;
-    reply += ';';
-  }
-  DropLastSeparator(reply);
+  LoadGeneralGrid(*this, &reply, nullptr);
   return reply;
 }
 
 std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
-  FirstLoadGrilleArticles();
   std::string reply;
-  reply.reserve(CachedGridSize(GrilleArticles));
-  for (const std::string& line : GrilleArticles) {
-    // Code, purchase price, cut designation: fields 1, 3 and 2 of the line.
-    const std::string_view fields(line);
-    const size_t end1 = std::min(fields.find(GrilleArticlesDelimiter), fields.size());
-    const size_t end2 = std::min(fields.find(GrilleArticlesDelimiter, end1 + 1), fields.size());
-    const size_t end3 = std::min(fields.find(GrilleArticlesDelimiter, end2 + 1), fields.size());
-    auto field = [&](size_t from, size_t to) {
-      return from >= fields.size() ? std::string_view() : fields.substr(from, to - from);
-    };
-    reply.append(field(0, end1)) += ';';
-    reply.append(field(end2 + 1, end3)) += ';';
-    reply.append(field(end1 + 1, end2)) += ';';
-  }
-  DropLastSeparator(reply);
+  LoadGeneralGrid(*this, nullptr, &reply);
   return reply;
 }
 

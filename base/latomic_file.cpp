@@ -75,7 +75,57 @@ void TAtomicFileWriter::WriteAll(const char* Data, size_t Size) {
     }
     Data += n;
     Size -= static_cast<size_t>(n);
+    fWritten += static_cast<uint64_t>(n);
   }
+}
+
+void TAtomicFileWriter::Copy(int SourceFd, uint64_t SourceOffset, uint64_t Length) {
+  if (fFd < 0 || fWriteError != 0) return;
+  Flush();
+  while (Length > 0 && fWriteError == 0) {
+    size_t got = 0;
+    if (fKernelCopy) {
+      off64_t from = static_cast<off64_t>(SourceOffset);
+      const ssize_t n = ::copy_file_range(SourceFd, &from, fFd, nullptr, Length, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        // Not between these two files: copy through memory instead.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+          fKernelCopy = false;
+          continue;
+        }
+        fWriteError = errno;
+        return;
+      }
+      got = static_cast<size_t>(n);
+      fWritten += got;
+    } else {
+      got = CopyThroughMemory(SourceFd, SourceOffset, Length);
+    }
+    if (got == 0) {
+      // The source ends before the bytes asked for.
+      if (fWriteError == 0) fWriteError = EIO;
+      fSourceFailed = true;
+      return;
+    }
+    SourceOffset += got;
+    Length -= got;
+  }
+}
+
+size_t TAtomicFileWriter::CopyThroughMemory(int SourceFd, uint64_t SourceOffset, uint64_t Length) {
+  std::vector<char> chunk(Length < (1u << 20) ? static_cast<size_t>(Length) : (1u << 20));
+  ssize_t n;
+  do {
+    n = ::pread(SourceFd, chunk.data(), chunk.size(), static_cast<off_t>(SourceOffset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    fWriteError = errno;
+    fSourceFailed = true;
+    return 0;
+  }
+  WriteAll(chunk.data(), static_cast<size_t>(n));
+  return fWriteError == 0 ? static_cast<size_t>(n) : 0;
 }
 
 bool TAtomicFileWriter::Abandon(const std::string& What, int Err, std::string& Reason) {
@@ -86,7 +136,7 @@ bool TAtomicFileWriter::Abandon(const std::string& What, int Err, std::string& R
   return false;
 }
 
-bool TAtomicFileWriter::Commit(std::string& Reason) {
+bool TAtomicFileWriter::Replace(std::string& Reason, bool KeepOpen) {
   if (fFd < 0) {
     Reason = "aucun fichier temporaire ouvert";
     return false;
@@ -94,16 +144,20 @@ bool TAtomicFileWriter::Commit(std::string& Reason) {
   Flush();
   if (fWriteError != 0) return Abandon("écriture", fWriteError, Reason);
   if (::fsync(fFd) != 0) return Abandon("fsync", errno, Reason);
-  const int fd = fFd;
-  fFd = -1;
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(fTempName.c_str());
-    Reason = Failure("fermeture", err);
-    return false;
+  if (!KeepOpen) {
+    const int fd = fFd;
+    fFd = -1;
+    if (::close(fd) != 0) {
+      const int err = errno;
+      ::unlink(fTempName.c_str());
+      Reason = Failure("fermeture", err);
+      return false;
+    }
   }
   if (::rename(fTempName.c_str(), fFileName.c_str()) != 0) {
     const int err = errno;
+    if (fFd >= 0) ::close(fFd);
+    fFd = -1;
     ::unlink(fTempName.c_str());
     Reason = Failure("remplacement du fichier", err);
     return false;
@@ -115,6 +169,15 @@ bool TAtomicFileWriter::Commit(std::string& Reason) {
     ::close(dirFd);
   }
   return true;
+}
+
+bool TAtomicFileWriter::Commit(std::string& Reason) { return Replace(Reason, false); }
+
+int TAtomicFileWriter::CommitKeepingOpen(std::string& Reason) {
+  if (!Replace(Reason, true)) return -1;
+  const int fd = fFd;
+  fFd = -1;
+  return fd;
 }
 
 bool ReplaceFileWith(const std::string& AFileName, std::string_view AText, std::string& Reason) {

@@ -5,6 +5,7 @@
 // never a cut one; at worst a temporary file stays behind.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,14 +25,27 @@ class TAtomicFileWriter {
   bool Open(const std::string& AFileName, std::string& Reason);
   // Adds bytes (buffered); a failure is kept and reported by Commit.
   void Write(std::string_view Bytes);
+  // Adds Length bytes of the file SourceFd from SourceOffset, copied inside
+  // the kernel where it can (through memory otherwise). A source shorter
+  // than asked fails the replacement and SourceFailed() tells it.
+  void Copy(int SourceFd, uint64_t SourceOffset, uint64_t Length);
+  bool SourceFailed() const { return fSourceFailed; }
+  // Bytes added so far.
+  uint64_t Size() const { return fWritten + fBuffer.size(); }
   // Flushes, syncs and renames the temporary file over the target. False
   // with Reason when any step failed; the old file is then untouched.
   bool Commit(std::string& Reason);
+  // Commit, keeping the new file open: its descriptor (read and write), or
+  // -1 with Reason on failure. The caller closes it.
+  int CommitKeepingOpen(std::string& Reason);
 
  private:
   void Flush();
   void WriteAll(const char* Data, size_t Size);
+  size_t CopyThroughMemory(int SourceFd, uint64_t SourceOffset, uint64_t Length);
   bool Abandon(const std::string& What, int Err, std::string& Reason);
+  // Syncs, closes unless KeepOpen, and renames.
+  bool Replace(std::string& Reason, bool KeepOpen);
 
   static constexpr size_t kBufferSize = 1 << 16;
   std::string fFileName;
@@ -39,6 +53,9 @@ class TAtomicFileWriter {
   std::string fBuffer;
   int fFd = -1;
   int fWriteError = 0;
+  uint64_t fWritten = 0;
+  bool fKernelCopy = true;
+  bool fSourceFailed = false;
 };
 
 // Replaces AFileName with AText in one step, as above.

@@ -10,6 +10,7 @@
 // program runs itself again in a child mode for each of them.
 //
 //   floors [ARTICLE_COUNT...]      (default: 10000 100000)
+//   floors --profile DIR COUNT update|grid|orvine   (one handler, for a profiler)
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -331,6 +332,24 @@ int ChildExitSave(const std::string& Dir, int ArticleCount) {
   return 0;
 }
 
+// For a profiler: one handler ("update", "grid" or "orvine") run ROUNDS
+// times (20 unless the environment says) on the catalogue of Dir.
+int ChildProfile(const std::string& Dir, int ArticleCount, const std::string& What) {
+  std::vector<std::string> codes = testing::TCatalogueGenerator().Codes(ArticleCount);
+  TWindow window(Dir);
+  window.Form->UpdateArticle(UpdateRequest(codes, 0));
+  const int rounds = std::getenv("ROUNDS") ? std::atoi(std::getenv("ROUNDS")) : 20;
+  const int64_t c0 = CpuNs();
+  for (int i = 1; i <= rounds; ++i) {
+    if (What == "update") window.Form->UpdateArticle(UpdateRequest(codes, i));
+    if (What == "grid") window.Form->BuildGrilleArticles("10.0.0.1");
+    if (What == "orvine") window.Form->BuildGrilleArticlesPourOrvine("10.0.0.1");
+    window.Form->Controls.Articles_Memo.Clear();
+  }
+  std::fprintf(stderr, "%s: %.2f ms CPU each\n", What.c_str(), (CpuNs() - c0) / 1e6 / rounds);
+  _exit(0);
+}
+
 // Runs this program in a child mode; gives its output, its CPU time and the
 // wall time from its start (or from the instant it printed first, for the
 // exit mode) to its end.
@@ -508,6 +527,9 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
 int Main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--pugi-parse") return ChildPugiParse(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--store-load") return ChildStoreLoad(argv[2]);
+  if (argc == 5 && std::string(argv[1]) == "--profile") {
+    return ChildProfile(argv[2], std::atoi(argv[3]), argv[4]);
+  }
   if (argc == 4 && std::string(argv[1]) == "--exit-save")
     return ChildExitSave(argv[2], std::atoi(argv[3]));
   std::vector<int> counts;

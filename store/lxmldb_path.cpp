@@ -9,10 +9,30 @@ namespace {
 
 bool IsEscapable(char c) { return c == '\\' || c == '.' || c == '-' || c == '='; }
 
-// Field Pos (from 1) of an escaped text, or "" when there is no such field.
-std::string EscapedField(std::string_view Text, size_t Pos, char Sep) {
-  std::vector<std::string> fields = SplitEscaped(Text, Sep);
-  return Pos >= 1 && Pos <= fields.size() ? std::move(fields[Pos - 1]) : std::string();
+// The end of the field of Text that starts at From: the first Sep byte that
+// is not part of an escaped pair, or the end of Text.
+size_t FieldEnd(std::string_view Text, size_t From, char Sep) {
+  for (size_t i = From; i < Text.size(); ++i) {
+    if (Text[i] == '\\' && i + 1 < Text.size() && IsEscapable(Text[i + 1])) {
+      ++i;
+    } else if (Text[i] == Sep) {
+      return i;
+    }
+  }
+  return Text.size();
+}
+
+// Field 1 and field 2 of Text (escape-aware); a missing field is empty.
+void FirstTwoFields(std::string_view Text, char Sep, std::string_view& First,
+                    std::string_view& Second) {
+  const size_t end1 = FieldEnd(Text, 0, Sep);
+  First = Text.substr(0, end1);
+  if (end1 == Text.size()) {
+    Second = {};
+    return;
+  }
+  const size_t end2 = FieldEnd(Text, end1 + 1, Sep);
+  Second = Text.substr(end1 + 1, end2 - end1 - 1);
 }
 
 const TPathPattern& EmptyPattern() {
@@ -29,22 +49,19 @@ std::string EscapePathValue(const std::string& AValue) {
 }
 
 std::vector<std::string> SplitEscaped(std::string_view Text, char Sep) {
-  std::vector<std::string> pieces(1);
-  for (size_t i = 0; i < Text.size(); ++i) {
-    const char c = Text[i];
-    if (c == '\\' && i + 1 < Text.size() && IsEscapable(Text[i + 1])) {
-      pieces.back() += c;
-      pieces.back() += Text[++i];
-    } else if (c == Sep) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += c;
-    }
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  while (true) {
+    const size_t end = FieldEnd(Text, from, Sep);
+    pieces.emplace_back(Text.substr(from, end - from));
+    if (end == Text.size()) break;
+    from = end + 1;
   }
   return pieces;
 }
 
 std::string UnescapePathPiece(std::string_view Piece) {
+  if (Piece.find('\\') == std::string_view::npos) return std::string(Piece);
   std::string plain;
   plain.reserve(Piece.size());
   for (size_t i = 0; i < Piece.size(); ++i) {
@@ -54,22 +71,30 @@ std::string UnescapePathPiece(std::string_view Piece) {
   return plain;
 }
 
-TPathPattern ReadPattern(const std::string& CurPattern) {
+TPathPattern ReadPattern(std::string_view CurPattern) {
   TPathPattern p;
   p.CurPattern = CurPattern;
-  const std::string nameAndAttribute = EscapedField(CurPattern, 1, '=');
+  std::string_view nameAndAttribute, value, field, attribute;
   // Only the first two pieces count: a third "-" or "=" piece is dropped.
-  p.RawField = EscapedField(nameAndAttribute, 1, '-');
-  p.RawAttribute = EscapedField(nameAndAttribute, 2, '-');
-  p.RawValue = EscapedField(CurPattern, 2, '=');
-  p.SearchedField = UnescapePathPiece(p.RawField);
-  p.SearchedAttribute = UnescapePathPiece(p.RawAttribute);
-  p.SearchedValue = UnescapePathPiece(p.RawValue);
+  FirstTwoFields(CurPattern, '=', nameAndAttribute, value);
+  FirstTwoFields(nameAndAttribute, '-', field, attribute);
+  p.RawField = field;
+  p.RawAttribute = attribute;
+  p.RawValue = value;
+  p.SearchedField = UnescapePathPiece(field);
+  p.SearchedAttribute = UnescapePathPiece(attribute);
+  p.SearchedValue = UnescapePathPiece(value);
   return p;
 }
 
-TDottedPath::TDottedPath(const std::string& APath) {
-  for (const std::string& piece : SplitEscaped(APath, '.')) fPatterns.push_back(ReadPattern(piece));
+TDottedPath::TDottedPath(std::string_view APath) {
+  size_t from = 0;
+  while (true) {
+    const size_t end = FieldEnd(APath, from, '.');
+    fPatterns.push_back(ReadPattern(APath.substr(from, end - from)));
+    if (end == APath.size()) break;
+    from = end + 1;
+  }
 }
 
 const TPathPattern& TDottedPath::Pattern(size_t i) const {
@@ -79,6 +104,15 @@ const TPathPattern& TDottedPath::Pattern(size_t i) const {
 bool TDottedPath::RestIsEmpty(size_t i) const {
   if (IsLast(i)) return true;
   return i + 2 == fPatterns.size() && fPatterns[i + 1].CurPattern.empty();
+}
+
+bool EndsInsideAnEscape(std::string_view APath) {
+  for (size_t i = 0; i < APath.size(); ++i) {
+    if (APath[i] != '\\') continue;
+    if (i + 1 == APath.size()) return true;
+    if (IsEscapable(APath[i + 1])) ++i;
+  }
+  return false;
 }
 
 }  // namespace vorelan

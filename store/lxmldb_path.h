@@ -58,13 +58,17 @@ std::vector<std::string> SplitEscaped(std::string_view Text, char Sep);
 // Turns each escaped pair into its character; other backslashes stay.
 std::string UnescapePathPiece(std::string_view Piece);
 // Takes one still-escaped pattern apart.
-TPathPattern ReadPattern(const std::string& CurPattern);
+TPathPattern ReadPattern(std::string_view CurPattern);
+// True when APath ends with a backslash that is not part of an escaped pair:
+// a "." put after such a path would be taken as escaped and join the next
+// pattern instead of separating it.
+bool EndsInsideAnEscape(std::string_view APath);
 
 // A whole path, split once into its patterns. Pattern(i) beyond the last
 // pattern is the empty pattern: an exhausted path keeps moving up.
 class TDottedPath {
  public:
-  explicit TDottedPath(const std::string& APath);
+  explicit TDottedPath(std::string_view APath);
 
   size_t Count() const { return fPatterns.size(); }
   const TPathPattern& Pattern(size_t i) const;

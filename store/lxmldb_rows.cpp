@@ -2,6 +2,7 @@
 // element's own values for a set of fields, so a caller never pairs the
 // values of different elements.
 #include <algorithm>
+#include <cstring>
 
 #include "store/lxmldb_nodes.h"
 #include "store/lxmldbmanager_unit.h"
@@ -10,10 +11,9 @@ namespace vorelan {
 
 namespace {
 
-// The column read and the rows decide leaves and names the same way, which
-// keeps them in step.
 using store_nodes::HoldsOneNode;
 using store_nodes::IsElementNamed;
+using store_nodes::SameName;
 
 // Counts the fields of a column read without building it: the column read
 // appends ";" and each value, trims every ";" at both ends and counts the
@@ -21,8 +21,17 @@ using store_nodes::IsElementNamed;
 class TColumnFieldCounter {
  public:
   void AddValue(std::string_view Value) {
-    Feed(";");
-    Feed(Value);
+    if (Value.empty() || Value.find(';') != std::string_view::npos) {
+      Feed(";");
+      Feed(Value);
+      return;
+    }
+    // The usual value: one ";" then text with none, which ends any run of
+    // trailing separators.
+    ++fSeparators;
+    if (!fSawOther) ++fLeading;
+    fSawOther = true;
+    fTrailing = 0;
   }
   int Count() const {
     if (!fSawOther) return 0;
@@ -70,22 +79,24 @@ std::vector<std::string> SplitFieldPath(const std::string& APath) {
   return names;
 }
 
-// Visits, in the column read's order, every value one field path gives under
-// FromNode; stops early when Visit answers false.
+// Visits, in the column read's order, every value the field path Names
+// gives under FromNode from its name at Depth on. The column read takes a
+// leaf's value only when the leaf holds exactly one node; the same rule here
+// keeps the rows and the column reads in step. The recursion is as deep as
+// the field path is long, whatever the document.
 template <class TVisit>
-bool VisitLeaves(pugi::xml_node FromNode, const std::vector<std::string>& Names, size_t Depth,
+void VisitLeaves(pugi::xml_node FromNode, const std::vector<std::string>& Names, size_t Depth,
                  TVisit& Visit) {
   const bool last = Depth + 1 == Names.size();
   for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
     if (!IsElementNamed(child, Names[Depth])) continue;
-    if (last) {
-      if (HoldsOneNode(child) && !Visit(std::string_view(child.first_child().value())))
-        return false;
-    } else if (!VisitLeaves(child, Names, Depth + 1, Visit)) {
-      return false;
+    if (!last) {
+      VisitLeaves(child, Names, Depth + 1, Visit);
+      continue;
     }
+    std::string_view value;
+    if (HoldsOneNode(child, value)) Visit(value);
   }
-  return true;
 }
 
 // Calls Visit on each element the names lead to from FromNode, in document order.
@@ -104,39 +115,62 @@ void ForEachListElement(pugi::xml_node FromNode, const std::vector<std::string>&
 
 }  // namespace
 
+std::vector<int> TXMLDBManager::ForEachRow(const std::string& AListPath,
+                                           const std::vector<std::string>& AFieldPaths,
+                                           const TRowVisitor& Visit) const {
+  const size_t fieldCount = AFieldPaths.size();
+  std::vector<std::vector<std::string>> fieldNames;
+  fieldNames.reserve(fieldCount);
+  for (const std::string& path : AFieldPaths) fieldNames.push_back(SplitFieldPath(path));
+  std::vector<TColumnFieldCounter> counters(fieldCount);
+  std::vector<std::string_view> values(fieldCount);
+  std::vector<char> seen(fieldCount);
+  const std::vector<std::string> listNames = SplitFieldPath(AListPath);
+
+  ForEachListElement(RootElement(), listNames, 0, [&](pugi::xml_node element) {
+    std::fill(values.begin(), values.end(), std::string_view());
+    std::fill(seen.begin(), seen.end(), 0);
+    // One pass over the element's children serves every field: the values
+    // of each field still come in document order.
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+      const char* name = child.name();
+      if (name[0] == 0) continue;
+      int type = -1;
+      for (size_t f = 0; f < fieldCount; ++f) {
+        const std::vector<std::string>& names = fieldNames[f];
+        if (name[0] != names[0][0] || !SameName(name, names[0])) continue;
+        if (type < 0) type = child.type();
+        if (type != pugi::node_element) continue;
+        // The row keeps the element's first value; every value still counts.
+        auto visit = [&](std::string_view value) {
+          if (!seen[f]) values[f] = value;
+          seen[f] = 1;
+          counters[f].AddValue(value);
+        };
+        if (names.size() == 1) {
+          std::string_view value;
+          if (HoldsOneNode(child, value)) visit(value);
+        } else {
+          VisitLeaves(child, names, 1, visit);
+        }
+      }
+    }
+    Visit(values.data());
+  });
+  std::vector<int> counts;
+  counts.reserve(fieldCount);
+  for (const TColumnFieldCounter& counter : counters) counts.push_back(counter.Count());
+  return counts;
+}
+
 TElementRows TXMLDBManager::GetRows(const std::string& AListPath,
                                     const std::vector<std::string>& AFieldPaths) const {
   TElementRows rows;
   rows.FieldCount = AFieldPaths.size();
-  std::vector<std::vector<std::string>> fieldNames;
-  fieldNames.reserve(AFieldPaths.size());
-  for (const std::string& path : AFieldPaths) fieldNames.push_back(SplitFieldPath(path));
-  std::vector<TColumnFieldCounter> counters(AFieldPaths.size());
   if (AFieldPaths.empty()) return rows;
-  const std::vector<std::string> listNames = SplitFieldPath(AListPath);
-
-  // Sized once: growing a table of a hundred thousand rows would hold two
-  // copies of it for a moment.
-  size_t elementCount = 0;
-  ForEachListElement(RootElement(), listNames, 0, [&](pugi::xml_node) { ++elementCount; });
-  rows.Values.reserve(elementCount * AFieldPaths.size());
-  ForEachListElement(RootElement(), listNames, 0, [&](pugi::xml_node element) {
-    for (size_t f = 0; f < fieldNames.size(); ++f) {
-      // The row keeps the element's first value; every value still counts.
-      bool first = true;
-      std::string_view rowValue;
-      auto visit = [&](std::string_view value) {
-        if (first) rowValue = value;
-        first = false;
-        counters[f].AddValue(value);
-        return true;
-      };
-      VisitLeaves(element, fieldNames[f], 0, visit);
-      rows.Values.push_back(rowValue);
-    }
+  rows.ColumnCounts = ForEachRow(AListPath, AFieldPaths, [&](const std::string_view* Values) {
+    rows.Values.insert(rows.Values.end(), Values, Values + rows.FieldCount);
   });
-  rows.ColumnCounts.reserve(counters.size());
-  for (const TColumnFieldCounter& counter : counters) rows.ColumnCounts.push_back(counter.Count());
   return rows;
 }
 

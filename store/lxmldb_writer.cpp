@@ -1,26 +1,35 @@
 // The catalogue file writer.
 #include "store/lxmldb_writer.h"
 
-#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "base/latomic_file.h"
+#include "store/lxmldb_nodes.h"
 
 namespace vorelan {
 
 namespace {
 
+using store_nodes::IsTextNode;
+
 constexpr std::string_view kEol = "\r\n";
+// The records of a catalogue: the elements two levels below the root.
+constexpr int kPieceLevel = 2;
+// Bytes gathered before they go to the file.
+constexpr size_t kChunk = size_t(1) << 20;
+
+bool IsXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 void AppendCharRef(std::string& out, unsigned char c) {
   out += "&#";
   out += std::to_string(c);
   out += ';';
-}
-
-bool IsXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool IsTextNode(pugi::xml_node n) {
-  return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
 }
 
 // A version is written back only when it looks like one ("1.0", "1.1").
@@ -31,117 +40,300 @@ std::string DeclaredVersion(pugi::xml_node decl) {
   return version;
 }
 
-void WriteIndent(TXMLOutput& out, int depth) {
+// Where the serialized bytes go: a text kept whole, or a new catalogue file
+// fed a chunk at a time, with runs of the previous file copied in between.
+class TSink {
+ public:
+  // Without File, the bytes stay in Text().
+  explicit TSink(TAtomicFileWriter* File = nullptr, int SourceFd = -1)
+      : fFile(File), fSourceFd(SourceFd) {
+    if (fFile != nullptr) fBuffer.reserve(kChunk + kChunk / 4);
+  }
+
+  void Add(std::string_view Bytes) { fBuffer.append(Bytes); }
+  void Add(char Byte) { fBuffer.push_back(Byte); }
+  // Where the next byte will stand in the output.
+  uint64_t Offset() const {
+    return (fFile != nullptr ? fFile->Size() : 0) + fCopyLength + fBuffer.size();
+  }
+
+  // Copies Length bytes of the source file from SourceOffset, after what
+  // was added so far; neighbouring runs are copied as one.
+  void Copy(uint64_t SourceOffset, uint64_t Length) {
+    if (!fBuffer.empty()) Send();
+    if (fCopyLength > 0 && fCopyFrom + fCopyLength == SourceOffset) {
+      fCopyLength += Length;
+      return;
+    }
+    RunCopy();
+    fCopyFrom = SourceOffset;
+    fCopyLength = Length;
+  }
+  void MaybeFlush() {
+    if (fFile != nullptr && fBuffer.size() >= kChunk) Send();
+  }
+  void Finish() {
+    if (fFile != nullptr) Send();
+  }
+  std::string& Text() { return fBuffer; }
+
+ private:
+  void Send() {
+    RunCopy();
+    fFile->Write(fBuffer);
+    fBuffer.clear();
+  }
+  void RunCopy() {
+    if (fCopyLength > 0) fFile->Copy(fSourceFd, fCopyFrom, fCopyLength);
+    fCopyLength = 0;
+  }
+
+  TAtomicFileWriter* fFile;
+  int fSourceFd;
+  std::string fBuffer;
+  uint64_t fCopyFrom = 0;
+  uint64_t fCopyLength = 0;
+};
+
+// Most values need no escape: those are written without a copy.
+void AddText(TSink& Out, std::string_view Text) {
+  bool plain = !Text.empty() && !IsXMLSpace(Text.front());
+  for (const char ch : Text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || ch == '&' || ch == '<' || ch == '>') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    Out.Add(Text);
+  } else {
+    Out.Add(EscapeXMLText(Text));
+  }
+}
+
+void AddAttributeValue(TSink& Out, std::string_view Value) {
+  for (const char ch : Value) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || ch == '&' || ch == '<' || ch == '>' || ch == '"') {
+      Out.Add(EscapeXMLAttribute(Value));
+      return;
+    }
+  }
+  Out.Add(Value);
+}
+
+void AddIndent(TSink& Out, int Level) {
   static const std::string spaces(64, ' ');
-  for (size_t left = static_cast<size_t>(depth) * 2; left > 0;) {
+  for (size_t left = size_t(Level) * 2; left > 0;) {
     const size_t n = left < spaces.size() ? left : spaces.size();
-    out.Write(std::string_view(spaces).substr(0, n));
+    Out.Add(std::string_view(spaces).substr(0, n));
     left -= n;
   }
 }
 
-// Most values need no escape: write those without building a copy.
-void WriteText(TXMLOutput& out, std::string_view text) {
-  bool plain = !text.empty() && !IsXMLSpace(text.front());
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    plain = plain && ch != '&' && ch != '<' && ch != '>' && c >= 0x20 && c != 0x7F;
-  }
-  if (plain) {
-    out.Write(text);
-  } else {
-    out.Write(EscapeXMLText(text));
+void AddStartTag(TSink& Out, pugi::xml_node n) {
+  Out.Add('<');
+  Out.Add(n.name());
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    Out.Add(' ');
+    Out.Add(a.name());
+    Out.Add("=\"");
+    AddAttributeValue(Out, a.value());
+    Out.Add('"');
   }
 }
 
-void WriteStartTag(TXMLOutput& out, pugi::xml_node n) {
-  std::string tag = "<";
-  tag += n.name();
-  for (pugi::xml_attribute a : n.attributes()) {
-    tag += ' ';
-    tag += a.name();
-    tag += "=\"";
-    tag += EscapeXMLAttribute(a.value());
-    tag += '"';
-  }
-  out.Write(tag);
+void AddEndTag(TSink& Out, pugi::xml_node n) {
+  Out.Add("</");
+  Out.Add(n.name());
+  Out.Add('>');
 }
 
-void WriteEndTag(TXMLOutput& out, pugi::xml_node n) {
-  out.Write("</");
-  out.Write(n.name());
-  out.Write(">");
+void AddComment(TSink& Out, pugi::xml_node n) {
+  Out.Add("<!--");
+  Out.Add(n.value());
+  Out.Add("-->");
 }
 
-void WriteComment(TXMLOutput& out, pugi::xml_node n) {
-  out.Write("<!--");
-  out.Write(n.value());
-  out.Write("-->");
-}
-
-// Children written on the same line as their parent: used for any element
-// holding text, so that no indentation is ever added to a value.
-void WriteInline(TXMLOutput& out, pugi::xml_node n) {
-  for (pugi::xml_node c : n.children()) {
-    if (IsTextNode(c)) {
-      WriteText(out, c.value());
-    } else if (c.type() == pugi::node_comment) {
-      WriteComment(out, c);
-    } else if (c.type() == pugi::node_element) {
-      WriteStartTag(out, c);
-      if (!c.first_child()) {
-        out.Write("/>");
-      } else {
-        out.Write(">");
-        WriteInline(out, c);
-        WriteEndTag(out, c);
-      }
-    }
-  }
-}
-
-void WriteElement(TXMLOutput& out, pugi::xml_node n, int depth) {
-  WriteIndent(out, depth);
-  WriteStartTag(out, n);
-  if (!n.first_child()) {
-    out.Write("/>");
-    out.Write(kEol);
-    return;
-  }
-  bool holdsText = false;
-  for (pugi::xml_node c : n.children()) holdsText = holdsText || IsTextNode(c);
-  if (holdsText) {
-    out.Write(">");
-    WriteInline(out, n);
-    WriteEndTag(out, n);
-    out.Write(kEol);
-    return;
-  }
-  out.Write(">");
-  out.Write(kEol);
-  for (pugi::xml_node c : n.children()) {
-    if (c.type() == pugi::node_element) {
-      WriteElement(out, c, depth + 1);
-    } else if (c.type() == pugi::node_comment) {
-      WriteIndent(out, depth + 1);
-      WriteComment(out, c);
-      out.Write(kEol);
-    }
-  }
-  WriteIndent(out, depth);
-  WriteEndTag(out, n);
-  out.Write(kEol);
-}
-
-// The serializer's bytes into an atomic replacement of the file.
-class TAtomicOutput : public TXMLOutput {
+// Writes one element tree in the layout, walking it without recursion.
+// With Old, the pieces (non-inline elements at kPieceLevel) that stand
+// unchanged in the source file are copied from it instead of being written;
+// with New, every piece's place in the new output is recorded.
+class TTreeWriter {
  public:
-  explicit TAtomicOutput(TAtomicFileWriter& AFile) : fFile(AFile) {}
-  void Write(std::string_view Bytes) override { fFile.Write(Bytes); }
+  TTreeWriter(TSink& Out, const TSavedPieces* Old, std::vector<TSavedPiece>* New,
+              std::unordered_map<const void*, int>* UpperText)
+      : fOut(Out), fOld(Old), fNew(New), fUpperText(UpperText) {}
+
+  void Write(pugi::xml_node Top) {
+    pugi::xml_node n = Top;
+    int level = 0;
+    while (true) {
+      if (Enter(n, level)) {
+        n = n.first_child();
+        ++level;
+        continue;
+      }
+      while (n != Top && !n.next_sibling()) {
+        n = n.parent();
+        --level;
+        Close(n, level);
+      }
+      if (n == Top) return;
+      n = n.next_sibling();
+    }
+  }
 
  private:
-  TAtomicFileWriter& fFile;
+  bool Inline() const { return fInlineFrom >= 0; }
+
+  // Writes what comes before the children of n; true when they follow.
+  bool Enter(pugi::xml_node n, int Level) {
+    const pugi::xml_node_type type = n.type();
+    if (type == pugi::node_element) {
+      if (!Inline() && Level == kPieceLevel) {
+        fPieceStart = fOut.Offset();
+        if (fOld != nullptr && CopyPiece(n)) return false;
+      }
+      if (!Inline()) AddIndent(fOut, Level);
+      AddStartTag(fOut, n);
+      const int text = TextOf(n, Level);
+      const bool ownText = text == kOwnText;
+      const pugi::xml_node first = n.first_child();
+      if (!ownText && !first) {
+        fOut.Add("/>");
+        if (!Inline()) Ended(n, Level);
+        return false;
+      }
+      fOut.Add('>');
+      if (!Inline()) {
+        if (text) {
+          fInlineFrom = Level;
+        } else {
+          fOut.Add(kEol);
+        }
+      }
+      if (ownText) AddText(fOut, n.value());
+      if (first) return true;
+      Close(n, Level);
+      return false;
+    }
+    if (IsTextNode(n)) {
+      if (Inline()) AddText(fOut, n.value());
+    } else if (type == pugi::node_comment) {
+      if (!Inline()) AddIndent(fOut, Level);
+      AddComment(fOut, n);
+      if (!Inline()) fOut.Add(kEol);
+    }
+    return false;
+  }
+
+  enum { kNoText, kOwnText, kChildText };
+
+  // Whether the element keeps its own text, else holds a text node, else none.
+  int TextOf(pugi::xml_node n, int Level) {
+    if (fUpperText == nullptr || Level >= kPieceLevel || Inline()) return FindText(n);
+    const auto [it, added] = fUpperText->try_emplace(n.internal_object(), kNoText);
+    if (added) it->second = FindText(n);
+    return it->second;
+  }
+  static int FindText(pugi::xml_node n) {
+    const pugi::xml_node text = n.text().data();
+    return !text ? kNoText : text == n ? kOwnText : kChildText;
+  }
+
+  void Close(pugi::xml_node n, int Level) {
+    if (Inline() && Level > fInlineFrom) {
+      AddEndTag(fOut, n);
+      return;
+    }
+    if (Inline()) {
+      fInlineFrom = -1;
+    } else {
+      AddIndent(fOut, Level);
+    }
+    AddEndTag(fOut, n);
+    Ended(n, Level);
+  }
+
+  // n and its line end are written.
+  void Ended(pugi::xml_node n, int Level) {
+    fOut.Add(kEol);
+    if (Level > kPieceLevel) return;
+    if (Level == kPieceLevel && fNew != nullptr) {
+      fNew->push_back({n.internal_object(), fPieceStart, fOut.Offset() - fPieceStart});
+    }
+    fOut.MaybeFlush();
+  }
+
+  // The pieces come in the order of the last save, less the removed ones;
+  // a piece met out of that order is new.
+  bool CopyPiece(pugi::xml_node n) {
+    const std::vector<TSavedPiece>& old = fOld->InOrder;
+    const bool anyRemoved = !fOld->Removed.empty();
+    while (fCursor < old.size() && anyRemoved && fOld->Removed.count(old[fCursor].Node) != 0) {
+      ++fCursor;
+    }
+    if (fCursor == old.size() || old[fCursor].Node != n.internal_object()) return false;
+    const TSavedPiece& piece = old[fCursor++];
+    if (!fOld->Changed.empty() && fOld->Changed.count(piece.Node) != 0) return false;
+    fOut.Copy(piece.Offset, piece.Length);
+    if (fNew != nullptr) fNew->push_back({piece.Node, fPieceStart, piece.Length});
+    fOut.MaybeFlush();
+    return true;
+  }
+
+  TSink& fOut;
+  const TSavedPieces* fOld;
+  std::vector<TSavedPiece>* fNew;
+  std::unordered_map<const void*, int>* fUpperText;
+  size_t fCursor = 0;
+  uint64_t fPieceStart = 0;
+  // The level of the element whose content is being written on its line.
+  int fInlineFrom = -1;
 };
+
+void WriteDocument(const pugi::xml_document& ADoc, TSink& Out, const TSavedPieces* Old,
+                   std::vector<TSavedPiece>* New, std::unordered_map<const void*, int>* UpperText) {
+  pugi::xml_node decl;
+  for (pugi::xml_node c = ADoc.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_declaration) decl = c;
+  }
+  Out.Add("<?xml version=\"" + DeclaredVersion(decl) + "\" encoding=\"utf-8\"");
+  const std::string standalone = decl ? decl.attribute("standalone").value() : "";
+  if (standalone == "yes" || standalone == "no") Out.Add(" standalone=\"" + standalone + "\"");
+  Out.Add("?>");
+  Out.Add(kEol);
+  for (pugi::xml_node c = ADoc.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element) {
+      TTreeWriter(Out, Old, New, UpperText).Write(c);
+    } else if (c.type() == pugi::node_comment) {
+      AddComment(Out, c);
+      Out.Add(kEol);
+    }
+  }
+}
+
+int64_t MtimeNs(const struct stat& st) {
+  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The element at kPieceLevel that holds Node (or is it); none above that level.
+pugi::xml_node PieceOf(pugi::xml_node Node) {
+  pugi::xml_node line[kPieceLevel + 2];
+  int count = 0;
+  // Keeps the last kPieceLevel + 2 nodes of the climb: the document ends it.
+  for (pugi::xml_node n = Node; n; n = n.parent()) {
+    if (count == kPieceLevel + 2) {
+      for (int i = 1; i < count; ++i) line[i - 1] = line[i];
+      --count;
+    }
+    line[count++] = n;
+  }
+  // line[count - 1] is the document, line[count - 2] the root element.
+  return count == kPieceLevel + 2 ? line[0] : pugi::xml_node();
+}
 
 }  // namespace
 
@@ -191,40 +383,94 @@ std::string EscapeXMLAttribute(std::string_view AValue) {
   return out;
 }
 
-void WriteCatalogueXML(const pugi::xml_document& ADoc, TXMLOutput& AOut) {
-  pugi::xml_node decl;
-  for (pugi::xml_node c : ADoc.children()) {
-    if (c.type() == pugi::node_declaration) decl = c;
-  }
-  std::string line = "<?xml version=\"" + DeclaredVersion(decl) + "\" encoding=\"utf-8\"";
-  const std::string standalone = decl ? decl.attribute("standalone").value() : "";
-  if (standalone == "yes" || standalone == "no") line += " standalone=\"" + standalone + "\"";
-  line += "?>";
-  AOut.Write(line);
-  AOut.Write(kEol);
-  for (pugi::xml_node c : ADoc.children()) {
-    if (c.type() == pugi::node_element) {
-      WriteElement(AOut, c, 0);
-    } else if (c.type() == pugi::node_comment) {
-      WriteComment(AOut, c);
-      AOut.Write(kEol);
-    }
-  }
-}
-
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc) {
-  TXMLStringOutput out;
-  WriteCatalogueXML(ADoc, out);
-  return out.Text();
+  TSink out;
+  WriteDocument(ADoc, out, nullptr, nullptr, nullptr);
+  return std::move(out.Text());
 }
 
-bool SaveCatalogueFile(const pugi::xml_document& ADoc, const std::string& AFileName,
-                       std::string& Reason) {
+// ---- The file on disk ----------------------------------------------------------
+
+TCatalogueFile::~TCatalogueFile() {
+  if (fFd >= 0) ::close(fFd);
+}
+
+void TCatalogueFile::Changed(pugi::xml_node Node) {
+  fChanged = true;
+  if (const pugi::xml_node piece = PieceOf(Node)) {
+    fPieces.Changed.insert(piece.internal_object());
+  } else {
+    fPieces.UpperText.erase(Node.internal_object());
+  }
+}
+
+void TCatalogueFile::Removing(pugi::xml_node Node) {
+  fChanged = true;
+  const pugi::xml_node piece = PieceOf(Node);
+  if (!piece) {
+    // Every piece below may go with it, and its node come back as a new one.
+    fPieces.Clear();
+  } else if (piece == Node) {
+    fPieces.Removed.insert(piece.internal_object());
+  } else {
+    fPieces.Changed.insert(piece.internal_object());
+  }
+}
+
+void TCatalogueFile::Forget() {
+  fPieces.Clear();
+  fChanged = true;
+}
+
+bool TCatalogueFile::WrittenFileUnchanged() const {
+  struct stat st;
+  return fFd >= 0 && ::fstat(fFd, &st) == 0 && st.st_size == fSize && MtimeNs(st) == fMtimeNs;
+}
+
+bool TCatalogueFile::Save(const pugi::xml_document& ADoc, const std::string& AFileName,
+                          std::string& Reason) {
+  const bool reuse = WrittenFileUnchanged();
+  if (reuse && !fChanged) {
+    struct stat st;
+    if (::stat(AFileName.c_str(), &st) == 0 && st.st_dev == fDev && st.st_ino == fIno) return true;
+  }
+  if (!reuse) fPieces.Clear();
+  bool sourceFailed = false;
+  if (TrySave(ADoc, AFileName, reuse, Reason, sourceFailed)) return true;
+  if (!sourceFailed) return false;
+  // The previous file let us down: write everything from the document.
+  Forget();
+  return TrySave(ADoc, AFileName, false, Reason, sourceFailed);
+}
+
+bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& AFileName,
+                             bool Reuse, std::string& Reason, bool& SourceFailed) {
   TAtomicFileWriter file;
   if (!file.Open(AFileName, Reason)) return false;
-  TAtomicOutput out(file);
-  WriteCatalogueXML(ADoc, out);
-  return file.Commit(Reason);
+  std::vector<TSavedPiece> written;
+  written.reserve(fPieces.InOrder.size() + 16);
+  TSink out(&file, Reuse ? fFd : -1);
+  WriteDocument(ADoc, out, Reuse ? &fPieces : nullptr, &written, &fPieces.UpperText);
+  out.Finish();
+  const int fd = file.CommitKeepingOpen(Reason);
+  if (fd < 0) {
+    SourceFailed = file.SourceFailed();
+    if (SourceFailed) Reason = "lecture du catalogue précédent : " + Reason;
+    return false;
+  }
+  struct stat st {};
+  ::fstat(fd, &st);
+  if (fFd >= 0) ::close(fFd);
+  fFd = fd;
+  fDev = st.st_dev;
+  fIno = st.st_ino;
+  fSize = st.st_size;
+  fMtimeNs = MtimeNs(st);
+  fPieces.InOrder.swap(written);
+  fPieces.Changed.clear();
+  fPieces.Removed.clear();
+  fChanged = false;
+  return true;
 }
 
 }  // namespace vorelan

@@ -9,43 +9,106 @@
 // their own. Markup characters are escaped, and so are the control
 // characters (CR and LF included) that a reader would otherwise normalise, so
 // every value reads back exactly as it was written.
+//
+// The serializer walks the document without recursion, so no depth of
+// nesting can exhaust the stack.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <pugixml.hpp>
 
 namespace vorelan {
 
-// Where the serializer's bytes go.
-class TXMLOutput {
- public:
-  virtual ~TXMLOutput() = default;
-  virtual void Write(std::string_view Bytes) = 0;
+// Where the bytes of one piece of the document (see TCatalogueFile) stand in
+// the file last written.
+struct TSavedPiece {
+  const void* Node;
+  uint64_t Offset;
+  uint64_t Length;
+};
+// The pieces of the file last written, in document order, and what became
+// of them since: pieces changed, and pieces removed (a removed piece's node
+// may come back as a new piece, which must not take its bytes).
+struct TSavedPieces {
+  std::vector<TSavedPiece> InOrder;
+  std::unordered_set<const void*> Changed;
+  std::unordered_set<const void*> Removed;
+
+  // Whether each element above the pieces holds text (and how), as the
+  // last save found it: the lists hold every record, and looking through
+  // them for a text node at every save would cost a walk over all of them.
+  // Changed elements leave it.
+  std::unordered_map<const void*, int> UpperText;
+
+  void Clear() {
+    InOrder.clear();
+    Changed.clear();
+    Removed.clear();
+    UpperText.clear();
+  }
 };
 
-class TXMLStringOutput : public TXMLOutput {
- public:
-  void Write(std::string_view Bytes) override { fText.append(Bytes); }
-  const std::string& Text() const { return fText; }
-
- private:
-  std::string fText;
-};
-
-// Writes the whole document in the catalogue layout.
-void WriteCatalogueXML(const pugi::xml_document& ADoc, TXMLOutput& AOut);
+// The whole document in the catalogue layout.
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc);
 
 // Text and attribute escaping of the layout, exposed for tests and tools.
 std::string EscapeXMLText(std::string_view AText);
 std::string EscapeXMLAttribute(std::string_view AValue);
 
-// Replaces AFileName with the document, never leaving a partial file (see
-// base/latomic_file.h). On failure the previous file is left as it was and
-// Reason says what failed.
-bool SaveCatalogueFile(const pugi::xml_document& ADoc, const std::string& AFileName,
-                       std::string& Reason);
+// The catalogue file as the store last wrote it. The records of a catalogue
+// (the elements two levels below the root, each child of a list under the
+// root) are its pieces: the file keeps where each piece's bytes stand, so
+// that a save writes anew only the pieces that changed since and copies the
+// others from the previous file, inside the kernel. The store tells it of
+// every change.
+//
+// Every save replaces the file whole and atomically: the bytes go to a new
+// temporary file in the same folder, which is flushed to disk, renamed over
+// the catalogue, and the folder is synced. The file written last stays open
+// as the source of the next save's unchanged pieces; if anything else has
+// written to it since (its size or time of change differ), the next save
+// serializes the whole document instead.
+class TCatalogueFile {
+ public:
+  TCatalogueFile() = default;
+  ~TCatalogueFile();
+  TCatalogueFile(const TCatalogueFile&) = delete;
+  TCatalogueFile& operator=(const TCatalogueFile&) = delete;
+
+  // Something at or below Node changed (a text, an attribute, a new child).
+  void Changed(pugi::xml_node Node);
+  // Node is about to be removed with everything below it.
+  void Removing(pugi::xml_node Node);
+
+  // Replaces AFileName with the document. When the document has not changed
+  // since the last save and AFileName is still the file that save wrote,
+  // there is nothing to write. On failure the previous file is left as it
+  // was, the temporary file is removed and Reason says what failed.
+  bool Save(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
+
+ private:
+  void Forget();
+  bool WrittenFileUnchanged() const;
+  bool TrySave(const pugi::xml_document& ADoc, const std::string& AFileName, bool Reuse,
+               std::string& Reason, bool& SourceFailed);
+
+  // The file written last, its pieces, and what it looked like then.
+  int fFd = -1;
+  TSavedPieces fPieces;
+  dev_t fDev = 0;
+  ino_t fIno = 0;
+  off_t fSize = 0;
+  int64_t fMtimeNs = 0;
+  // The document differs from the file written last (or none was written).
+  bool fChanged = true;
+};
 
 }  // namespace vorelan

@@ -13,20 +13,31 @@
 
 #include "log/ltrace_unit.h"
 #include "store/lxmldb_nodes.h"
-#include "store/lxmldb_writer.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
 namespace {
 
-// Comments stay as nodes; whitespace-only text between elements is dropped.
+// Comments stay as nodes; whitespace-only text between elements is dropped;
+// a leaf keeps its text itself (see lxmldb_nodes.h), one node instead of two.
 constexpr unsigned kParseOptions =
-    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments;
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_embed_pcdata;
 
 using store_nodes::AttributeIs;
+using store_nodes::HasOwnText;
+using store_nodes::HoldsNoNode;
 using store_nodes::HoldsOneNode;
+using store_nodes::HoldsOnly;
 using store_nodes::IsElementNamed;
+using store_nodes::IsTextNode;
+
+// Levels below the root element (the root is 0, the document -1).
+int LevelOf(pugi::xml_node n) {
+  int level = -2;
+  for (; n; n = n.parent()) ++level;
+  return level;
+}
 
 // Element and attribute names the writer can put in a well-formed file, so
 // that no write can make the catalogue unreadable.
@@ -121,7 +132,7 @@ TXMLDBManager::~TXMLDBManager() {
 
 bool TXMLDBManager::Save() {
   std::string reason;
-  if (SaveCatalogueFile(fMainDB, fDBFileName, reason)) return true;
+  if (fFile.Save(fMainDB, fDBFileName, reason)) return true;
   M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName, reason);
   return false;
 }
@@ -142,6 +153,72 @@ std::string TXMLDBManager::Get(const std::string& APath, int32_t NbRepAttendu) c
   return result;
 }
 
+std::vector<std::string> TXMLDBManager::GetBelow(const std::string& APrefix,
+                                                 std::span<const char* const> ARests) const {
+  std::vector<std::string> answers;
+  answers.reserve(ARests.size());
+  const TDottedPath prefix(APrefix);
+  // A prefix that climbs, or whose end would escape the "." after it, is
+  // read path by path, as the whole paths say.
+  bool plain = !EndsInsideAnEscape(APrefix);
+  for (size_t i = 0; plain && i < prefix.Count(); ++i) plain = !prefix.Pattern(i).IsMoveUp();
+  if (!plain) {
+    for (const char* rest : ARests) answers.push_back(Get(APrefix + "." + rest, -1));
+    return answers;
+  }
+  std::vector<pugi::xml_node> found;
+  CollectFrom(RootElement(), prefix, 0, found);
+  std::string raw;
+  for (const char* rest : ARests) {
+    raw.clear();
+    if (!found.empty()) {
+      const TDottedPath path(rest);
+      for (pugi::xml_node n : found) GetFrom(n, path, 0, raw);
+    }
+    answers.push_back(SM->MonTrim(raw, ';'));
+  }
+  return answers;
+}
+
+void TXMLDBManager::FindByAttribute(pugi::xml_node FromNode, const TPathPattern& Pattern,
+                                    std::vector<pugi::xml_node>& Found) const {
+  fAttributeIndex.Find(FromNode, Pattern.SearchedField, Pattern.SearchedAttribute,
+                       Pattern.SearchedValue, Found);
+}
+
+void TXMLDBManager::CollectFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
+                                std::vector<pugi::xml_node>& Found) const {
+  if (Index == APath.Count()) {
+    Found.push_back(FromNode);
+    return;
+  }
+  const TPathPattern& p = APath.Pattern(Index);
+  TPatternStatus status = psNone;
+  if (p.CurPattern == p.RawField && p.RawAttribute.empty() && p.RawValue.empty()) {
+    status = psField;
+  } else if (!p.RawAttribute.empty() && !p.RawValue.empty()) {
+    status = psFieldAttributeValue;
+  } else if (p.RawAttribute.empty() && !p.RawValue.empty()) {
+    status = psFieldValue;
+  }
+  if (status == psNone) return;
+  if (Indexed(FromNode, status)) {
+    std::vector<pugi::xml_node> matches;
+    FindByAttribute(FromNode, p, matches);
+    for (pugi::xml_node child : matches) CollectFrom(child, APath, Index + 1, Found);
+    return;
+  }
+  for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
+    if (!IsElementNamed(child, p.SearchedField)) continue;
+    if ((status == psField) ||
+        (status == psFieldAttributeValue &&
+         AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) ||
+        (status == psFieldValue && HoldsOnly(child, p.SearchedValue))) {
+      CollectFrom(child, APath, Index + 1, Found);
+    }
+  }
+}
+
 void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                             std::string& Raw) const {
   // Each empty pattern climbs one level; the document itself has no parent.
@@ -160,12 +237,10 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
     status = psFieldValue;
   }
   if (status == psNone) return;
-  // A filter on a list under the root (the articles by code) uses the index.
-  if (status == psFieldAttributeValue && FromNode.parent() == RootElement()) {
-    for (pugi::xml_node child :
-         fAttributeIndex.Find(FromNode, p.SearchedField, p.SearchedAttribute, p.SearchedValue)) {
-      GetFrom(child, APath, Index + 1, Raw);
-    }
+  if (Indexed(FromNode, status)) {
+    std::vector<pugi::xml_node> matches;
+    FindByAttribute(FromNode, p, matches);
+    for (pugi::xml_node child : matches) GetFrom(child, APath, Index + 1, Raw);
     return;
   }
 
@@ -173,21 +248,21 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
     if (!IsElementNamed(child, p.SearchedField)) continue;
     switch (status) {
       case psField: GetFrom(child, APath, Index + 1, Raw); break;
-      case psFieldFinal:
-        if (HoldsOneNode(child)) {
+      case psFieldFinal: {
+        std::string_view value;
+        if (HoldsOneNode(child, value)) {
           Raw += ';';
-          Raw += child.first_child().value();
+          Raw += value;
         }
         break;
+      }
       case psFieldAttributeValue:
         if (AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) {
           GetFrom(child, APath, Index + 1, Raw);
         }
         break;
       case psFieldValue:
-        if (HoldsOneNode(child) && p.SearchedValue == child.first_child().value()) {
-          GetFrom(child, APath, Index + 1, Raw);
-        }
+        if (HoldsOnly(child, p.SearchedValue)) GetFrom(child, APath, Index + 1, Raw);
         break;
       default: break;
     }
@@ -222,11 +297,10 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
 
   bool foundField = false;
   bool foundValue = false;
-  const bool indexed = status == psFieldAttributeValue && FromNode.parent() == RootElement();
+  const bool indexed = Indexed(FromNode, status);
   if (indexed) {
-    // A copy: a write below may add elements and so clear the index.
-    const std::vector<pugi::xml_node> matches =
-        fAttributeIndex.Find(FromNode, p.SearchedField, p.SearchedAttribute, p.SearchedValue);
+    std::vector<pugi::xml_node> matches;
+    FindByAttribute(FromNode, p, matches);
     for (pugi::xml_node child : matches) {
       foundField = foundValue = true;
       result = PutFrom(child, APath, Index + 1);
@@ -239,14 +313,14 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
     switch (status) {
       case psField: result = PutFrom(child, APath, Index + 1); break;
       case psFieldValueFinal: {
-        pugi::xml_node only = child.first_child();
-        if (!only) {
-          child.append_child(pugi::node_pcdata).set_value(p.SearchedValue.c_str());
-        } else if (only.next_sibling()) {
+        std::string_view only;
+        if (HoldsNoNode(child) ||
+            (HoldsOneNode(child, only) && (HasOwnText(child) || IsTextNode(child.first_child())))) {
+          SetLeafText(child, p.SearchedValue);
+        } else if (!HoldsOneNode(child, only)) {
           std::cout << "Quarnet_Unit:TQuarnet_Form.PUT: multichamp texte" << std::endl;
-        } else if (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata) {
-          only.set_value(p.SearchedValue.c_str());
         }
+        // A leaf holding one node that is not text keeps its content.
         result = "ok";
         break;
       }
@@ -269,19 +343,32 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
                p.SearchedField + (p.SearchedAttribute.empty() ? "" : "-" + p.SearchedAttribute));
     return result;
   }
-  // Only a new child of an indexed list changes the index; a new leaf
-  // inside an article does not.
-  if (!FromNode.parent() || FromNode.parent() == RootElement()) fAttributeIndex.Clear();
   pugi::xml_node newNode = FromNode.append_child(p.SearchedField.c_str());
   if (status == psFieldAttributeValue) {
     newNode.append_attribute(p.SearchedAttribute.c_str()).set_value(p.SearchedValue.c_str());
   }
+  fAttributeIndex.Appended(FromNode, newNode);
+  fFile.Changed(FromNode);
   if (status == psFieldValueFinal) {
     newNode.append_child(pugi::node_pcdata).set_value(p.SearchedValue.c_str());
   } else {
     result = PutFrom(newNode, APath, Index + 1);
   }
   return result;
+}
+
+void TXMLDBManager::SetLeafText(pugi::xml_node Leaf, const std::string& AValue) {
+  fFile.Changed(Leaf);
+  if (HasOwnText(Leaf)) {
+    Leaf.text().set(AValue.c_str());
+    // An emptied text is no longer kept in the element: the leaf keeps one
+    // empty text node, which reads as an empty value.
+    if (AValue.empty()) Leaf.append_child(pugi::node_pcdata);
+  } else if (pugi::xml_node only = Leaf.first_child()) {
+    only.set_value(AValue.c_str());
+  } else {
+    Leaf.append_child(pugi::node_pcdata).set_value(AValue.c_str());
+  }
 }
 
 // ---- Deletions --------------------------------------------------------------
@@ -304,8 +391,18 @@ std::string TXMLDBManager::Delete(const std::string& APath) {
   // Deepest first, so a node is never removed after one of its ancestors.
   std::stable_sort(byDepth.begin(), byDepth.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  if (!byDepth.empty()) fAttributeIndex.Clear();
-  for (auto& [d, n] : byDepth) n.parent().remove_child(n);
+  for (auto& [d, n] : byDepth) {
+    pugi::xml_node parent = n.parent();
+    // Indexed lists are the children of the elements under the root.
+    const int level = LevelOf(n);
+    if (level == 2) {
+      fAttributeIndex.Removing(parent, n);
+    } else if (level < 2) {
+      fAttributeIndex.Clear();
+    }
+    fFile.Removing(n);
+    parent.remove_child(n);
+  }
   return "";
 }
 
@@ -339,9 +436,7 @@ void TXMLDBManager::DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath
         }
         break;
       case psFieldValue:
-        if (HoldsOneNode(child) && p.SearchedValue == child.first_child().value()) {
-          DeleteFrom(child, APath, Index + 1, Doomed);
-        }
+        if (HoldsOnly(child, p.SearchedValue)) DeleteFrom(child, APath, Index + 1, Doomed);
         break;
       case psFieldAttributeValueFinal:
         if (AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include "store/lxmldb_attribute_index.h"
 #include "store/lxmldb_path.h"
+#include "store/lxmldb_writer.h"
 
 namespace vorelan {
 
@@ -49,6 +52,11 @@ class TXMLDBManager {
   // The values found at APath joined by ";". With NbRepAttendu other than -1,
   // a different number of values is reported as a warning.
   std::string Get(const std::string& APath, int32_t NbRepAttendu) const;
+  // Several reads that share one prefix (such as the one that names an
+  // article): for each rest R, what Get(APrefix + "." + R, -1) answers, with
+  // the prefix looked up once.
+  std::vector<std::string> GetBelow(const std::string& APrefix,
+                                    std::span<const char* const> ARests) const;
   // Writes the value at the end of APath, creating every missing element.
   // "ok" when existing elements were updated, "" when one was created.
   std::string Put(const std::string& APath);
@@ -60,6 +68,13 @@ class TXMLDBManager {
   // "" when it has no such leaf or the leaf holds no text. Changes nothing.
   TElementRows GetRows(const std::string& AListPath,
                        const std::vector<std::string>& AFieldPaths) const;
+  // The same walk without the table: Visit gets each element's values (one
+  // per field, views into the document valid during the call) as soon as
+  // they are read. Answers the column counts.
+  using TRowVisitor = std::function<void(const std::string_view* Values)>;
+  std::vector<int> ForEachRow(const std::string& AListPath,
+                              const std::vector<std::string>& AFieldPaths,
+                              const TRowVisitor& Visit) const;
   // Removes the elements APath names; always answers "".
   std::string Delete(const std::string& APath);
   // Writes the document to its file. A failure is reported through the
@@ -74,14 +89,29 @@ class TXMLDBManager {
   pugi::xml_node RootElement() const { return fMainDB.document_element(); }
   void GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                std::string& Raw) const;
+  // The nodes the whole of APath leads to, each pattern taken as followed by more.
+  void CollectFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
+                   std::vector<pugi::xml_node>& Found) const;
+  // The children of FromNode the attribute pattern selects, by the index.
+  void FindByAttribute(pugi::xml_node FromNode, const TPathPattern& Pattern,
+                       std::vector<pugi::xml_node>& Found) const;
+  // FromNode's children that take part in a pattern: a filter on a list
+  // under the root (the articles by code) is answered by the index.
+  bool Indexed(pugi::xml_node FromNode, TPatternStatus Status) const {
+    return Status == psFieldAttributeValue && FromNode.parent() == RootElement();
+  }
+  // Text, or a new text node, for a leaf a write reaches.
+  void SetLeafText(pugi::xml_node Leaf, const std::string& AValue);
   std::string PutFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index);
   void DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                   std::vector<pugi::xml_node>& Doomed);
 
   pugi::xml_document fMainDB;
   std::string fDBFileName;
-  // Finds an article by code without visiting every article; cleared by
-  // every write that adds or removes elements.
+  // The file as last written, with the place of each record in it.
+  TCatalogueFile fFile;
+  // Finds an article by code without visiting every article; kept in step
+  // by every write that adds or removes elements.
   mutable TAttributeIndex fAttributeIndex;
 };
 

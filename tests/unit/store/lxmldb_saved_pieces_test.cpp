@@ -1,0 +1,238 @@
+// Saving writes anew only the records that changed and copies the others
+// from the previous file: whatever the edits, the file must hold exactly the
+// bytes a save of the whole document gives, and a file changed behind the
+// store's back must never lend it bytes. The writer must also survive any
+// depth of nesting.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/larticle_record.h"
+#include "store/lxmldbmanager_unit.h"
+#include "tests/support/message_capture.h"
+
+namespace vorelan {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& File) {
+  std::ifstream in(File, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& File, const std::string& Bytes) {
+  std::ofstream(File, std::ios::binary) << Bytes;
+}
+
+ino_t InodeOf(const fs::path& File) {
+  struct stat st {};
+  ::stat(File.c_str(), &st);
+  return st.st_ino;
+}
+
+// Two articles lists under the root, comments among the articles, and an
+// article with a code shared by another.
+const std::string kCatalogue =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<catalogue>\r\n  <articles>\r\n"
+    "    <article code=\"A\">\r\n      <code>A</code>\r\n      <designation>UN</designation>\r\n"
+    "      <stats>\r\n        <nb_fact>1</nb_fact>\r\n      </stats>\r\n    </article>\r\n"
+    "    <!-- entre deux -->\r\n"
+    "    <article code=\"B\">\r\n      <code>B</code>\r\n      <designation>DEUX</designation>\r\n"
+    "    </article>\r\n"
+    "    <article code=\"C\">\r\n      <code>C</code>\r\n      <designation>TROIS</designation>\r\n"
+    "    </article>\r\n"
+    "    <article code=\"B\">\r\n      <code>B</code>\r\n      "
+    "<designation>QUATRE</designation>\r\n"
+    "    </article>\r\n"
+    "  </articles>\r\n  <autres>\r\n    <autre code=\"X\">\r\n      <v>1</v>\r\n    </autre>\r\n"
+    "  </autres>\r\n</catalogue>\r\n";
+
+using TEdit = std::function<void(TXMLDBManager&)>;
+
+class SavedPiecesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fDir = fs::temp_directory_path() /
+           ("vorelan-pieces-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(fDir);
+    fs::create_directories(fDir);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(fDir, ignored);
+  }
+  std::unique_ptr<TXMLDBManager> Open(const std::string& Name, const std::string& Text) {
+    WriteBytes(fDir / Name, Text);
+    std::string reason;
+    auto store = TXMLDBManager::Create((fDir / Name).string(), reason);
+    EXPECT_TRUE(store) << reason;
+    return store;
+  }
+  // What a store that never saved before writes after the same edits: the
+  // whole document serialized.
+  std::string WholeSaveAfter(const std::vector<TEdit>& Edits) {
+    auto fresh = Open("reference.xml", kCatalogue);
+    for (const TEdit& edit : Edits) edit(*fresh);
+    EXPECT_TRUE(fresh->Save());
+    return ReadBytes(fDir / "reference.xml");
+  }
+
+  testing::MessageCapture fMessages;
+  fs::path fDir;
+};
+
+TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
+  struct TStep {
+    const char* What;
+    TEdit Edit;
+  };
+  const std::vector<TStep> steps = {
+      {"a leaf of one article", [](TXMLDBManager& S) { S.Put(Entete("C") + ".designation=3"); }},
+      {"a new leaf in an article", [](TXMLDBManager& S) { S.Put(Entete("A") + ".poids=12"); }},
+      {"both articles of a shared code", [](TXMLDBManager& S) { S.Put(Entete("B") + ".v=0"); }},
+      {"a new article", [](TXMLDBManager& S) { S.Put(Entete("D") + ".code=D"); }},
+      {"the first article removed", [](TXMLDBManager& S) { S.Delete(Entete("A")); }},
+      {"the last article removed", [](TXMLDBManager& S) { S.Delete(Entete("D")); }},
+      // A new article may take the place in memory of the one just removed.
+      {"removed then added",
+       [](TXMLDBManager& S) {
+         S.Delete(Entete("C"));
+         S.Put(Entete("E") + ".code=E");
+       }},
+      {"a leaf emptied", [](TXMLDBManager& S) { S.Put(Entete("E") + ".code="); }},
+      {"a record of the second list",
+       [](TXMLDBManager& S) { S.Put("autres.autre-code=X.v=" + EscapePathValue("2;3")); }},
+      {"a record added to the first of two lists",
+       [](TXMLDBManager& S) { S.Put(Entete("F") + ".designation=SIX"); }},
+      {"text put on a list itself", [](TXMLDBManager& S) { S.Put("autres=texte"); }},
+      {"nothing at all", [](TXMLDBManager&) {}},
+      {"a stats counter", [](TXMLDBManager& S) { S.Put(Entete("B") + ".stats.nb_fact=0"); }},
+      {"a whole list removed", [](TXMLDBManager& S) { S.Delete("autres"); }},
+      {"an article after that", [](TXMLDBManager& S) { S.Put(Entete("G") + ".code=G"); }},
+  };
+  auto store = Open("Articles.xml", kCatalogue);
+  ASSERT_TRUE(store->Save());
+  ASSERT_EQ(ReadBytes(fDir / "Articles.xml"), kCatalogue);
+  std::vector<TEdit> done;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    step.Edit(*store);
+    done.push_back(step.Edit);
+    ASSERT_TRUE(store->Save());
+    EXPECT_EQ(ReadBytes(fDir / "Articles.xml"), WholeSaveAfter(done));
+  }
+  EXPECT_TRUE(fMessages.Errors().empty());
+}
+
+TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
+  const fs::path file = fDir / "Articles.xml";
+  auto store = Open("Articles.xml", kCatalogue);
+  ASSERT_TRUE(store->Save());
+  const TEdit edit = [](TXMLDBManager& S) { S.Put(Entete("B") + ".designation=NEUF"); };
+  const std::string expected = WholeSaveAfter({edit});
+  struct TCase {
+    const char* What;
+    std::function<void()> Meddle;
+  };
+  const TCase cases[] = {
+      // Same size, other bytes, written in place.
+      {"rewritten in place",
+       [&] {
+         std::string text = ReadBytes(file);
+         for (char& c : text) c = c == 'U' ? 'V' : c;
+         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+         out.write(text.data(), std::streamsize(text.size()));
+       }},
+      {"cut short", [&] { fs::resize_file(file, 100); }},
+      {"replaced by another file",
+       [&] {
+         WriteBytes(fDir / "other.xml", "<autre/>");
+         fs::rename(fDir / "other.xml", file);
+       }},
+      {"removed", [&] { fs::remove(file); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    // The time of change has a coarse grain: make sure it moves.
+    ::usleep(20000);
+    c.Meddle();
+    edit(*store);
+    ASSERT_TRUE(store->Save());
+    EXPECT_EQ(ReadBytes(file), expected);
+  }
+}
+
+TEST_F(SavedPiecesTest, AnUnchangedDocumentOnItsOwnFileIsNotRewritten) {
+  const fs::path file = fDir / "Articles.xml";
+  auto store = Open("Articles.xml", kCatalogue);
+  ASSERT_TRUE(store->Save());
+  const ino_t saved = InodeOf(file);
+  ASSERT_TRUE(store->Save());
+  EXPECT_EQ(InodeOf(file), saved);
+  // Any change, even one that waits for the next save, is written by it.
+  store->Delete(Entete("C"));
+  ASSERT_TRUE(store->Save());
+  EXPECT_NE(InodeOf(file), saved);
+  EXPECT_EQ(ReadBytes(file).find("TROIS"), std::string::npos);
+  // A file removed since is written again, changed or not.
+  fs::remove(file);
+  ASSERT_TRUE(store->Save());
+  EXPECT_NE(ReadBytes(file).find("QUATRE"), std::string::npos);
+}
+
+TEST_F(SavedPiecesTest, AnyDepthOfNestingIsWrittenWithoutRecursion) {
+  // The save runs on a stack of 64 KiB: a writer that recursed once per
+  // level would need several times that at this depth.
+  constexpr int kDepth = 3000;
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+  for (int i = 0; i < kDepth; ++i) text += "<n>";
+  text += "x";
+  for (int i = 0; i < kDepth; ++i) text += "</n>";
+  auto store = Open("Articles.xml", text);
+  ASSERT_TRUE(store);
+  struct TSaveRun {
+    TXMLDBManager* Store;
+    bool Saved = false;
+  } run{store.get()};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* Run) -> void* {
+                  auto* r = static_cast<TSaveRun*>(Run);
+                  r->Saved = r->Store->Save();
+                  return nullptr;
+                },
+                &run),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(run.Saved);
+  const std::string saved = ReadBytes(fDir / "Articles.xml");
+  // The innermost leaf on one line at its own indent, every other element
+  // on lines of its own.
+  const std::string leaf = std::string(size_t(kDepth - 1) * 2, ' ') + "<n>x</n>\r\n";
+  EXPECT_NE(saved.find("\r\n" + leaf), std::string::npos);
+  EXPECT_EQ(saved.substr(saved.size() - 6), "</n>\r\n");
+  size_t lines = 0;
+  for (char c : saved) lines += c == '\n';
+  EXPECT_EQ(lines, size_t(1 + 2 * (kDepth - 1) + 1));
+}
+
+}  // namespace
+}  // namespace vorelan
