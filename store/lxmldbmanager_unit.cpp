@@ -271,6 +271,19 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
 
 // ---- Writes -----------------------------------------------------------------
 
+namespace {
+
+// The kind of a write's pattern, decided on its still-escaped pieces.
+TPatternStatus PutStatus(const TDottedPath& APath, size_t Index) {
+  const TPathPattern& p = APath.Pattern(Index);
+  if (!p.CurPattern.empty() && !p.HasEqualsByte()) return psField;
+  if (APath.IsLast(Index)) return psFieldValueFinal;
+  if (!p.RawAttribute.empty()) return psFieldAttributeValue;
+  return psNone;
+}
+
+}  // namespace
+
 std::string TXMLDBManager::Put(const std::string& APath) {
   return PutFrom(RootElement(), TDottedPath(APath), 0);
 }
@@ -278,14 +291,7 @@ std::string TXMLDBManager::Put(const std::string& APath) {
 std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& APath,
                                    size_t Index) {
   const TPathPattern& p = APath.Pattern(Index);
-  TPatternStatus status = psNone;
-  if (!p.CurPattern.empty() && !p.HasEqualsByte()) {
-    status = psField;
-  } else if (APath.IsLast(Index)) {
-    status = psFieldValueFinal;
-  } else if (!p.RawAttribute.empty()) {
-    status = psFieldAttributeValue;
-  }
+  const TPatternStatus status = PutStatus(APath, Index);
   std::string result;
   if (p.IsMoveUp()) {
     std::cout << "Remontée arborescence interdite pour le PUT" << std::endl;
@@ -312,18 +318,10 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
     foundField = true;
     switch (status) {
       case psField: result = PutFrom(child, APath, Index + 1); break;
-      case psFieldValueFinal: {
-        std::string_view only;
-        if (HoldsNoNode(child) ||
-            (HoldsOneNode(child, only) && (HasOwnText(child) || IsTextNode(child.first_child())))) {
-          SetLeafText(child, p.SearchedValue);
-        } else if (!HoldsOneNode(child, only)) {
-          std::cout << "Quarnet_Unit:TQuarnet_Form.PUT: multichamp texte" << std::endl;
-        }
-        // A leaf holding one node that is not text keeps its content.
+      case psFieldValueFinal:
+        PutLeafValue(child, p.SearchedValue);
         result = "ok";
         break;
-      }
       case psFieldAttributeValue:
         if (AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) {
           foundValue = true;
@@ -335,26 +333,42 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
   }
 
   if (foundField && (status != psFieldAttributeValue || foundValue)) return result;
+  return PutNew(FromNode, APath, Index, status, result);
+}
+
+std::string TXMLDBManager::PutNew(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
+                                  TPatternStatus Status, const std::string& Result) {
+  const TPathPattern& p = APath.Pattern(Index);
   // Creating an element with a name no reader accepts would make the saved
   // catalogue unreadable: refuse it instead.
   if (!IsXMLName(p.SearchedField) ||
-      (status == psFieldAttributeValue && !IsXMLName(p.SearchedAttribute))) {
+      (Status == psFieldAttributeValue && !IsXMLName(p.SearchedAttribute))) {
     M->Warning("TXMLDBManager.PUT : nom d'élément ou d'attribut invalide :",
                p.SearchedField + (p.SearchedAttribute.empty() ? "" : "-" + p.SearchedAttribute));
-    return result;
+    return Result;
   }
   pugi::xml_node newNode = FromNode.append_child(p.SearchedField.c_str());
-  if (status == psFieldAttributeValue) {
+  if (Status == psFieldAttributeValue) {
     newNode.append_attribute(p.SearchedAttribute.c_str()).set_value(p.SearchedValue.c_str());
   }
   fAttributeIndex.Appended(FromNode, newNode);
   fFile.Changed(FromNode);
-  if (status == psFieldValueFinal) {
+  if (Status == psFieldValueFinal) {
     newNode.append_child(pugi::node_pcdata).set_value(p.SearchedValue.c_str());
-  } else {
-    result = PutFrom(newNode, APath, Index + 1);
+    return Result;
   }
-  return result;
+  return PutFrom(newNode, APath, Index + 1);
+}
+
+void TXMLDBManager::PutLeafValue(pugi::xml_node Leaf, const std::string& AValue) {
+  std::string_view only;
+  if (HoldsNoNode(Leaf) ||
+      (HoldsOneNode(Leaf, only) && (HasOwnText(Leaf) || IsTextNode(Leaf.first_child())))) {
+    SetLeafText(Leaf, AValue);
+  } else if (!HoldsOneNode(Leaf, only)) {
+    std::cout << "Quarnet_Unit:TQuarnet_Form.PUT: multichamp texte" << std::endl;
+  }
+  // A leaf holding one node that is not text keeps its content.
 }
 
 void TXMLDBManager::SetLeafText(pugi::xml_node Leaf, const std::string& AValue) {

@@ -100,6 +100,12 @@ class TXMLDBManager {
   bool Indexed(pugi::xml_node FromNode, TPatternStatus Status) const {
     return Status == psFieldAttributeValue && FromNode.parent() == RootElement();
   }
+  // The element the last pattern names when no existing one took the write.
+  std::string PutNew(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
+                     TPatternStatus Status, const std::string& Result);
+  // A value written to an existing leaf: only a leaf holding no node or one
+  // text takes it.
+  void PutLeafValue(pugi::xml_node Leaf, const std::string& AValue);
   // Text, or a new text node, for a leaf a write reaches.
   void SetLeafText(pugi::xml_node Leaf, const std::string& AValue);
   std::string PutFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index);
