@@ -305,11 +305,13 @@ int ChildPugiParse(const std::string& File) {
 }
 
 int ChildStoreLoad(const std::string& File) {
+  const double rssBefore = StatusKB("VmRSS");
   const int64_t c0 = CpuNs(), w0 = WallNs();
   std::string reason;
   std::unique_ptr<TXMLDBManager> store = TXMLDBManager::Create(File, reason);
   if (!store) return 1;
-  std::printf("%f %f %f\n", (CpuNs() - c0) / 1e6, (WallNs() - w0) / 1e6, StatusKB("VmRSS"));
+  std::printf("%f %f %f %f\n", (CpuNs() - c0) / 1e6, (WallNs() - w0) / 1e6, StatusKB("VmRSS"),
+              rssBefore);
   std::fflush(stdout);
   _exit(0);  // leaving the store as it is: destroying it would save
 }
@@ -426,15 +428,16 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
   // Fresh processes: pugixml's parse, the store's load and its memory.
   // The machine's two cores are shared: wall times of a load wait for the
   // processor as much as they work, so the load is compared on CPU time.
-  std::vector<double> pugiCpu, pugiWall, loadCpu, loadWall, rssKB;
+  std::vector<double> pugiCpu, pugiWall, loadCpu, loadWall, rssKB, rssBeforeKB;
   for (int i = 0; i < 5; ++i) {
-    double cpu, wall, rss;
+    double cpu, wall, rss, rssBefore = 0;
     std::sscanf(RunChild({"--pugi-parse", data.Catalogue()}).Output.c_str(), "%lf %lf %lf", &cpu,
                 &wall, &rss);
     pugiCpu.push_back(cpu);
     pugiWall.push_back(wall);
-    std::sscanf(RunChild({"--store-load", data.Catalogue()}).Output.c_str(), "%lf %lf %lf", &cpu,
-                &wall, &rss);
+    std::sscanf(RunChild({"--store-load", data.Catalogue()}).Output.c_str(), "%lf %lf %lf %lf",
+                &cpu, &wall, &rss, &rssBefore);
+    rssBeforeKB.push_back(rssBefore);
     loadCpu.push_back(cpu);
     loadWall.push_back(wall);
     rssKB.push_back(rss);
@@ -515,7 +518,10 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
   Rows.push_back({"save at exit " + n, Ms(exitWall[1]) + " wall, " + Ms(exitCpu[1]) + " CPU",
                   "write + fsync: " + Ms(writeSync.WallMs) + " wall",
                   Ratio(exitWall[1] / writeSync.WallMs), "<= 2"});
-  Rows.push_back({"memory after load " + n, Fixed(rssMB, 1) + " MiB resident",
+  std::sort(rssBeforeKB.begin(), rssBeforeKB.end());
+  Rows.push_back({"memory after load " + n,
+                  Fixed(rssMB, 1) + " MiB resident (" + Fixed(rssBeforeKB[2] / 1024, 1) +
+                      " MiB before the load)",
                   "the file: " + Fixed(fileMB, 1) + " MiB", Ratio(rssMB / fileMB), "<= 3"});
   Rows.push_back(
       {"load " + n, Ms(loadCpu[2]) + " CPU, " + Ms(loadWall[2]) + " wall",
