@@ -37,8 +37,8 @@
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "store/lxmldbmanager_unit.h"
-#include "tests/app/fake_platform.h"
 #include "tests/support/catalogue_generator.h"
+#include "tests/support/fake_platform.h"
 
 namespace vorelan::floors {
 namespace {
@@ -283,8 +283,8 @@ class TWindow {
   int Errors = 0;
 
  private:
-  testing_app::TFakeUdp fUdp;
-  testing_app::TFakeTimerFactory fTimers;
+  testing::FakeUDPComponent fUdp;
+  testing::FakeTimerFactory fTimers;
 };
 
 std::string UpdateRequest(const std::vector<std::string>& Codes, int Step) {
