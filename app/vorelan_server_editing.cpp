@@ -87,6 +87,9 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
   }
   const TArticleUpdate update = ReadArticleUpdate(TheDatas);
   ReportArticleUpdateChecks(update);
+  // An article without code could be neither read, deleted nor told apart
+  // in the grids: the code check has reported it, and nothing is written.
+  if (update.Code.empty()) return "ok";
 
   // The code is written first: a new record then starts with its `code`
   // line, which the catalogue check looks for right after the start tag.

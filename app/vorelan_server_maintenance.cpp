@@ -93,19 +93,20 @@ class TArticleCheck {
 
  private:
   std::string Read(const std::string& Field) { return fStore.Get(CurReq + "." + Field, -1); }
-  // A correction is written only into an article that exists: writing
-  // through the prefix of a code no article carries would create one.
+  // A correction is written only into an article that exists (one carries
+  // the code as its attribute): writing through the prefix of a code no
+  // article carries would create one.
   void Write(const std::string& Field, const std::string& EscapedValue) {
     if (fWritable) fStore.Put(CurReq + "." + Field + "=" + EscapedValue);
   }
   void Report(const std::string& Text) { fLog.Add(CurArticle + Text); }
 
   // 1: the `code` leaf must give back exactly the code of the `code`
-  // attribute, once.
+  // attribute, once. Whether the article exists is the attribute's say: an
+  // article without its `code` leaf still gets its corrections.
   void CheckConsistency() {
-    const std::string code = Read(CONST_FIELD_CODE);
-    if (code != CurArticle) Report(" Erreur de consistence Code Article");
-    fWritable = !code.empty();
+    if (Read(CONST_FIELD_CODE) != CurArticle) Report(" Erreur de consistence Code Article");
+    fWritable = fStore.Count(CurReq) > 0;
   }
 
   // 2: a designation that fails the check loses its doubled spaces, then
@@ -139,8 +140,12 @@ class TArticleCheck {
     }
     if (!SM->CheckType(coeff, tsPrixCorrect)) Report(" Coeff incorrect " + coeff);
     if (pricesAreReals && SM->IsAReal(coeff) && achat > kMinPurchasePriceForCoeff) {
-      const std::string expected = SM->FormatRealString(DecimalText(vente / achat), ',', 2);
-      if (coeff != expected) {
+      // The quotient written either way passes: "1,5" as the price format
+      // gives it, or "1,50" with two decimals as clients store it. Anything
+      // else is replaced by the two-decimal form.
+      const std::string quotient = DecimalText(vente / achat);
+      const std::string expected = SM->FormatRealStringStrict(quotient, ',', 2);
+      if (coeff != expected && coeff != SM->FormatRealString(quotient, ',', 2)) {
         Report(" Coeff " + coeff + " devrait etre " + expected);
         coeff = expected;
         Write(CONST_FIELD_COEFF, EscapePathValue(coeff));

@@ -180,6 +180,16 @@ std::vector<std::string> TXMLDBManager::GetBelow(const std::string& APrefix,
   return answers;
 }
 
+size_t TXMLDBManager::Count(const std::string& APath) const {
+  const TDottedPath path(APath);
+  for (size_t i = 0; i < path.Count(); ++i) {
+    if (path.Pattern(i).IsMoveUp()) return 0;
+  }
+  std::vector<pugi::xml_node> found;
+  CollectFrom(RootElement(), path, 0, found);
+  return found.size();
+}
+
 void TXMLDBManager::FindByAttribute(pugi::xml_node FromNode, const TPathPattern& Pattern,
                                     std::vector<pugi::xml_node>& Found) const {
   fAttributeIndex.Find(FromNode, Pattern.SearchedField, Pattern.SearchedAttribute,

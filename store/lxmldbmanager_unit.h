@@ -57,6 +57,9 @@ class TXMLDBManager {
   // the prefix looked up once.
   std::vector<std::string> GetBelow(const std::string& APrefix,
                                     std::span<const char* const> ARests) const;
+  // How many elements APath names (such as an article prefix, whose filter
+  // on the code attribute uses the index). A path that climbs names none.
+  size_t Count(const std::string& APath) const;
   // Writes the value at the end of APath, creating every missing element.
   // "ok" when existing elements were updated, "" when one was created.
   std::string Put(const std::string& APath);

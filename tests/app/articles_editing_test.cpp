@@ -169,6 +169,26 @@ TEST_F(ArticlesEditingTest, WrongFieldCountIsReportedAndTheFieldsThereAreAreStor
   EXPECT_EQ(Form->BuildArticleInfo(CodeB), CodeB + ";SPASFON;LYOC;2,00;3;1,5;1");
 }
 
+TEST_F(ArticlesEditingTest, AnEmptyCodeIsReportedAndWritesNothing) {
+  TPairStringStringList& client = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.7");
+  Form->ArticlesXMLDBMgr->Save();
+  const std::string before = SavedCatalogue();
+  const std::string articles = Get("articles.article.designation");
+  const size_t count = Form->ArticlesXMLDBMgr->Count("articles.article");
+  for (const std::string request : {";X;1;2;2;;", ";DESIGNATION OK;1,00;2,00;2;1;123", ";"}) {
+    SCOPED_TRACE(request);
+    Messages.Clear();
+    EXPECT_EQ(Form->UpdateArticle(request), "ok");
+    const std::vector<std::string> warnings = Messages.Warnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front(), "Vorelan_Server.UpdateArticle : code CIP non conforme :");
+    EXPECT_EQ(Get("articles.article.designation"), articles);
+    EXPECT_EQ(Form->ArticlesXMLDBMgr->Count("articles.article"), count);
+    EXPECT_EQ(SavedCatalogue(), before);
+    EXPECT_TRUE(client.ValStringList.empty());
+  }
+}
+
 TEST_F(ArticlesEditingTest, ValuesAndCodesWithPathCharactersAreStoredLiterally) {
   const std::string oddCode = "34.00-1=2\\";
   const std::string designation = "VIT. C-500=X \\ 1G.";
@@ -220,8 +240,9 @@ TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave
 }
 
 TEST_F(ArticlesEditingTest, DeleteWithAnEmptyCodeIsReportedAndRemovesNothing) {
-  // An empty code names no article, not even one stored with an empty code.
-  EXPECT_EQ(Form->UpdateArticle(";SANS CODE DU TOUT;1;2;2;1;"), "ok");
+  // An empty code names no article, not even one stored with an empty code
+  // (edited in by hand: no command makes one).
+  Form->ArticlesXMLDBMgr->Put(Entete("") + ".designation=SANS CODE DU TOUT");
   Messages.Clear();
   TPairStringStringList& till = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
   EXPECT_EQ(Form->DeleteArticle(""), "ok");

@@ -96,7 +96,7 @@ TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) 
       "LOURD Poids doit etre compris entre 0 et 20000",
       "SANSPOIDS Poids incorrect --",
       "COEFF Coeff incorrect 1,456",
-      "COEFF Coeff 1,456 devrait etre 1,5",
+      "COEFF Coeff 1,456 devrait etre 1,50",
       "ARRONDI Coeff 3,33 devrait etre compris entre 1 et 3",
       "CHEAP Coeff 5,00 devrait etre compris entre 1 et 3",
       "PRIX Prix d'achat 20,00 supérieur ou égal au prix de vente 15,00",
@@ -131,7 +131,7 @@ TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) 
   for (const Repair& r :
        {Repair{"BARRE", "code_barre", "-"}, Repair{"POIDS", "poids", "12"},
         Repair{"LOURD", "poids", "25000"}, Repair{"SANSPOIDS", "poids", "0"},
-        Repair{"COEFF", "coeff", "1,5"}, Repair{"CHEAP", "coeff", "5,00"},
+        Repair{"COEFF", "coeff", "1,50"}, Repair{"CHEAP", "coeff", "5,00"},
         Repair{"PRIX", "prix_achat", "20,00"}, Repair{"ESPACE", "designation", "DEUX MOTS"},
         Repair{"BORDS", "designation", " BORDS "},
         Repair{"SANSSTATS", "stats.depuis_un_mois", "0"}}) {
@@ -169,6 +169,68 @@ TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) 
                        "PRIX Coeff 0,75 devrait etre compris entre 1 et 3",
                        "AUTRE Erreur de consistence Code Article",
                        "AUTRE Designation incorrecte ",
+                   }));
+}
+
+// The coefficient passes written either way, and an article that lacks its
+// `code` leaf but exists by its attribute still gets its corrections.
+class CheckCoefficientAndPresenceTest : public ArticlesMaintenanceTest {
+ protected:
+  void SetUp() override {
+    std::string noCodeLine = SavedArticleText("SANSCODE", {{"designation", "DEUX  MOTS"}});
+    noCodeLine.erase(noCodeLine.find("      <code>"),
+                     std::string("      <code>SANSCODE</code>\r\n").size());
+    const TFields cheap = {{"prix_achat", "3,00"}, {"prix_vente", "4,00"}};
+    auto with = [](TFields fields, const std::string& coeff) {
+      fields.push_back({"coeff", coeff});
+      return fields;
+    };
+    Start("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<catalogue>\r\n  <articles>\r\n" +
+          SavedArticleText("C150", {{"coeff", "1,50"}}) +
+          SavedArticleText("C15", {{"coeff", "1,5"}}) +
+          SavedArticleText("C14", {{"coeff", "1,4"}}) +
+          SavedArticleText("C1333", with(cheap, "1,333")) +
+          SavedArticleText("C120", with(cheap, "1,20")) +
+          SavedArticleText("C200", {{"prix_vente", "20,00"}, {"coeff", "2,00"}}) +
+          SavedArticleText("C500",
+                           {{"prix_achat", "1,00"}, {"prix_vente", "5,00"}, {"coeff", "2,00"}}) +
+          noCodeLine +  // its start tag is line 108
+          "    <article code=\"PORTEUR\">\r\n      <code>SANSCODE</code>\r\n    </article>\r\n"
+          "  </articles>\r\n</catalogue>\r\n");
+  }
+};
+
+TEST_F(CheckCoefficientAndPresenceTest, CoefficientsAndAnArticleWithoutItsCodeLeaf) {
+  Form->Controls.Articles_Memo.Clear();
+  Form->CheckBaseAndCorrige_ButtonClick();
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "ANALYSE BASE ARTICLES.XML",
+                       "Article incomplet ligne 108     <article code=\"SANSCODE\">",
+                       "C14 Coeff 1,4 devrait etre 1,50",
+                       "C1333 Coeff incorrect 1,333",
+                       "C1333 Coeff 1,333 devrait etre 1,33",
+                       "C120 Coeff 1,20 devrait etre 1,33",
+                       "C500 Coeff 2,00 devrait etre 5,00",
+                       "C500 Coeff 5,00 devrait etre compris entre 1 et 3",
+                       "SANSCODE Erreur de consistence Code Article",
+                       "SANSCODE Designation incorrecte DEUX  MOTS",
+                   }));
+  const std::pair<std::string, std::string> coefficients[] = {
+      {"C150", "1,50"}, {"C15", "1,5"},   {"C14", "1,50"}, {"C1333", "1,33"},
+      {"C120", "1,33"}, {"C200", "2,00"}, {"C500", "5,00"}};
+  for (const auto& [code, coeff] : coefficients) EXPECT_EQ(Field(code, "coeff"), coeff) << code;
+  EXPECT_EQ(Field("SANSCODE", "designation"), "DEUX MOTS");
+  EXPECT_EQ(Field("SANSCODE", "code"), "");  // corrected, never given a code leaf
+  EXPECT_EQ(Get("articles.article-code=PORTEUR.designation"), "");
+
+  // A second run reports only what the check does not correct.
+  Form->Controls.Articles_Memo.Clear();
+  Form->CheckBaseAndCorrige_ButtonClick();
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "ANALYSE BASE ARTICLES.XML",
+                       "Article incomplet ligne 108     <article code=\"SANSCODE\">",
+                       "C500 Coeff 5,00 devrait etre compris entre 1 et 3",
+                       "SANSCODE Erreur de consistence Code Article",
                    }));
 }
 

@@ -44,6 +44,18 @@ TEST_F(ArticlesEditingServerTest, UpdateInfoAndDeleteAnArticle) {
   EXPECT_EQ(Request("RECHERCHEARTICLE", "DOLI"), "DOLI");
 }
 
+TEST_F(ArticlesEditingServerTest, AnUpdateWithAnEmptyCodeLeavesTheSavedFileUnchanged) {
+  const std::string before = ReadWholeFile(Dir / "Data/Articles.xml");
+  EXPECT_EQ(Request("UPDATEARTICLE", ";X;1;2;2;;"), "ok");
+  // Answered after the save an update makes: nothing was written.
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), before);
+  EXPECT_NE(
+      ReadWholeFile(Dir / "trace.txt")
+          .find("---Warning---\r\nVorelan_Server.UpdateArticle : code CIP non conforme :\r\n"),
+      std::string::npos);
+  EXPECT_EQ(Request("GRILLEARTICLES"), std::string(kCode) + ";DOLIPRANE 500MG CPR 16;;");
+}
+
 TEST_F(ArticlesEditingServerTest, BarcodesAndCip13AreStoredAndTheHistoryKept) {
   const std::string code = kCode;
   EXPECT_EQ(Request("ADDBARCODE", code + ";3401111111111"), "ok");

@@ -76,6 +76,11 @@ TEST_F(StockServerTest, StatisticsScansAndStockReachTheClientAndTheSavedFile) {
   EXPECT_NE(saved.find("        <en_stock>non</en_stock>\r\n"), std::string::npos);
 }
 
+// The four counters of a sound article.
+constexpr const char* kZeroCounters =
+    "<stats><nb_fact>0</nb_fact><depuis_un_an>0</depuis_un_an><depuis_six_mois>0"
+    "</depuis_six_mois><depuis_un_mois>0</depuis_un_mois></stats>";
+
 // --maintenance runs one button on ./Data and prints what it adds.
 class MaintenanceCommandTest : public ::testing::Test {
  protected:
@@ -113,6 +118,57 @@ TEST_F(MaintenanceCommandTest, CheckPrintsItsFindingsRepairsAndSaves) {
   ASSERT_TRUE(Run("listing"));
   EXPECT_EQ(Process().ExitStatus(), 0);
   EXPECT_EQ(Process().Stdout(), "A;DEUX MOTS;15,00\n");
+}
+
+TEST_F(MaintenanceCommandTest, CheckTakesCoefficientsWrittenEitherWayAndRepairsByTheCodeAttribute) {
+  // A sound article but for its coefficient, with the prices given.
+  auto article = [](const std::string& Code, const std::string& Achat, const std::string& Vente,
+                    const std::string& Coeff) {
+    return ArticleText(Code, "<designation>PARFAIT</designation><prix_achat>" + Achat +
+                                 "</prix_achat><prix_vente>" + Vente + "</prix_vente><coeff>" +
+                                 Coeff + "</coeff><poids>3</poids><code_barre>-</code_barre>" +
+                                 kZeroCounters);
+  };
+  WriteCatalogue(CatalogueText(
+      {article("C150", "10,00", "15,00", "1,50"), article("C15", "10,00", "15,00", "1,5"),
+       article("C14", "10,00", "15,00", "1,4"), article("C1333", "3,00", "4,00", "1,333"),
+       article("C200", "10,00", "20,00", "2,00"),
+       // X exists by its code attribute only; the walk reaches it through the
+       // code leaf of another article.
+       "<article code=\"X\"><designation>DEUX  MOTS</designation><prix_achat>10,00</prix_achat>"
+       "<prix_vente>15,00</prix_vente><coeff>1,5</coeff><poids>3</poids>"
+       "<code_barre>-</code_barre></article>",
+       "<article code=\"PORTEUR\"><code>X</code></article>"}));
+  ASSERT_TRUE(Run("check"));
+  EXPECT_EQ(Process().ExitStatus(), 0) << Process().Stderr();
+  EXPECT_EQ(Process().Stdout(),
+            "ANALYSE BASE ARTICLES.XML\n"
+            "C14 Coeff 1,4 devrait etre 1,50\n"
+            "C1333 Coeff incorrect 1,333\n"
+            "C1333 Coeff 1,333 devrait etre 1,33\n"
+            "X Erreur de consistence Code Article\n"
+            "X Designation incorrecte DEUX  MOTS\n"
+            "X Stats.nb_fact ne doit pas etre vide\n"
+            "X Stats.depuis_un_an ne doit pas etre vide\n"
+            "X Stats.depuis_six_mois ne doit pas etre vide\n"
+            "X Stats.depuis_un_mois ne doit pas etre vide\n");
+  const std::string saved = ReadWholeFile(Catalogue());
+  for (const char* expected : {"<coeff>1,50</coeff>", "<coeff>1,5</coeff>", "<coeff>1,33</coeff>",
+                               "<coeff>2,00</coeff>", "<designation>DEUX MOTS</designation>"}) {
+    EXPECT_NE(saved.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(saved.find("<coeff>1,4</coeff>"), std::string::npos);
+  EXPECT_NE(saved.find("    <article code=\"X\">\r\n      <designation>DEUX MOTS</designation>"),
+            std::string::npos)
+      << saved;
+
+  // Run again: only what cannot be corrected is left, and the saved record
+  // of X now shows its missing code line.
+  ASSERT_TRUE(Run("check"));
+  EXPECT_EQ(Process().Stdout(),
+            "ANALYSE BASE ARTICLES.XML\n"
+            "Article incomplet ligne 78     <article code=\"X\">\n"
+            "X Erreur de consistence Code Article\n");
 }
 
 TEST_F(MaintenanceCommandTest, RefusesWhileAServerRunsAndWithoutACatalogue) {

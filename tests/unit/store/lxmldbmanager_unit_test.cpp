@@ -149,6 +149,21 @@ TEST_F(StoreTest, ReadsFollowThePathLanguage) {
   EXPECT_TRUE(fMessages.Warnings().empty());
 }
 
+TEST_F(StoreTest, CountNamesTheElementsOfAPathWithoutReadingThem) {
+  TXMLDBManager& db = Load();
+  const std::pair<std::string, size_t> cases[] = {
+      {Entete("3400930000011"), 1},     // an article by its code attribute
+      {Entete("A.B-C=D"), 1},           // escaped
+      {Entete("3400930000028"), 1},     // its code leaf is empty
+      {Entete("absent"), 0},            //
+      {"articles.article", 7},          // every article
+      {"articles.article.stats", 4},    // the articles that hold a stats block
+      {"articles.article.stats..", 0},  // a climb names nothing
+      {"", 0},
+  };
+  for (const auto& [path, count] : cases) EXPECT_EQ(db.Count(path), count) << path;
+}
+
 TEST_F(StoreTest, CountMismatchWarnsAndStillAnswers) {
   TXMLDBManager& db = Load();
   EXPECT_EQ(db.Get("articles.article.stats.en_stock", 2), "oui;non;oui;oui");
