@@ -1,5 +1,6 @@
 #include "log/ltrace_unit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -39,7 +40,7 @@ void TMessenger::DoWarning(const std::string& text) {
     AddLine("---Warning---");
     AddLine(text);
   }
-  Save();
+  SaveNewLines();
 }
 
 void TMessenger::DoError(const std::string& text) {
@@ -48,7 +49,7 @@ void TMessenger::DoError(const std::string& text) {
     AddLine("----------ERROR----------");
     AddLine(text);
   }
-  Save();
+  SaveNewLines();
   if (fErrorBox) {
     fErrorBox(text);
   } else {
@@ -80,11 +81,71 @@ void TMessenger::PrintOnStderr(TStderrPriority APriority, std::string_view AText
   std::fflush(stderr);
 }
 
+void TMessenger::SetTraceMemo(TMemo* memo) {
+  if (memo == fTraceMemo) return;
+  // An empty trace that never wrote the file leaves it alone.
+  if (fTraceMemo && !FileIsExact() && (fFileKnown || fTraceMemo->Count() > 0)) Rewrite();
+  fTraceMemo = memo;
+  fFileKnown = false;
+}
+
+void TMessenger::SetTraceFileName(const std::string& name) {
+  fTraceFileName = name;
+  fFileKnown = false;
+}
+
 void TMessenger::Save() {
+  if (fTraceMemo) Rewrite();
+}
+
+bool TMessenger::FileIsExact() const {
+  const unsigned long long first = fTraceMemo->FirstLineNumber();
+  return fFileKnown && fFileFirstLine == first &&
+         fFileEndLine == first + static_cast<unsigned long long>(fTraceMemo->Count());
+}
+
+void TMessenger::SaveNewLines() {
   if (!fTraceMemo) return;
-  // A trace that cannot be written is not reported: the log cannot report on itself.
+  if (!fFileKnown) return Rewrite();
+  // Nothing has left the front since the file was written: it only misses
+  // the newest lines.
+  if (fFileFirstLine == fTraceMemo->FirstLineNumber()) return Append();
+  // A cleared trace is small and rewritten at once; a full one at most every
+  // few seconds.
+  if (fTraceMemo->Count() < CONST_TRACE_MAX_LINES ||
+      fClock() - fLastRewrite >= CONST_TRACE_REWRITE_INTERVAL) {
+    return Rewrite();
+  }
+  Append();
+}
+
+// A trace that cannot be written is not reported: the log cannot report on
+// itself. The next save then starts again with a whole rewrite.
+void TMessenger::Rewrite() {
   std::ofstream out(fTraceFileName, std::ios::binary | std::ios::trunc);
   if (out) out << fTraceMemo->Text("\r\n");
+  out.close();
+  fFileKnown = static_cast<bool>(out);
+  fFileFirstLine = fTraceMemo->FirstLineNumber();
+  fFileEndLine = fFileFirstLine + static_cast<unsigned long long>(fTraceMemo->Count());
+  fLastRewrite = fClock();
+}
+
+void TMessenger::Append() {
+  const unsigned long long first = fTraceMemo->FirstLineNumber();
+  // Lines that left the trace before they were ever written stay unwritten.
+  const unsigned long long from = std::max(fFileEndLine, first);
+  const std::string text = fTraceMemo->TextFrom(static_cast<int>(from - first), "\r\n");
+  if (!text.empty()) {
+    std::ofstream out(fTraceFileName, std::ios::binary | std::ios::app);
+    if (out) out << text;
+    out.close();
+    if (!out) {
+      fFileKnown = false;
+      return;
+    }
+  }
+  fFileEndLine = first + static_cast<unsigned long long>(fTraceMemo->Count());
 }
 
 void TMessenger::Refresh() {

@@ -1,11 +1,12 @@
 // The message log: plain messages, warnings and errors reported by every module.
 //
-// Lines go to the trace memo (the trace window's text) once it exists; the
-// memo is copied whole to ./trace.txt after each warning and error; an error
-// is also handed to the message-box hook, which waits for the operator with
-// windows and prints on stderr headless.
+// Lines go to the trace memo (the trace window's text) once it exists;
+// ./trace.txt is brought up to date with the memo after each warning and
+// error; an error is also handed to the message-box hook, which waits for the
+// operator with windows and prints on stderr headless.
 #pragma once
 
+#include <chrono>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -19,9 +20,13 @@ namespace vorelan {
 
 inline constexpr const char* CONST_TRACE_FILENAME = "./trace.txt";
 // The trace keeps at most this many lines, dropping the oldest: a flood of bad
-// datagrams from the network must not grow memory, nor the trace file that is
-// rewritten after each warning and error, without bound.
+// datagrams from the network must not grow memory, nor the trace file,
+// without bound.
 inline constexpr int CONST_TRACE_MAX_LINES = 20000;
+// A full trace that keeps dropping its oldest lines would need the whole file
+// (about 1 MB) rewritten at each report: it is rewritten at most this often,
+// and new lines are appended in between.
+inline constexpr std::chrono::seconds CONST_TRACE_REWRITE_INTERVAL{5};
 
 // One value of a report: a text, or an integer written in decimal.
 class TMessValue {
@@ -46,23 +51,32 @@ class TMessenger {
     static_assert(sizeof...(Values) >= 1 && sizeof...(Values) <= 9, "one to nine values");
     DoMess(Join({TMessValue(values)...}));
   }
-  // Adds "---Warning---" and the joined values, then saves the trace file.
+  // Adds "---Warning---" and the joined values, then brings the trace file
+  // up to date.
   template <class... Values>
   void Warning(const Values&... values) {
     static_assert(sizeof...(Values) >= 1 && sizeof...(Values) <= 9, "one to nine values");
     DoWarning(Join({TMessValue(values)...}));
   }
   // Adds an empty line, "----------ERROR----------" and the joined values,
-  // saves the trace file, then shows the text through the message-box hook.
+  // brings the trace file up to date, then shows the text through the
+  // message-box hook.
   template <class... Values>
   void Error(const Values&... values) {
     static_assert(sizeof...(Values) >= 1 && sizeof...(Values) <= 9, "one to nine values");
     DoError(Join({TMessValue(values)...}));
   }
 
-  // Writes the whole trace to ./trace.txt (CR LF line ends). Nothing is
-  // written while there is no trace memo.
+  // Writes the whole trace to ./trace.txt (CR LF line ends), replacing it.
+  // Nothing is written while there is no trace memo.
   void Save();
+  // Brings ./trace.txt up to date at little cost: appends the lines added
+  // since it was last written. When lines have left the front of the trace
+  // (the "clear" button, the line cap) the file is rewritten whole instead,
+  // at once for a trace below its cap, and at most every
+  // CONST_TRACE_REWRITE_INTERVAL for a full one (the file meanwhile keeps
+  // some older lines at its head, never fewer than the trace holds).
+  void SaveNewLines();
   // Repaints the trace memo at once (during long operations).
   void Refresh();
 
@@ -70,11 +84,15 @@ class TMessenger {
   static std::string Join(const std::vector<TMessValue>& values);
 
   // The trace window's memo; nullptr while the trace window does not exist,
-  // and then nothing is recorded.
-  void SetTraceMemo(TMemo* memo) { fTraceMemo = memo; }
+  // and then nothing is recorded. Leaving a memo (the program ends, or the
+  // trace moves) first leaves ./trace.txt holding exactly its text.
+  void SetTraceMemo(TMemo* memo);
   TMemo* TraceMemo() const { return fTraceMemo; }
   // Where ./trace.txt goes (tests point it elsewhere).
-  void SetTraceFileName(const std::string& name) { fTraceFileName = name; }
+  void SetTraceFileName(const std::string& name);
+  // The clock that paces whole rewrites (tests set their own).
+  using TClockFn = std::function<std::chrono::steady_clock::time_point()>;
+  void SetClock(TClockFn clock) { fClock = std::move(clock); }
   // Shows an error to the operator and returns once it is acknowledged.
   // Without a hook, errors are printed on stderr.
   using TErrorBoxHook = std::function<void(const std::string&)>;
@@ -96,11 +114,22 @@ class TMessenger {
   void DoWarning(const std::string& text);
   void DoError(const std::string& text);
   void AddLine(const std::string& text);
+  bool FileIsExact() const;
+  void Rewrite();
+  void Append();
 
   TMemo* fTraceMemo = nullptr;
   std::string fTraceFileName = CONST_TRACE_FILENAME;
   TErrorBoxHook fErrorBox;
   bool fStderrPrefixes = false;
+  TClockFn fClock = [] { return std::chrono::steady_clock::now(); };
+
+  // What ./trace.txt holds, in the memo's line numbers: lines
+  // fFileFirstLine..fFileEndLine-1 as last written, when fFileKnown.
+  bool fFileKnown = false;
+  unsigned long long fFileFirstLine = 0;
+  unsigned long long fFileEndLine = 0;
+  std::chrono::steady_clock::time_point fLastRewrite{};
 };
 
 // The process-wide message log, created before anything else runs.

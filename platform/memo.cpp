@@ -20,10 +20,12 @@ void TMemo::SetLine(int index, const std::string& line) {
 void TMemo::DeleteFirst() {
   if (fLines.empty()) return;
   fLines.pop_front();
+  ++fFirstLineNumber;
   if (fView) fView->FirstLineRemoved();
 }
 
 void TMemo::Clear() {
+  fFirstLineNumber += fLines.size();
   fLines.clear();
   if (fView) fView->Cleared();
 }
@@ -39,10 +41,12 @@ const std::string& TMemo::Line(int index) const {
 
 const std::string& TMemo::LastLine() const { return fLines.empty() ? kEmpty : fLines.back(); }
 
-std::string TMemo::Text(const std::string& eol) const {
+std::string TMemo::Text(const std::string& eol) const { return TextFrom(0, eol); }
+
+std::string TMemo::TextFrom(int from, const std::string& eol) const {
   std::string text;
-  for (const std::string& line : fLines) {
-    text += line;
+  for (size_t i = from > 0 ? static_cast<size_t>(from) : 0; i < fLines.size(); ++i) {
+    text += fLines[i];
     text += eol;
   }
   return text;

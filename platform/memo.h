@@ -39,12 +39,19 @@ class TMemo {
   const std::string& LastLine() const;
   // Every line followed by eol, as a text control saves itself to a file.
   std::string Text(const std::string& eol = "\r\n") const;
+  // Lines from..Count()-1, each followed by eol: what was added after line `from`.
+  std::string TextFrom(int from, const std::string& eol = "\r\n") const;
+  // How many lines have left the front of the memo (DeleteFirst, Clear) since
+  // it was made: the line at index i was the (FirstLineNumber() + i)-th line
+  // added. A copy of the memo elsewhere can tell from it what it still holds.
+  unsigned long long FirstLineNumber() const { return fFirstLineNumber; }
 
   // The view is not owned; nullptr detaches it.
   void SetView(TMemoView* view) { fView = view; }
 
  private:
   std::deque<std::string> fLines;
+  unsigned long long fFirstLineNumber = 0;
   TMemoView* fView = nullptr;
 };
 

@@ -16,6 +16,8 @@
 //   TMemo::Count()            number of lines.
 //   TMemo::Line(i)            REQUIRES: 0 <= i < Count(); otherwise "".
 //   TMemo::Repaint()          REQUIRES: nothing; the view shows pending changes now.
+//   TMemo::FirstLineNumber()  lines removed from the front so far (DeleteFirst,
+//                             Clear): a copy kept elsewhere knows what is gone.
 //   TMemoView                 a port's mirror of one memo.
 //
 // --- Label (platform/label.h) ----------------------------------------------

@@ -65,7 +65,7 @@ TEST_F(MessengerTest, MessAddsOneLineAndWritesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(fTraceFile));
 }
 
-TEST_F(MessengerTest, WarningAddsTwoLinesAndRewritesTheTraceFile) {
+TEST_F(MessengerTest, WarningAddsTwoLinesAndWritesTheTraceFile) {
   M->Warning("x");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"---Warning---", "x"}));
   EXPECT_EQ(ReadWholeFile(fTraceFile), "---Warning---\r\nx\r\n");
@@ -85,6 +85,58 @@ TEST_F(MessengerTest, ClearingTheTraceDropsOldLinesFromTheNextSave) {
   fTrace.Clear();
   M->Warning("new");
   EXPECT_EQ(ReadWholeFile(fTraceFile), "---Warning---\r\nnew\r\n");
+}
+
+// A report costs a few lines appended to the file, not a rewrite of it.
+TEST_F(MessengerTest, ReportsAppendTheNewLinesToTheTraceFile) {
+  M->Warning("first");
+  vorelan::testing::WriteWholeFile(fTraceFile, "(as written)\r\n");
+  M->Mess("plain");
+  M->Error("second");
+  EXPECT_EQ(ReadWholeFile(fTraceFile),
+            "(as written)\r\nplain\r\n\r\n----------ERROR----------\r\nsecond\r\n");
+  M->Save();  // the whole trace, replacing the file
+  EXPECT_EQ(ReadWholeFile(fTraceFile), fTrace.Text());
+}
+
+// At the line cap every report drops old lines: the file is rewritten whole
+// at most every few seconds, and holds some older lines at its head meanwhile.
+TEST_F(MessengerTest, AFullTraceIsRewrittenAtMostEveryFewSecondsAndExactlyAtTheEnd) {
+  std::chrono::steady_clock::time_point now{};
+  M->SetClock([&now] { return now; });
+  // Compared without printing: the texts are about 200 kB.
+  auto fileIs = [this](const std::string& text) { return ReadWholeFile(fTraceFile) == text; };
+  for (int i = 0; i < CONST_TRACE_MAX_LINES; ++i) M->Mess("line", i);
+  M->Warning("w1");  // drops lines 0 and 1
+  EXPECT_TRUE(fileIs(fTrace.Text()));
+
+  M->Warning("w2");  // drops lines 2 and 3, which the file keeps for now
+  EXPECT_TRUE(fileIs("line 2\r\nline 3\r\n" + fTrace.Text()));
+  now += CONST_TRACE_REWRITE_INTERVAL - std::chrono::seconds(1);
+  M->Warning("w3");
+  EXPECT_TRUE(fileIs("line 2\r\nline 3\r\nline 4\r\nline 5\r\n" + fTrace.Text()));
+  now += std::chrono::seconds(1);
+  M->Warning("w4");
+  EXPECT_TRUE(fileIs(fTrace.Text()));
+
+  // Lines added without a report, then the trace is left (the program ends).
+  M->Warning("w5");
+  M->Mess("last");
+  M->SetTraceMemo(nullptr);
+  EXPECT_EQ(fTrace.LastLine(), "last");
+  EXPECT_TRUE(fileIs(fTrace.Text()));
+  M->SetClock([] { return std::chrono::steady_clock::now(); });
+}
+
+// A file that could not be written is written whole as soon as it can be.
+TEST_F(MessengerTest, ATraceFileThatCouldNotBeWrittenIsRewrittenWholeLater) {
+  const std::string folder = (fDir / "later").string();
+  M->SetTraceFileName(folder + "/trace.txt");
+  M->Warning("lost");
+  std::filesystem::create_directory(folder);
+  M->Warning("kept");
+  EXPECT_EQ(ReadWholeFile(folder + "/trace.txt"),
+            "---Warning---\r\nlost\r\n---Warning---\r\nkept\r\n");
 }
 
 TEST_F(MessengerTest, BeforeTheTraceExistsNothingIsRecordedButErrorsStillShow) {

@@ -1,0 +1,73 @@
+// The report limiter: a burst per period written in full, the rest counted
+// and summarised in one trace line when the period is over.
+#include "log/lreport_limiter.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/message_capture.h"
+
+namespace vorelan {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ReportLimiterTest : public ::testing::Test {
+ protected:
+  // Admits Count reports; how many were to be written.
+  int AdmitMany(TReportLimiter& Limiter, int Count) {
+    int written = 0;
+    for (int i = 0; i < Count; ++i) written += Limiter.Admit();
+    return written;
+  }
+  void UseFakeClock(TReportLimiter& Limiter) {
+    Limiter.SetClock([this] { return now; });
+  }
+
+  testing::MessageCapture capture;
+  std::chrono::steady_clock::time_point now{};
+};
+
+TEST_F(ReportLimiterTest, ABurstIsWrittenTheRestCountedAndSummarisedOncePerPeriod) {
+  TReportLimiter limiter("Kind :", 3);
+  UseFakeClock(limiter);
+  EXPECT_EQ(AdmitMany(limiter, 10), 3);
+  limiter.Tick();
+  EXPECT_EQ(capture.Trace().Count(), 0);  // the period is not over
+
+  now += CONST_REPORT_SUMMARY_PERIOD;
+  // The next report summarises the period it ends, then starts a new burst.
+  EXPECT_TRUE(limiter.Admit());
+  ASSERT_EQ(capture.Trace().Count(), 1);
+  EXPECT_EQ(capture.Trace().Line(0), "Kind : 7 reports of this kind suppressed");
+  EXPECT_EQ(AdmitMany(limiter, 4), 2);
+
+  // The timer summarises the end of a flood, once.
+  now += CONST_REPORT_SUMMARY_PERIOD;
+  limiter.Tick();
+  limiter.Tick();
+  ASSERT_EQ(capture.Trace().Count(), 2);
+  EXPECT_EQ(capture.Trace().Line(1), "Kind : 2 reports of this kind suppressed");
+  EXPECT_EQ(limiter.Suppressed(), 9u);
+
+  // A period without suppressed reports ends without a line.
+  EXPECT_TRUE(limiter.Admit());
+  now += 2 * CONST_REPORT_SUMMARY_PERIOD;
+  limiter.Tick();
+  EXPECT_EQ(capture.Trace().Count(), 2);
+}
+
+TEST_F(ReportLimiterTest, WithoutABurstEveryEventIsOnlyCounted) {
+  TReportLimiter limiter("Refused :", 0, "datagrams dropped");
+  UseFakeClock(limiter);
+  EXPECT_EQ(AdmitMany(limiter, 5), 0);
+  now += CONST_REPORT_SUMMARY_PERIOD - 1s;
+  limiter.Tick();
+  EXPECT_EQ(capture.Trace().Count(), 0);
+  now += 1s;
+  limiter.Tick();
+  ASSERT_EQ(capture.Trace().Count(), 1);
+  EXPECT_EQ(capture.Trace().Line(0), "Refused : 5 datagrams dropped");
+}
+
+}  // namespace
+}  // namespace vorelan
