@@ -49,15 +49,15 @@ std::string ForLog(const std::string& St) {
   return St.size() <= kMax ? St : St.substr(0, kMax) + "...";
 }
 
-size_t QueuedSize(const TOutgoingDatagram& d) {
-  return sizeof(TOutgoingDatagram) + d.Text.size() + d.Address.size();
-}
-
 }  // namespace
 
 TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFactory& ATimers,
-                                         int APort, TServerReceiveCallback OnReceiveCallback)
-    : fOnReceiveCallback(std::move(OnReceiveCallback)), fComponent(AComponent), fPort(APort) {
+                                         int APort, TServerReceiveCallback OnReceiveCallback,
+                                         TListenSettings ASettings)
+    : fOnReceiveCallback(std::move(OnReceiveCallback)),
+      fComponent(AComponent),
+      fPort(APort),
+      fSettings(std::move(ASettings)) {
   if (fComponent) {
     fComponent->OnReceive = [this](const std::string& Datagram, const std::string& SenderAddress,
                                    uint16_t SenderPort) {
@@ -70,16 +70,17 @@ TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFacto
   fConnexionTimer->OnTimer = [this] { CheckConnexion(); };
   fConnexionTimer->SetEnabled(true);
 
+  // Started by the first reply queued: an idle server is not woken 50 times
+  // a second for nothing.
   SendTimer = ATimers.CreateTimer();
   SendTimer->SetInterval(20);
   SendTimer->OnTimer = [this] { ServerOnTimer(); };
-  SendTimer->SetEnabled(true);
 
   if (!fComponent) {
     M->Error("TServerCommunicator.Create: composant UDP absent");
     return;
   }
-  if (fComponent->Listen(static_cast<uint16_t>(fPort), "0.0.0.0")) {
+  if (Listen()) {
     std::fputs("Server en ecoute\n", stdout);
     std::fflush(stdout);
   }
@@ -99,11 +100,27 @@ void TServerCommunicator::SetAssemblyLimits(size_t MaxAssemblies, size_t MaxByte
   fMaxAssemblyBytes = MaxBytes;
 }
 
-void TServerCommunicator::SetSendQueueLimit(size_t MaxBytes) { fMaxSendBufferBytes = MaxBytes; }
+void TServerCommunicator::SetSendQueueLimit(size_t MaxBytes) {
+  fSendBuffer.SetLimits(CONST_MAX_DATAGRAMS_PER_DESTINATION, MaxBytes);
+}
+
+void TServerCommunicator::SetDestinationQueueLimit(size_t MaxDatagrams) {
+  fSendBuffer.SetLimits(MaxDatagrams, CONST_MAX_SEND_QUEUE_BYTES);
+}
+
+void TServerCommunicator::SetReportClock(const TReportLimiter::TClockFn& Clock) {
+  for (TReportLimiter* limiter : ReportLimiters()) limiter->SetClock(Clock);
+}
 
 void TServerCommunicator::OnRe(const std::string& Datagram, const std::string& SenderAddress,
                                uint16_t SenderPort) {
   if (!fComponent) return;
+  // Before anything of the datagram is read: no reply, no assembly, no
+  // report of its own, only a count summarised now and then.
+  if (!fSettings.AllowedClients.Allows(SenderAddress)) {
+    fRefusedSenders.Admit();
+    return;
+  }
   const std::string senderKey = SenderAddress + ":" + std::to_string(SenderPort);
   if (FieldAt(Datagram, 1) != CONST_PART_KEYWORD) {
     HandleText(Datagram, senderKey, SenderAddress, SenderPort);
@@ -162,8 +179,8 @@ bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& 
   // The announced count sizes the assembly: check it before anything changes.
   long long count = 0;
   if (!ParsePartNumber(partCount, count) || count < 1 || count > CONST_MAX_REQUEST_PARTS) {
-    M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: 3eme Champ :", ForLog(partCount),
-             "doit etre un entier compris entre 1 et", CONST_MAX_REQUEST_PARTS);
+    ReportBadPart(fBadPartCountReports, "3eme", partCount, "doit etre un entier compris entre 1 et",
+                  CONST_MAX_REQUEST_PARTS);
     return false;
   }
 
@@ -174,8 +191,8 @@ bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& 
 
   long long k = 0;
   if (!ParsePartNumber(partNumber, k) || k < 1 || k > slotCount) {
-    M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: 2eme Champ :", ForLog(partNumber),
-             "doit etre un entier compris entre 0 et", slotCount - 1);
+    ReportBadPart(fBadPartNumberReports, "2eme", partNumber,
+                  "doit etre un entier compris entre 0 et", slotCount - 1);
     EnforceAssemblyBytes(SenderKey);
     return false;
   }
@@ -243,88 +260,110 @@ void TServerCommunicator::DropOldestAssemblyExcept(const std::string& SenderKey)
   fIncomingBuffer.erase(oldest);
 }
 
+void TServerCommunicator::ReportBadPart(TReportLimiter& Limiter, const char* Field,
+                                        const std::string& Value, const std::string& RangeText,
+                                        long long RangeEnd) {
+  if (!Limiter.Admit()) return;
+  M->Error(fApplicationTitle,
+           ":TServerCommunicator.OnRe: " + std::string(Field) + " Champ :", ForLog(Value),
+           RangeText, RangeEnd);
+}
+
 void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, const std::string& AnId,
                                                    const std::string& ADestAddress,
                                                    uint16_t ADestPort) {
-  std::vector<TOutgoingDatagram> datagrams;
+  std::vector<std::string> datagrams;
   const size_t partSize = CONST_MESSAGE_MAX_SIZE;
   if (AMsg.size() <= partSize) {
-    datagrams.push_back({AnId + ";" + AMsg, ADestAddress, ADestPort});
+    datagrams.push_back(AnId + ";" + AMsg);
   } else {
     const size_t parts = (AMsg.size() + partSize - 1) / partSize;
     const std::string envelopeEnd = ";" + std::to_string(parts) + ";" + AnId + ";";
     datagrams.reserve(parts);
     for (size_t i = 0; i < parts; ++i) {
-      datagrams.push_back({std::string(CONST_PART_KEYWORD) + ";" + std::to_string(i + 1) +
-                               envelopeEnd + AMsg.substr(i * partSize, partSize),
-                           ADestAddress, ADestPort});
+      datagrams.push_back(std::string(CONST_PART_KEYWORD) + ";" + std::to_string(i + 1) +
+                          envelopeEnd + AMsg.substr(i * partSize, partSize));
     }
   }
 
   // A datagram longer than UDP allows could never leave and would hold up
   // every reply queued after it.
-  size_t bytes = 0;
-  for (const TOutgoingDatagram& d : datagrams) {
-    if (d.Text.size() > CONST_UDP_MAX_PAYLOAD) {
-      M->Warning(
-          "TServerCommunicator.SendWithLengthManagement: datagramme trop long, reponse "
-          "abandonnee pour :",
-          ForLog(AnId));
+  for (const std::string& d : datagrams) {
+    if (d.size() > CONST_UDP_MAX_PAYLOAD) {
+      if (fTooLongReports.Admit()) {
+        M->Warning(
+            "TServerCommunicator.SendWithLengthManagement: datagramme trop long, reponse "
+            "abandonnee pour :",
+            ForLog(AnId));
+      }
       return;
     }
-    bytes += QueuedSize(d);
   }
-  if (fSendBufferBytes + bytes > fMaxSendBufferBytes) {
-    // Reported once until the queue drains, so a flood does not flood the trace.
-    if (!fSendQueueFullReported) {
-      M->Warning(
-          "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse "
-          "abandonnee pour :",
-          ForLog(AnId));
-      fSendQueueFullReported = true;
-    }
-    return;
+  switch (fSendBuffer.Push(std::move(datagrams), ADestAddress, ADestPort)) {
+    case TSendQueue::TPush::Queued:
+      // Already running while earlier replies wait: the pace is kept.
+      if (!SendTimer->Enabled()) SendTimer->SetEnabled(true);
+      break;
+    // Each reported once until what waits has drained, so a flood does not
+    // flood the trace.
+    case TSendQueue::TPush::DestinationFull:
+      if (fQueueFullReports.Admit()) {
+        M->Warning("TServerCommunicator.SendWithLengthManagement: file d'envoi pleine pour " +
+                       ADestAddress + ":" + std::to_string(ADestPort) +
+                       ", reponses abandonnees pour :",
+                   ForLog(AnId));
+      }
+      break;
+    case TSendQueue::TPush::QueueFull:
+      if (fQueueFullReports.Admit()) {
+        M->Warning(
+            "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse "
+            "abandonnee pour :",
+            ForLog(AnId));
+      }
+      break;
+    case TSendQueue::TPush::DestinationStillFull:
+    case TSendQueue::TPush::QueueStillFull: break;
   }
-  for (TOutgoingDatagram& d : datagrams) Enqueue(std::move(d));
 }
 
-void TServerCommunicator::Enqueue(TOutgoingDatagram ADatagram) {
-  fSendBufferBytes += QueuedSize(ADatagram);
-  fSendBuffer.push_back(std::move(ADatagram));
-}
-
-TOutgoingDatagram TServerCommunicator::GetNewChunk() {
-  if (fSendBuffer.empty()) return {};
-  TOutgoingDatagram first = std::move(fSendBuffer.front());
-  fSendBuffer.pop_front();
-  fSendBufferBytes -= QueuedSize(first);
-  if (fSendBuffer.empty()) fSendQueueFullReported = false;
-  return first;
-}
+TOutgoingDatagram TServerCommunicator::GetNewChunk() { return fSendBuffer.Pop(); }
 
 void TServerCommunicator::SendStep() {
   if (!fComponent) return;
   if (TempBuffer.Text.empty()) TempBuffer = GetNewChunk();
-  if (TempBuffer.Text.empty()) return;
-  const int accepted =
-      fComponent->SendMessage(TempBuffer.Text, TempBuffer.Address, TempBuffer.Port);
-  // A refused datagram (nothing accepted) stays and is offered again next step.
-  if (accepted <= 0) return;
-  if (static_cast<size_t>(accepted) >= TempBuffer.Text.size()) {
-    TempBuffer = {};
-  } else {
-    TempBuffer.Text.erase(0, static_cast<size_t>(accepted));
+  if (!TempBuffer.Text.empty()) {
+    const int accepted =
+        fComponent->SendMessage(TempBuffer.Text, TempBuffer.Address, TempBuffer.Port);
+    // A refused datagram (nothing accepted) stays and is offered again next step.
+    if (accepted > 0) {
+      if (static_cast<size_t>(accepted) >= TempBuffer.Text.size()) {
+        TempBuffer = {};
+      } else {
+        TempBuffer.Text.erase(0, static_cast<size_t>(accepted));
+      }
+    }
   }
+  if (TempBuffer.Text.empty() && fSendBuffer.Empty()) SendTimer->SetEnabled(false);
 }
 
 void TServerCommunicator::OnCanS() { SendStep(); }
 
 void TServerCommunicator::ServerOnTimer() {
-  if (!TempBuffer.Text.empty() || !fSendBuffer.empty()) SendStep();
+  if (!TempBuffer.Text.empty() || !fSendBuffer.Empty()) {
+    SendStep();
+  } else {
+    SendTimer->SetEnabled(false);
+  }
+}
+
+bool TServerCommunicator::Listen() {
+  return fComponent->Listen(static_cast<uint16_t>(fPort), fSettings.Address);
 }
 
 void TServerCommunicator::CheckConnexion() {
-  if (fComponent && !IsConnected()) fComponent->Listen(static_cast<uint16_t>(fPort), "0.0.0.0");
+  if (fComponent && !IsConnected()) Listen();
+  for (TReportLimiter* limiter : ReportLimiters()) limiter->Tick();
 }
 
 }  // namespace vorelan

@@ -1,19 +1,25 @@
-// The datagram communicator: binds the server's UDP port, reassembles requests
-// sent in parts, answers the liveness probe, hands each complete request to
-// one handler, and sends the replies (cut into parts when long) one datagram
-// per 20 ms step, each to the address and port of the request it answers.
+// The datagram communicator: binds the server's UDP port, drops datagrams
+// from senders that are not allowed, reassembles requests sent in parts,
+// answers the liveness probe, hands each complete request to one handler, and
+// sends the replies (cut into parts when long) one datagram per 20 ms step,
+// each to the address and port of the request it answers, the destinations
+// taking the steps in turn.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "log/lreport_limiter.h"
+#include "net/lallowed_clients.h"
 #include "net/lprotocol.h"
+#include "net/lsend_queue.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
 
@@ -26,22 +32,24 @@ inline constexpr int CONST_MAX_REQUEST_PARTS = 1000;
 using TServerReceiveCallback = std::function<std::string(
     const std::string& TheId, const std::string& TheMsg, const std::string& TheSrcIP)>;
 
-// One datagram waiting to leave, with the client it goes to.
-struct TOutgoingDatagram {
-  std::string Text;
-  std::string Address;
-  uint16_t Port = 0;
+// Where the communicator listens and whom it hears.
+struct TListenSettings {
+  // The local IPv4 address bound; "0.0.0.0" is every interface.
+  std::string Address = "0.0.0.0";
+  // The senders whose datagrams are read; the others are dropped unread.
+  TAllowedClients AllowedClients;
 };
 
 class TServerCommunicator {
  public:
   // Takes over AComponent's receive and can-send events (the component is not
   // owned and must outlive the communicator), creates the 1000 ms re-listen
-  // and 20 ms send timers, and listens on APort on every interface. On success
-  // "Server en ecoute" is written on standard output. On failure the re-listen
-  // timer retries. REQUIRES: 0 <= APort <= 65535.
+  // timer and the 20 ms send timer (which runs only while replies wait), and
+  // listens on APort of ASettings.Address. On success "Server en ecoute" is
+  // written on standard output. On failure the re-listen timer retries.
+  // REQUIRES: 0 <= APort <= 65535; ASettings.Address is dotted IPv4.
   TServerCommunicator(TLUDPComponent* AComponent, TTimerFactory& ATimers, int APort,
-                      TServerReceiveCallback OnReceiveCallback);
+                      TServerReceiveCallback OnReceiveCallback, TListenSettings ASettings = {});
   ~TServerCommunicator();
   TServerCommunicator(const TServerCommunicator&) = delete;
   TServerCommunicator& operator=(const TServerCommunicator&) = delete;
@@ -52,17 +60,21 @@ class TServerCommunicator {
   // Queues the reply AMsg to request AnId for ADestAddress:ADestPort: one
   // datagram "AnId;AMsg" when it fits in CONST_MESSAGE_MAX_SIZE, otherwise the
   // numbered parts "partiel;i;P;AnId;piece". A reply's datagrams are queued
-  // together, never interleaved with another reply's.
+  // together behind that destination's earlier ones. A destination with
+  // CONST_MAX_DATAGRAMS_PER_DESTINATION waiting gets no more until it drains
+  // (reported once); the others are not affected.
   void SendWithLengthManagement(const std::string& AMsg, const std::string& AnId,
                                 const std::string& ADestAddress, uint16_t ADestPort);
-  // Removes and returns the first queued datagram; empty Text when none.
+  // Removes and returns the next datagram to send: the first of the
+  // destination whose turn it is. Empty Text when none.
   TOutgoingDatagram GetNewChunk();
 
   // Socket events: one datagram has arrived from SenderAddress:SenderPort;
   // the socket can send again.
   void OnRe(const std::string& Datagram, const std::string& SenderAddress, uint16_t SenderPort);
   void OnCanS();
-  // Timer events: one send step (20 ms); listen again when closed (1000 ms).
+  // Timer events: one send step (20 ms, while replies wait); listen again
+  // when closed and summarise the reports held back (1000 ms).
   void ServerOnTimer();
   void CheckConnexion();
 
@@ -74,13 +86,21 @@ class TServerCommunicator {
   // when the send queue is full, a new reply is dropped with a warning.
   void SetAssemblyLimits(size_t MaxAssemblies, size_t MaxBytes);
   void SetSendQueueLimit(size_t MaxBytes);
+  void SetDestinationQueueLimit(size_t MaxDatagrams);
+  // The clock of the report limits (tests set their own).
+  void SetReportClock(const TReportLimiter::TClockFn& Clock);
 
   // For tests and diagnostics.
   size_t AssemblyCount() const { return fIncomingBuffer.size(); }
   size_t AssemblyBytes() const { return fAssemblyBytes; }
-  size_t QueuedDatagrams() const { return fSendBuffer.size(); }
-  size_t QueuedBytes() const { return fSendBufferBytes; }
+  size_t QueuedDatagrams() const { return fSendBuffer.Datagrams(); }
+  size_t QueuedBytes() const { return fSendBuffer.Bytes(); }
+  size_t QueuedDatagramsFor(const std::string& Address, uint16_t Port) const {
+    return fSendBuffer.DatagramsFor(Address, Port);
+  }
   const TOutgoingDatagram& PendingDatagram() const { return TempBuffer; }
+  // Datagrams dropped unread because their sender is not allowed.
+  uint64_t RefusedDatagrams() const { return fRefusedSenders.Suppressed(); }
 
  private:
   // One sender's request in parts: a slot per announced part, "" until
@@ -104,16 +124,22 @@ class TServerCommunicator {
   void DropAssembly(const std::string& SenderKey);
   void DropOldestAssemblyExcept(const std::string& SenderKey);
   void EnforceAssemblyBytes(const std::string& SenderKey);
+  // One send step; the send timer stops once nothing is left to send.
   void SendStep();
-  void Enqueue(TOutgoingDatagram ADatagram);
+  // Listens on the configured port and address; true on success.
+  bool Listen();
+  // Reports a bad part number or count, within its kind's limit.
+  void ReportBadPart(TReportLimiter& Limiter, const char* Field, const std::string& Value,
+                     const std::string& RangeText, long long RangeEnd);
 
   TServerReceiveCallback fOnReceiveCallback;
   TLUDPComponent* fComponent;
   int fPort;
+  TListenSettings fSettings;
   std::unique_ptr<TTimer> fConnexionTimer;
   // The assemblies in progress, one per sender ("address:port").
   std::unordered_map<std::string, TAssembly> fIncomingBuffer;
-  std::deque<TOutgoingDatagram> fSendBuffer;
+  TSendQueue fSendBuffer;
   std::unique_ptr<TTimer> SendTimer;
   TOutgoingDatagram TempBuffer;
 
@@ -121,10 +147,19 @@ class TServerCommunicator {
   size_t fAssemblyBytes = 0;
   size_t fMaxAssemblies = 256;
   size_t fMaxAssemblyBytes = 64u << 20;
-  size_t fSendBufferBytes = 0;
-  size_t fMaxSendBufferBytes = 64u << 20;
-  bool fSendQueueFullReported = false;
   uint64_t fUseClock = 0;
+
+  // Reports that senders can cause at will, each kind within its limit.
+  TReportLimiter fBadPartNumberReports{"TServerCommunicator.OnRe: 2eme Champ :"};
+  TReportLimiter fBadPartCountReports{"TServerCommunicator.OnRe: 3eme Champ :"};
+  TReportLimiter fTooLongReports{"TServerCommunicator.SendWithLengthManagement: trop long :"};
+  TReportLimiter fQueueFullReports{"TServerCommunicator.SendWithLengthManagement: file pleine :"};
+  TReportLimiter fRefusedSenders{"TServerCommunicator.OnRe: expediteurs hors AllowedClients :", 0,
+                                 "datagrams dropped"};
+  std::array<TReportLimiter*, 5> ReportLimiters() {
+    return {&fBadPartNumberReports, &fBadPartCountReports, &fTooLongReports, &fQueueFullReports,
+            &fRefusedSenders};
+  }
 };
 
 }  // namespace vorelan

@@ -9,6 +9,7 @@
 namespace vorelan {
 namespace {
 
+using testing::FakeTimer;
 using testing::FakeTimerFactory;
 using testing::FakeUDPComponent;
 using testing::MessageCapture;
@@ -45,7 +46,7 @@ class CommunicatorTest : public ::testing::Test {
  protected:
   void SetUp() override { Create(7000); }
 
-  void Create(int port) {
+  void Create(int port, TListenSettings settings = {}) {
     comm.reset();
     ::testing::internal::CaptureStdout();
     comm = std::make_unique<TServerCommunicator>(
@@ -53,7 +54,8 @@ class CommunicatorTest : public ::testing::Test {
         [this](const std::string& id, const std::string& msg, const std::string& ip) {
           calls.push_back({id, msg, ip});
           return reply ? reply(id, msg) : "R:" + msg;
-        });
+        },
+        std::move(settings));
     stdoutText = ::testing::internal::GetCapturedStdout();
   }
 
@@ -88,7 +90,8 @@ TEST_F(CommunicatorTest, CreationListensOnEveryInterfaceAndSaysSo) {
   ASSERT_NE(timers.TimerWithInterval(1000), nullptr);
   ASSERT_NE(timers.TimerWithInterval(20), nullptr);
   EXPECT_TRUE(timers.TimerWithInterval(1000)->Enabled());
-  EXPECT_TRUE(timers.TimerWithInterval(20)->Enabled());
+  // Nothing to send yet: the send timer sleeps.
+  EXPECT_FALSE(timers.TimerWithInterval(20)->Enabled());
 }
 
 TEST_F(CommunicatorTest, AFailedListenIsRetriedEverySecondSilently) {
@@ -185,29 +188,107 @@ TEST_F(CommunicatorTest, LongRepliesAreCutIntoNumberedPartsOf20000) {
   }
 }
 
-TEST_F(CommunicatorTest, OneDatagramLeavesPerStepInQueueOrderEachToItsRequester) {
+// One datagram per 20 ms step for the whole server; the destinations with
+// something waiting take the steps in turn, each keeping its own order.
+TEST_F(CommunicatorTest, OneDatagramLeavesPerStepTheDestinationsTakingTurns) {
   const std::string longReply(45000, 'x');
-  reply = [&](const std::string& id, const std::string&) { return id == "LONG" ? longReply : "s"; };
+  reply = [&](const std::string& id, const std::string&) { return id == "LONG" ? longReply : id; };
   udp.Deliver("LONG;", "10.0.0.1", 1111);
-  udp.Deliver("SHORT;", "10.0.0.2", 2222);
-  EXPECT_EQ(comm->QueuedDatagrams(), 4u);
+  udp.Deliver("A;", "10.0.0.2", 2222);
+  udp.Deliver("B;", "10.0.0.2", 2222);
+  udp.Deliver("C;", "10.0.0.2", 2223);  // another port: another destination
+  EXPECT_EQ(comm->QueuedDatagrams(), 6u);
 
   timers.Advance(19);
   EXPECT_TRUE(udp.Sent().empty());
-  for (size_t step = 1; step <= 4; ++step) {
+  for (size_t step = 1; step <= 6; ++step) {
     timers.Advance(20);
     ASSERT_EQ(udp.Sent().size(), step);
   }
   timers.Advance(200);
-  ASSERT_EQ(udp.Sent().size(), 4u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(udp.Sent()[i].Text.rfind("partiel;" + std::to_string(i + 1) + ";3;LONG;", 0), 0u);
-    EXPECT_EQ(udp.Sent()[i].Address, "10.0.0.1");
-    EXPECT_EQ(udp.Sent()[i].Port, 1111);
+  std::vector<std::string> sent;
+  for (const SentDatagram& d : udp.Sent()) {
+    sent.push_back(d.Text.substr(0, 16) + "@" + d.Address + ":" + std::to_string(d.Port));
   }
-  EXPECT_EQ(udp.Sent()[3].Text, "SHORT;s");
-  EXPECT_EQ(udp.Sent()[3].Address, "10.0.0.2");
-  EXPECT_EQ(udp.Sent()[3].Port, 2222);
+  EXPECT_EQ(sent,
+            (std::vector<std::string>{"partiel;1;3;LONG@10.0.0.1:1111", "A;A@10.0.0.2:2222",
+                                      "C;C@10.0.0.2:2223", "partiel;2;3;LONG@10.0.0.1:1111",
+                                      "B;B@10.0.0.2:2222", "partiel;3;3;LONG@10.0.0.1:1111"}));
+  // A destination that drained and asks again joins the turns at the back.
+  udp.ClearSent();
+  udp.Deliver("LONG;", "10.0.0.1", 1111);
+  udp.Deliver("D;", "10.0.0.2", 2222);
+  Drain();
+  EXPECT_EQ(udp.Sent()[1].Text, "D;D");
+  EXPECT_EQ(Reassemble({udp.Sent()[0], udp.Sent()[2], udp.Sent()[3]}), "LONG;" + longReply);
+}
+
+// A client that asks faster than it reads fills only its own queue: its new
+// replies are dropped with one warning, and the others' still leave.
+TEST_F(CommunicatorTest, EachDestinationsQueueIsBoundedWithoutHarmToTheOthers) {
+  comm->SetDestinationQueueLimit(4);
+  const std::string threeParts(45000, 'g');
+  reply = [&](const std::string& id, const std::string&) { return id == "G" ? threeParts : id; };
+  udp.Deliver("G;", "10.0.0.1", 1);
+  udp.Deliver("G;", "10.0.0.1", 1);  // 3 + 3 > 4: dropped
+  udp.Deliver("S;", "10.0.0.1", 1);  // 3 + 1 fits
+  udp.Deliver("S;", "10.0.0.1", 1);
+  udp.Deliver("G;", "10.0.0.1", 1);
+  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.1", 1), 4u);
+  ASSERT_EQ(capture.Warnings().size(), 1u);
+  EXPECT_NE(capture.Warnings()[0].find("10.0.0.1:1"), std::string::npos) << capture.Warnings()[0];
+  udp.Deliver("OTHER;", "10.0.0.2", 2);
+  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.2", 2), 1u);
+  timers.Advance(40);
+  EXPECT_EQ(udp.Sent().back().Text, "OTHER;OTHER");
+  Drain();
+  EXPECT_EQ(udp.Sent().size(), 5u);
+
+  // Drained, it may queue again, and is warned again when full again.
+  udp.Deliver("G;", "10.0.0.1", 1);
+  udp.Deliver("G;", "10.0.0.1", 1);
+  EXPECT_EQ(capture.Warnings().size(), 2u);
+  // A reply longer than the bound is still taken by an empty queue.
+  comm->SetDestinationQueueLimit(2);
+  udp.Deliver("G;", "10.0.0.3", 3);
+  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.3", 3), 3u);
+}
+
+// An idle server is not woken every 20 ms: the send timer runs only while
+// something waits, and the pace holds while it runs.
+TEST_F(CommunicatorTest, TheSendTimerRunsOnlyWhileRepliesWait) {
+  FakeTimer& sendTimer = *timers.TimerWithInterval(20);
+  udp.Deliver("test", "10.0.0.1", 1);  // answered at once, nothing queued
+  EXPECT_FALSE(sendTimer.Enabled());
+  udp.ClearSent();
+  udp.Deliver("A;", "10.0.0.1", 1);
+  udp.Deliver("B;", "10.0.0.2", 2);
+  EXPECT_TRUE(sendTimer.Enabled());
+  timers.Advance(20);
+  udp.Deliver("C;", "10.0.0.1", 1);  // queued while running: the beat goes on
+  timers.Advance(19);
+  EXPECT_EQ(udp.Sent().size(), 1u);
+  timers.Advance(1);
+  EXPECT_EQ(udp.Sent().size(), 2u);
+  timers.Advance(20);
+  EXPECT_EQ(udp.Sent().size(), 3u);
+  EXPECT_FALSE(sendTimer.Enabled());
+
+  // A refused datagram keeps it running until it leaves.
+  udp.RefuseSends(2);
+  udp.Deliver("D;", "10.0.0.1", 1);
+  timers.Advance(40);
+  EXPECT_TRUE(sendTimer.Enabled());
+  timers.Advance(20);
+  EXPECT_EQ(udp.Sent().back().Text, "D;R:");
+  EXPECT_FALSE(sendTimer.Enabled());
+  // Sent by a can-send event: the next tick finds nothing and stops.
+  udp.RefuseSends(1);
+  udp.Deliver("E;", "10.0.0.1", 1);
+  timers.Advance(20);
+  udp.SignalCanSend();
+  EXPECT_EQ(udp.Sent().back().Text, "E;R:");
+  EXPECT_FALSE(sendTimer.Enabled());
 }
 
 TEST_F(CommunicatorTest, ARefusedDatagramIsOfferedAgainAndCanSendMovesTheQueue) {
@@ -276,9 +357,13 @@ TEST_F(CommunicatorTest, BadPartNumbersAreReportedAndChangeNoSlot) {
 }
 
 TEST_F(CommunicatorTest, BadPartCountsAreRefusedBeforeAnythingIsAllocated) {
+  // Each case in a period of its own, so that none is held back.
+  std::chrono::steady_clock::time_point now{};
+  comm->SetReportClock([&now] { return now; });
   udp.Deliver("partiel;1;2;X;aa", "10.0.0.1", 1);
   for (const std::string count :
        {"0", "-3", "abc", "", "1001", "99999999999999999999999", "1e3", "+5", "007"}) {
+    now += CONST_REPORT_SUMMARY_PERIOD;
     capture.Clear();
     udp.Deliver("partiel;1;" + count + ";Y;junk", "10.0.0.1", 1);  // same sender
     udp.Deliver("partiel;2;" + count + ";Y;junk", "10.0.0.9", 9);  // a new sender
@@ -407,6 +492,71 @@ TEST_F(CommunicatorTest, AFloodOfGarbageAndPartsStaysBoundedAndTheProbeStillAnsw
   udp.ClearSent();
   udp.Deliver("test", "127.0.0.1", 5555);
   EXPECT_EQ(SentTexts(), std::vector<std::string>{"ok"});
+}
+
+// Any sender can send bad parts at any rate: a burst of each kind is reported
+// in full, the rest counted and summarised once a period, by the next report
+// of the kind or by the one-second timer.
+TEST_F(CommunicatorTest, BadPartReportsAreLimitedPerKindAndSummarised) {
+  std::chrono::steady_clock::time_point now{};
+  comm->SetReportClock([&now] { return now; });
+  for (int i = 0; i < 25; ++i) udp.Deliver("partiel;1;0;x", "10.0.0.1", 1);
+  for (int i = 0; i < 3; ++i) udp.Deliver("partiel;5;2;x", "10.0.0.1", 1);
+  EXPECT_EQ(capture.Errors().size(), size_t(CONST_REPORT_BURST) + 3);
+  EXPECT_EQ(capture.Errors().back().rfind(kBadPartPrefix + "5", 0), 0u);
+  timers.Advance(1000);  // the period is not over: nothing more
+  const int lines = capture.Trace().Count();
+
+  now += CONST_REPORT_SUMMARY_PERIOD;
+  timers.Advance(1000);
+  ASSERT_EQ(capture.Trace().Count(), lines + 1);
+  EXPECT_EQ(capture.Trace().LastLine(),
+            "TServerCommunicator.OnRe: 3eme Champ : 15 reports of this kind suppressed");
+  timers.Advance(1000);  // summarised once
+  EXPECT_EQ(capture.Trace().Count(), lines + 1);
+  // A new period: a new burst.
+  udp.Deliver("partiel;1;0;x", "10.0.0.1", 1);
+  EXPECT_EQ(capture.Errors().size(), size_t(CONST_REPORT_BURST) + 4);
+}
+
+TEST_F(CommunicatorTest, SendersOutsideTheAllowedClientsAreDroppedUnreadAndOnlyCounted) {
+  std::string bad;
+  const auto allowed = TAllowedClients::Parse("10.0.0.1, 192.168.1.0/24", bad);
+  ASSERT_TRUE(allowed);
+  Create(7000, {"0.0.0.0", *allowed});
+  std::chrono::steady_clock::time_point now{};
+  comm->SetReportClock([&now] { return now; });
+  for (const char* datagram : {"test", "test;", "X;y", "partiel;1;0;x", "partiel;1;2;X;a"}) {
+    udp.Deliver(datagram, "10.0.0.2", 1);
+    udp.Deliver(datagram, "192.168.2.1", 1);
+  }
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(udp.Sent().empty());
+  EXPECT_EQ(comm->QueuedDatagrams(), 0u);
+  EXPECT_EQ(comm->AssemblyCount(), 0u);
+  EXPECT_TRUE(capture.Errors().empty());
+  EXPECT_EQ(capture.Trace().Count(), 0);
+  EXPECT_EQ(comm->RefusedDatagrams(), 10u);
+
+  udp.Deliver("test", "10.0.0.1", 1);
+  udp.Deliver("X;y", "192.168.1.77", 2);
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"ok"});
+  Drain();
+  EXPECT_EQ(SentTexts(), (std::vector<std::string>{"ok", "X;R:y"}));
+  EXPECT_EQ(calls, (std::vector<Call>{{"X", "y", "192.168.1.77"}}));
+
+  now += CONST_REPORT_SUMMARY_PERIOD;
+  timers.Advance(1000);
+  EXPECT_EQ(capture.Trace().Count(), 1);
+  EXPECT_EQ(capture.Trace().LastLine(),
+            "TServerCommunicator.OnRe: expediteurs hors AllowedClients : 10 datagrams dropped");
+}
+
+TEST_F(CommunicatorTest, TheListenAddressIsBoundAtCreationAndOnEachRetry) {
+  udp.SetListenSucceeds(false);
+  Create(7002, {"127.0.0.2", {}});
+  timers.Advance(1000);
+  EXPECT_EQ(udp.ListenAddresses(), (std::vector<std::string>{"0.0.0.0", "127.0.0.2", "127.0.0.2"}));
 }
 
 TEST_F(CommunicatorTest, WithoutAHandlerTheErrorIsReportedAndAnEmptyReplySent) {
