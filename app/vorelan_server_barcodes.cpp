@@ -62,7 +62,9 @@ std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
                         EscapePathValue(CurCode_Barre));
   ArticlesXMLDBMgr->Save();
 
-  AppendToEveryClient(GrilleArticlesUpdatesPourProd.get(), CurCode + ";" + CurCode_Barre);
+  if (GrilleArticlesUpdatesPourProd) {
+    GrilleArticlesUpdatesPourProd->Append(CurCode + ";" + CurCode_Barre);
+  }
 
   AddedBarCodes.push_back(CurCode + ";" + NewCode_Barre);
   // Replaced whole: a crash leaves the old or the new history, never a cut one.

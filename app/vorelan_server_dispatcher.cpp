@@ -93,7 +93,9 @@ void LogReply(TMemo& Log, const std::string& Stamp, const std::string& Reply) {
 std::string RunCommand(TArticles_Form& Form, const TRequest& Request) {
   const TCommand* command = FindCommand(Request.TheId);
   if (command == nullptr) {
-    M->Error("Vorelan_Server.onReceiveArticles : Id non reconnu :", Request.TheId);
+    if (Form.UnknownIdReports.Admit()) {
+      M->Error("Vorelan_Server.onReceiveArticles : Id non reconnu :", Request.TheId);
+    }
     return "";
   }
   if (!Form.ArticlesXMLDBMgr) {

@@ -39,9 +39,10 @@ const TCommand* FindCommand(const std::string& TheId);
 
 // Handles one request on Form: adds its line to the request log, runs the
 // handler its keyword names (the probe "test" answers "ok"), logs the reply
-// and returns it. An unknown keyword is reported and answered "". No handler
-// runs while Form has no catalogue loaded (start-up refuses to serve without
-// one): such a request is reported and answered "" too.
+// and returns it. An unknown keyword is reported (within the window's limit
+// for that report) and answered "". No handler runs while Form has no
+// catalogue loaded (start-up refuses to serve without one): such a request
+// is reported and answered "" too.
 std::string Dispatch(TArticles_Form& Form, const TRequest& Request);
 
 }  // namespace vorelan

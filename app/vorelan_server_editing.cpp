@@ -118,8 +118,10 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
   }
   ArticlesXMLDBMgr->Save();
 
-  AppendToEveryClient(GrilleArticlesUpdates.get(), update.Code + ";" + update.Designation + ";" +
-                                                       update.Prix_Achat + ";" + update.Prix_Vente);
+  if (GrilleArticlesUpdates) {
+    GrilleArticlesUpdates->Append(update.Code + ";" + update.Designation + ";" + update.Prix_Achat +
+                                  ";" + update.Prix_Vente);
+  }
   return "ok";
 }
 
@@ -130,7 +132,7 @@ std::string TArticles_Form::DeleteArticle(const std::string& ACode) {
     // Removes the first article with that code; the change reaches the file
     // at the next periodic save.
     ArticlesXMLDBMgr->Delete(entete);
-    AppendToEveryClient(GrilleArticlesUpdates.get(), ACode + ";del");
+    if (GrilleArticlesUpdates) GrilleArticlesUpdates->AppendDeletion(ACode);
   }
   return "ok";
 }

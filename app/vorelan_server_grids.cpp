@@ -106,7 +106,7 @@ TGridRead ReadRows(const TXMLDBManager& Store, const std::vector<std::string>& F
 
 // The client's update list, made on first use when start-up has not made it.
 TGrilleUpdatesList& UpdateList(std::unique_ptr<TGrilleUpdatesList>& List) {
-  if (!List) List = std::make_unique<TGrilleUpdatesList>("");
+  if (!List) List = std::make_unique<TGrilleUpdatesList>();
   return *List;
 }
 
@@ -156,18 +156,18 @@ void LoadGeneralGrid(TArticles_Form& Form, std::string* General, std::string* Ex
   Form.Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
 }
 
-// The client's pending entries, oldest first, joined by ";"; the list is then
-// emptied, so each change reaches a client address once.
-std::string TakePendingEntries(const std::string& TheSrcIP, TGrilleUpdatesList& Updates) {
-  TPairStringStringList* record = Updates.GetItem(GetUpdateListIdx(TheSrcIP, Updates));
-  if (record == nullptr) return "";
-  std::string reply;
-  for (size_t i = 0; i < record->ValStringList.size(); ++i) {
-    if (i > 0) reply += ';';
-    reply += record->ValStringList[i];
-  }
-  record->ValStringList.clear();
-  return reply;
+// Every article as an update line of the given fields, in document order,
+// the values as the grids send them (whole designations, as the article
+// update's own entries carry them): what a client that fell too far behind
+// is answered instead of its missed changes.
+std::string UpdateLinesOfEveryArticle(const TXMLDBManager& Store,
+                                      const std::vector<std::string>& Fields) {
+  std::string lines;
+  ReadRows(Store, Fields, [&](const std::string_view* Values) {
+    for (size_t field = 0; field < Fields.size(); ++field) AppendValue(lines, Values[field]);
+  });
+  DropLastSeparator(lines);
+  return lines;
 }
 
 // One of the three column grids (production, Orvine, web site): three
@@ -239,7 +239,7 @@ std::string BuildColumnGrid(const TXMLDBManager& Store, TArticlesFormControls& C
 void TArticles_Form::FirstLoadGrilleArticles() { LoadGeneralGrid(*this, nullptr, nullptr); }
 
 std::string TArticles_Form::BuildGrilleArticles(const std::string& TheSrcIP) {
-  GetUpdateListIdx(TheSrcIP, UpdateList(GrilleArticlesUpdates));
+  UpdateList(GrilleArticlesUpdates).Register(TheSrcIP, Clock.Now());
   std::string reply;
   LoadGeneralGrid(*this, &reply, nullptr);
   return reply;
@@ -252,7 +252,7 @@ std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
 }
 
 std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
-  GetUpdateListIdx(TheSrcIP, UpdateList(GrilleArticlesUpdatesPourProd));
+  UpdateList(GrilleArticlesUpdatesPourProd).Register(TheSrcIP, Clock.Now());
   return BuildColumnGrid(*ArticlesXMLDBMgr, Controls, kProdGrid);
 }
 
@@ -265,11 +265,16 @@ std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string&) {
 }
 
 std::string TArticles_Form::UpdateGrilleArticles(const std::string& TheSrcIP) {
-  return TakePendingEntries(TheSrcIP, UpdateList(GrilleArticlesUpdates));
+  return UpdateList(GrilleArticlesUpdates).TakeUpdates(TheSrcIP, Clock.Now(), [this] {
+    return UpdateLinesOfEveryArticle(*ArticlesXMLDBMgr,
+                                     {kCode, kDesignation, kPrixAchat, kPrixVente});
+  });
 }
 
 std::string TArticles_Form::UpdateGrilleArticlesPourProd(const std::string& TheSrcIP) {
-  return TakePendingEntries(TheSrcIP, UpdateList(GrilleArticlesUpdatesPourProd));
+  return UpdateList(GrilleArticlesUpdatesPourProd).TakeUpdates(TheSrcIP, Clock.Now(), [this] {
+    return UpdateLinesOfEveryArticle(*ArticlesXMLDBMgr, {kCode, kCodeBarre});
+  });
 }
 
 }  // namespace vorelan

@@ -27,6 +27,14 @@ std::unique_ptr<TReferenceLists> DataReferenceLists() {
   }});
 }
 
+// Why start-up refuses a setting of [general]: its name, its value and what
+// it should be.
+std::string BadSetting(const std::string& AKey, const std::string& AValue,
+                       const std::string& AExpected) {
+  return "the setting " + AKey + " of section [general] in " + CONST_PARAMETRE_FILENAME + " is " +
+         AValue + ", which is not " + AExpected;
+}
+
 // An integer outside the port range would silently wrap to another port: the
 // operator is told instead. False with the reason.
 bool PortSettingIsUsable(const std::string& APortText, std::string& Reason) {
@@ -34,10 +42,34 @@ bool PortSettingIsUsable(const std::string& APortText, std::string& Reason) {
   long long value = 0;
   std::from_chars(APortText.data(), APortText.data() + APortText.size(), value);
   if (value >= 0 && value <= 65535) return true;
-  Reason = std::string("the setting ArticlesServerPort of section [general] in ") +
-           CONST_PARAMETRE_FILENAME + " is " + APortText +
-           ", which is not a UDP port number (0 to 65535)";
+  Reason = BadSetting(CONST_SETTING_PORT, APortText, "a UDP port number (0 to 65535)");
   return false;
+}
+
+// The address to listen on and the clients allowed to talk, both optional
+// (every interface, everyone). A malformed value stops start-up rather than
+// leave the server open, or deaf, against the operator's intent. False with
+// the reason.
+bool ReadListenSettings(const TIniManager& AIni, TListenSettings& Settings, std::string& Reason) {
+  if (const auto address = AIni.Find("general", CONST_SETTING_LISTEN_ADDRESS)) {
+    if (!ParseIPv4(*address)) {
+      Reason = BadSetting(CONST_SETTING_LISTEN_ADDRESS, *address, "an IPv4 address");
+      return false;
+    }
+    Settings.Address = *address;
+  }
+  if (const auto clients = AIni.Find("general", CONST_SETTING_ALLOWED_CLIENTS)) {
+    std::string badItem;
+    const std::optional<TAllowedClients> allowed = TAllowedClients::Parse(*clients, badItem);
+    if (!allowed) {
+      Reason = BadSetting(CONST_SETTING_ALLOWED_CLIENTS, *clients,
+                          "a list of IPv4 addresses and ranges separated by commas (bad item: \"" +
+                              badItem + "\")");
+      return false;
+    }
+    Settings.AllowedClients = *allowed;
+  }
+  return true;
 }
 
 }  // namespace
@@ -81,32 +113,35 @@ bool TArticles_Form::StartUp(std::string& Reason) {
   Controls.Label1.SetCaption("date du lancement : " + Clock.NowStamp());
 
   // Checked before anything is loaded: a refused start writes nothing.
-  const std::string portText = ini.Get("general", "ArticlesServerPort");
+  const std::string portText = ini.Get("general", CONST_SETTING_PORT);
   if (!PortSettingIsUsable(portText, Reason)) return false;
+  TListenSettings listen;
+  if (!ReadListenSettings(ini, listen, Reason)) return false;
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
   if (!LoadCatalogue(Reason)) return false;
 
-  StartCommunicator(ini, portText);
+  StartCommunicator(ini, portText, std::move(listen));
   CreateClientLists();
   return true;
 }
 
-void TArticles_Form::StartCommunicator(const TIniManager& AIni, const std::string& APortText) {
+void TArticles_Form::StartCommunicator(const TIniManager& AIni, const std::string& APortText,
+                                       TListenSettings AListen) {
   // A value that is not an integer is reported by GetInt and gives a port
   // chosen by the system.
-  const int port = AIni.GetInt("general", "ArticlesServerPort");
+  const int port = AIni.GetInt("general", CONST_SETTING_PORT);
   fConfiguredPort = SM->IsAInteger(APortText) ? port : 0;
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fConfiguredPort,
-                                                       OnReceiveArticles);
+                                                       OnReceiveArticles, std::move(AListen));
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
   Controls.Articles_Memo.Add("listening on port " + APortText);
 }
 
 void TArticles_Form::CreateClientLists() {
   GrilleArticles.clear();
-  GrilleArticlesUpdates = std::make_unique<TGrilleUpdatesList>("");
-  GrilleArticlesUpdatesPourProd = std::make_unique<TGrilleUpdatesList>("");
+  GrilleArticlesUpdates = std::make_unique<TGrilleUpdatesList>();
+  GrilleArticlesUpdatesPourProd = std::make_unique<TGrilleUpdatesList>();
   AddedBarCodes.clear();
   AddedBarCodesReleased = false;
   // No history file yet is an empty history.
@@ -136,7 +171,10 @@ void TArticles_Form::FormClose() {
   AddedBarCodesReleased = true;
 }
 
-void TArticles_Form::Timer2Timer() { SaveCatalogue(); }
+void TArticles_Form::Timer2Timer() {
+  SaveCatalogue();
+  UnknownIdReports.Tick();
+}
 
 void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }
 

@@ -14,6 +14,7 @@
 #include "app/articles_form_controls.h"
 #include "app/lupdate_lists.h"
 #include "app/vorelan_clock.h"
+#include "log/lreport_limiter.h"
 #include "net/lcommunicator_unit.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
@@ -34,6 +35,11 @@ inline constexpr const char* CONST_PAYS_FILENAME = "./Data/Pays.db";
 inline constexpr const char* CONST_PAYS_FCFA_FILENAME = "./Data/PaysFCFA.db";
 inline constexpr const char* CONST_PSYCHOTROPES_FILENAME = "./Data/Psychotropes.db";
 inline constexpr const char* CONST_STUPEFIANTS_FILENAME = "./Data/Stupefiants.db";
+// The settings of section [general]: the port, and where the server listens
+// and whom it hears (both optional: every interface, everyone).
+inline constexpr const char* CONST_SETTING_PORT = "ArticlesServerPort";
+inline constexpr const char* CONST_SETTING_LISTEN_ADDRESS = "ListenAddress";
+inline constexpr const char* CONST_SETTING_ALLOWED_CLIENTS = "AllowedClients";
 inline constexpr int CONST_MAX_SERVER_MEMO_LINENUMBER = 2000;
 inline constexpr int CONST_SAVE_TIMER_INTERVAL_MS = 60000;
 
@@ -49,7 +55,7 @@ class TArticles_Form {
   // --- Window events -------------------------------------------------------
   // Start-up: settings, start date, catalogue, communicator, lists. False,
   // with a reason for the operator, when the server cannot run (the catalogue
-  // cannot be loaded, the port setting is not a port); nothing is written then.
+  // cannot be loaded, a setting is malformed); nothing is written then.
   bool FormCreate(std::string& Reason);
   // Loads ./Data/Articles.xml into ArticlesXMLDBMgr, as start-up and the
   // maintenance runs do. False with a reason for the operator (naming the
@@ -58,7 +64,8 @@ class TArticles_Form {
   // Saves the catalogue and releases the added-barcodes list. Safe to call
   // more than once.
   void FormClose();
-  // Every minute: saves the catalogue, changed or not.
+  // Every minute: saves the catalogue, changed or not, and summarises the
+  // reports of unknown keywords held back.
   void Timer2Timer();
   // "clear": empties the request log.
   void Button2Click();
@@ -115,6 +122,9 @@ class TArticles_Form {
 
   // The program's name in the communicator's messages.
   std::string ApplicationTitle = "vorelan-server";
+  // Unknown keywords come from outside at any rate: a burst is reported in
+  // full, the rest summarised.
+  TReportLimiter UnknownIdReports{"Vorelan_Server.onReceiveArticles : Id non reconnu :"};
 
   // The port the communicator was asked to listen on (0: chosen by the system).
   int ConfiguredPort() const { return fConfiguredPort; }
@@ -122,7 +132,8 @@ class TArticles_Form {
  private:
   // FormCreate's steps: settings, catalogue, communicator, client lists.
   bool StartUp(std::string& Reason);
-  void StartCommunicator(const TIniManager& AIni, const std::string& APortText);
+  void StartCommunicator(const TIniManager& AIni, const std::string& APortText,
+                         TListenSettings AListen);
   void CreateClientLists();
   void SaveCatalogue();
 

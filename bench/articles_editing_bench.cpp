@@ -28,8 +28,8 @@ using bench::TBenchServer;
 // till and the production program would be.
 TBenchServer& ServerFor(int ArticleCount) {
   return TBenchServer::For(ArticleCount, [](TArticles_Form& Form) {
-    Form.GrilleArticlesUpdates->Add(std::make_unique<TPairStringStringList>("10.0.0.5"));
-    Form.GrilleArticlesUpdatesPourProd->Add(std::make_unique<TPairStringStringList>("10.0.0.6"));
+    Form.GrilleArticlesUpdates->Register("10.0.0.5", Form.Clock.Now());
+    Form.GrilleArticlesUpdatesPourProd->Register("10.0.0.6", Form.Clock.Now());
   });
 }
 
@@ -59,7 +59,7 @@ void BM_UpdateArticle(benchmark::State& state) {
     benchmark::DoNotOptimize(server.Window().UpdateArticle(request));
     peak = std::max(peak, PeakSince(mark));
     state.PauseTiming();
-    server.Window().GrilleArticlesUpdates->GetItem(0)->ValStringList.clear();
+    server.Window().UpdateGrilleArticles("10.0.0.5");
     state.ResumeTiming();
   }
   Report(state, server, peak);
@@ -77,7 +77,7 @@ void BM_AddBarCode(benchmark::State& state) {
     benchmark::DoNotOptimize(server.Window().AddBarCode(request));
     peak = std::max(peak, PeakSince(mark));
     state.PauseTiming();
-    server.Window().GrilleArticlesUpdatesPourProd->GetItem(0)->ValStringList.clear();
+    server.Window().UpdateGrilleArticlesPourProd("10.0.0.6");
     state.ResumeTiming();
   }
   Report(state, server, peak);

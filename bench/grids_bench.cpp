@@ -61,9 +61,8 @@ void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
 // 1000 changes waiting for the client 10.0.0.1.
 void PendingUpdates(TArticles_Form& Form) {
   TGrilleUpdatesList& lists = *Form.GrilleArticlesUpdates;
-  auto* record = lists.GetItem(GetUpdateListIdx("10.0.0.1", lists));
-  for (int i = 0; i < 1000; ++i)
-    record->ValStringList.push_back("3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18");
+  lists.Register("10.0.0.1", Form.Clock.Now());
+  for (int i = 0; i < 1000; ++i) lists.Append("3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18");
 }
 
 const std::vector<TGrid>& Grids() {

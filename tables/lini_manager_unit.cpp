@@ -87,16 +87,32 @@ void TIniManager::AnalyseStrings() {
   fLines.clear();
 }
 
-std::string TIniManager::Get(const std::string& TheSection, const std::string& TheKey) const {
+const TIniSection* TIniManager::FindSection(const std::string& TheSection) const {
   // The first stored name not less than the requested one, compared loosely.
   int index = 0;
   while (index < fSectionList.GetCount() && fSectionList.GetItem(index)->Section < TheSection) {
     ++index;
   }
-  if (index >= fSectionList.GetCount()) return "";
+  if (index >= fSectionList.GetCount()) return nullptr;
   const TIniSection* section = fSectionList.GetItem(index);
-  if (LooseName(section->Section) != LooseName(TheSection)) return "";
-  return section->KeyList.GetValue(TheKey);
+  if (LooseName(section->Section) != LooseName(TheSection)) return nullptr;
+  return section;
+}
+
+std::string TIniManager::Get(const std::string& TheSection, const std::string& TheKey) const {
+  const TIniSection* section = FindSection(TheSection);
+  return section ? section->KeyList.GetValue(TheKey) : "";
+}
+
+std::optional<std::string> TIniManager::Find(const std::string& TheSection,
+                                             const std::string& TheKey) const {
+  const TIniSection* section = FindSection(TheSection);
+  if (!section) return std::nullopt;
+  const int index = section->KeyList.GetIndex(TheKey);
+  if (index >= section->KeyList.GetCount()) return std::nullopt;
+  const TPairOfStrings* pair = section->KeyList.GetItem(index);
+  if (!pair || pair->Key != TheKey) return std::nullopt;
+  return pair->Value;
 }
 
 int32_t TIniManager::GetInt(const std::string& TheSection, const std::string& TheKey) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class TIniManager {
   std::string Get(const std::string& TheSection, const std::string& TheKey) const;
   // The value as a 32-bit integer; 0 and an error when it is not one.
   int32_t GetInt(const std::string& TheSection, const std::string& TheKey) const;
+  // The value of an optional setting: nothing, and no warning, when the
+  // section or the key is absent.
+  std::optional<std::string> Find(const std::string& TheSection, const std::string& TheKey) const;
 
   // The stored sections, in lookup order (for inspection).
   const TMyList<TIniSection>& Sections() const { return fSectionList; }
@@ -37,6 +41,8 @@ class TIniManager {
   void LoadFromFile(const std::string& AFileName);
   void AnalyseStrings();
   void StoreSection(std::unique_ptr<TIniSection> ASection);
+  // The section lookups find for TheSection; nullptr when there is none.
+  const TIniSection* FindSection(const std::string& TheSection) const;
 
   std::vector<std::string> fLines;
   TMyList<TIniSection> fSectionList{"fSectionList"};

@@ -69,9 +69,8 @@ class ArticleFormTest : public ::testing::Test {
   }
 
   // Registers a client of the general or production grid by address.
-  TPairStringStringList& AddClient(TGrilleUpdatesList& Lists, const std::string& Address) {
-    const int index = Lists.Add(std::make_unique<TPairStringStringList>(Address));
-    return *Lists.GetItem(index);
+  void AddClient(TGrilleUpdatesList& Lists, const std::string& Address) {
+    Lists.Register(Address, Form->Clock.Now());
   }
 
   std::string Get(const std::string& Path) { return Form->ArticlesXMLDBMgr->Get(Path, -1); }

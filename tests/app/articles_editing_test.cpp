@@ -41,9 +41,9 @@ class ArticlesEditingTest : public ArticleFormTest {
 };
 
 TEST_F(ArticlesEditingTest, NewCodeCreatesACompleteRecordSavesItAndTellsEveryGeneralGridClient) {
-  TPairStringStringList& till = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
-  TPairStringStringList& office = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.6");
-  TPairStringStringList& prod = AddClient(*Form->GrilleArticlesUpdatesPourProd, "10.0.0.5");
+  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
+  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.6");
+  AddClient(*Form->GrilleArticlesUpdatesPourProd, "10.0.0.5");
 
   EXPECT_EQ(Form->UpdateArticle(CodeNew + ";EFFERALGAN 1G CPR;1.5;3,2;2;0,1;3401234567890"), "ok");
 
@@ -70,9 +70,9 @@ TEST_F(ArticlesEditingTest, NewCodeCreatesACompleteRecordSavesItAndTellsEveryGen
             SavedCatalogue().find("SECOND DOUBLON"));
 
   const std::vector<std::string> expected{CodeNew + ";EFFERALGAN 1G CPR;1,50;3,20"};
-  EXPECT_EQ(till.ValStringList, expected);
-  EXPECT_EQ(office.ValStringList, expected);
-  EXPECT_TRUE(prod.ValStringList.empty());
+  EXPECT_EQ(Form->GrilleArticlesUpdates->Pending("10.0.0.5"), expected);
+  EXPECT_EQ(Form->GrilleArticlesUpdates->Pending("10.0.0.6"), expected);
+  EXPECT_TRUE(Form->GrilleArticlesUpdatesPourProd->Pending("10.0.0.5").empty());
   EXPECT_TRUE(Messages.Errors().empty());
   EXPECT_EQ(Messages.Trace().Count(), 0) << Messages.Trace().Text();
 }
@@ -220,7 +220,7 @@ TEST_F(ArticlesEditingTest, InfoArticleAnswersSevenFieldsWhateverTheCatalogueHol
 }
 
 TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave) {
-  TPairStringStringList& till = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
+  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
   const std::string before = SavedCatalogue();
 
   EXPECT_EQ(Form->DeleteArticle(CodeTwice), "ok");
@@ -230,7 +230,8 @@ TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave
   // Absent now: nothing more happens.
   EXPECT_EQ(Form->DeleteArticle(CodeTwice), "ok");
   EXPECT_EQ(Form->DeleteArticle(CodeNew), "ok");
-  EXPECT_EQ(till.ValStringList, (std::vector<std::string>{CodeTwice + ";del", CodeTwice + ";del"}));
+  EXPECT_EQ(Form->GrilleArticlesUpdates->Pending("10.0.0.5"),
+            (std::vector<std::string>{CodeTwice + ";del", CodeTwice + ";del"}));
   EXPECT_EQ(Get("articles.article.code"), CodeA + ";" + CodeB);
   EXPECT_TRUE(Messages.Errors().empty());
 
@@ -244,13 +245,13 @@ TEST_F(ArticlesEditingTest, DeleteWithAnEmptyCodeIsReportedAndRemovesNothing) {
   // (edited in by hand: no command makes one).
   Form->ArticlesXMLDBMgr->Put(Entete("") + ".designation=SANS CODE DU TOUT");
   Messages.Clear();
-  TPairStringStringList& till = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
+  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
   EXPECT_EQ(Form->DeleteArticle(""), "ok");
   EXPECT_EQ(Messages.Errors(),
             std::vector<std::string>{"TArticles_Form.DeleteArticle: bad code :"});
   EXPECT_EQ(TraceFile(),
             "\r\n----------ERROR----------\r\nTArticles_Form.DeleteArticle: bad code :\r\n");
-  EXPECT_TRUE(till.ValStringList.empty());
+  EXPECT_TRUE(Form->GrilleArticlesUpdates->Pending("10.0.0.5").empty());
   EXPECT_EQ(
       Get("articles.article.designation"),
       "DOLIPRANE 500MG CPR 16;SPASFON LYOC 80MG;PREMIER DOUBLON;SECOND DOUBLON;SANS CODE DU TOUT");

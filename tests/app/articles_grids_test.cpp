@@ -38,13 +38,9 @@ const std::string kCountError = "pb de décompte de champs. Grille corrompue. Ta
 class ArticleGridsTest : public ArticleFormTest {
  protected:
   // Appends an entry to every registered client, as the editing commands do.
-  static void Record(TGrilleUpdatesList& Lists, const std::string& Entry) {
-    for (int i = 0; i < Lists.GetCount(); ++i) Lists.GetItem(i)->ValStringList.push_back(Entry);
-  }
-  std::vector<std::string> Addresses(const TGrilleUpdatesList& Lists) {
-    std::vector<std::string> addresses;
-    for (int i = 0; i < Lists.GetCount(); ++i) addresses.push_back(Lists.GetItem(i)->ValStr);
-    return addresses;
+  static void Record(TGrilleUpdatesList& Lists, const std::string& Entry) { Lists.Append(Entry); }
+  static std::vector<std::string> Addresses(const TGrilleUpdatesList& Lists) {
+    return Lists.Addresses();
   }
 };
 
