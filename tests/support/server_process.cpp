@@ -36,10 +36,11 @@ uint16_t FreeUdpPort() {
   return port;
 }
 
-void WriteServerData(const fs::path& dir, uint16_t port, const std::string& catalogue) {
+void WriteServerData(const fs::path& dir, uint16_t port, const std::string& catalogue,
+                     const std::string& moreSettings) {
   fs::create_directories(dir / "Data");
   WriteWholeFile(dir / "Data/Parametres.ini",
-                 "[general]\r\nArticlesServerPort=" + std::to_string(port) + "\r\n");
+                 "[general]\r\nArticlesServerPort=" + std::to_string(port) + "\r\n" + moreSettings);
   if (!catalogue.empty()) WriteWholeFile(dir / "Data/Articles.xml", catalogue);
 }
 
@@ -53,7 +54,7 @@ bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& 
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0) return false;
   if (pipe2(err, O_CLOEXEC) != 0) return false;
-  const std::string program = ServerPath();
+  const std::string program = fProgram.empty() ? ServerPath() : fProgram;
   std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;

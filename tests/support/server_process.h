@@ -17,8 +17,11 @@ std::string ServerPath();
 // A UDP port nobody is bound to right now (the system picks it).
 uint16_t FreeUdpPort();
 
-// Writes Data/Parametres.ini (on `port`) and, when not empty, Data/Articles.xml.
-void WriteServerData(const std::filesystem::path& dir, uint16_t port, const std::string& catalogue);
+// Writes Data/Parametres.ini (on `port`, followed by the lines of
+// `moreSettings` in the same [general] section) and, when not empty,
+// Data/Articles.xml.
+void WriteServerData(const std::filesystem::path& dir, uint16_t port, const std::string& catalogue,
+                     const std::string& moreSettings = "");
 
 class TServerProcess {
  public:
@@ -27,7 +30,11 @@ class TServerProcess {
   TServerProcess(const TServerProcess&) = delete;
   TServerProcess& operator=(const TServerProcess&) = delete;
 
-  // Runs `ServerPath() args...` in `dir`, stdout and stderr captured.
+  // The program Start runs; ServerPath() unless set (a benchmark may run an
+  // older build for comparison).
+  void SetProgram(std::string program) { fProgram = std::move(program); }
+
+  // Runs `program args...` in `dir`, stdout and stderr captured.
   bool Start(const std::filesystem::path& dir,
              const std::vector<std::string>& args = {"--headless"});
   // Reads the output until `text` appears on stdout or the process ends or
@@ -55,6 +62,7 @@ class TServerProcess {
   void Drain(int timeoutMs);
   bool Reap(bool block);
 
+  std::string fProgram;
   pid_t fPid = -1;
   bool fExited = false;
   int fStatus = 0;
