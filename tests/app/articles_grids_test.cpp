@@ -218,6 +218,32 @@ TEST_F(ArticleGridsTest, GeneralAndProductionClientsRegisterSeparately) {
   EXPECT_TRUE(Messages.Errors().empty());
 }
 
+// A client further behind than the journal keeps is answered the deletions
+// it missed, then every article as an update line: the general grid's lines
+// carry the whole designation as the article update's own entries do, the
+// production grid's the barcode list.
+TEST_F(ArticleGridsTest, AClientTooFarBehindIsAnsweredEveryArticleAsUpdateLines) {
+  const std::string longName(60, 'D');
+  Start(CatalogueText(
+      {Article("A", longName, "1,00", "2,00", "111-222"), Article("B", nullopt, "1,50", "2,50")}));
+  for (TGrilleUpdatesList* lists :
+       {Form->GrilleArticlesUpdates.get(), Form->GrilleArticlesUpdatesPourProd.get()}) {
+    TGrilleUpdatesList::TLimits limits;
+    limits.MaxPending = 1;
+    lists->SetLimits(limits);
+  }
+  OnReceiveArticles("GRILLEARTICLES", "", "10.0.0.1");
+  OnReceiveArticles("GRILLEARTICLESTELSUN", "", "10.0.0.1");
+  OnReceiveArticles("DELETEARTICLE", "Z", "10.0.0.2");  // absent: no change
+  OnReceiveArticles("UPDATEARTICLE", "C;GAMMA PRODUIT;1;2;2;1;-", "10.0.0.2");
+  OnReceiveArticles("DELETEARTICLE", "C", "10.0.0.2");
+  for (int i = 0; i < 2; ++i) Record(*Form->GrilleArticlesUpdatesPourProd, "A;111");
+  EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.1"),
+            "C;del;A;" + longName + ";1,00;2,00;B;;1,50;2,50");
+  EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLESTELSUN", "", "10.0.0.1"), "A;111-222;B;-");
+  EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.1"), "");
+}
+
 // The editing commands feed the lists: a client sees an update it did not
 // make, and a deleted article as its code and "del".
 TEST_F(ArticleGridsTest, ArticleUpdatesReachRegisteredClientsOnly) {

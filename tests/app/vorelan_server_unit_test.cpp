@@ -97,6 +97,25 @@ TEST_F(DispatcherTest, UnknownKeywordIsReportedAndAnswersEmpty) {
   }
 }
 
+// Unknown keywords come from outside at any rate: after a burst they are only
+// counted, and the minute's save timer summarises them; each is still logged
+// and answered.
+TEST_F(DispatcherTest, UnknownKeywordReportsAreLimitedAndSummarisedEachMinute) {
+  std::chrono::steady_clock::time_point now{};
+  Form->UnknownIdReports.SetClock([&now] { return now; });
+  Messages.Clear();
+  for (int i = 0; i < CONST_REPORT_BURST + 5; ++i) {
+    EXPECT_EQ(OnReceiveArticles("FOO" + std::to_string(i), "x", "10.0.0.5"), "");
+  }
+  EXPECT_EQ(Messages.Errors().size(), size_t(CONST_REPORT_BURST));
+  EXPECT_EQ(Requests().Count(), 2 * (CONST_REPORT_BURST + 5));
+  now += CONST_REPORT_SUMMARY_PERIOD;
+  Form->Timer2Timer();
+  EXPECT_EQ(Messages.Trace().LastLine(),
+            "Vorelan_Server.onReceiveArticles : Id non reconnu : 5 reports of this kind "
+            "suppressed");
+}
+
 TEST_F(DispatcherTest, TheTableHoldsEveryKeywordOnceInOrder) {
   const std::vector<std::string> expected = {"GRILLEARTICLES",
                                              "UPDATEGRILLEARTICLES",
@@ -263,6 +282,52 @@ TEST_F(FormCreateTest, PortOutsideTheUdpRangeRefusesToStart) {
   std::string reason;
   EXPECT_TRUE(harness.Start(reason)) << reason;
   EXPECT_EQ(harness.Udp.ListenCalls().back(), 65535);
+}
+
+TEST_F(FormCreateTest, ListenAddressAndAllowedClientsAreReadFromGeneral) {
+  TFormHarness harness;
+  WriteData(harness,
+            "[general]\nArticlesServerPort=7123\nListenAddress = 127.0.0.2\n"
+            "AllowedClients = 10.0.0.0/8 , 127.0.0.1\n");
+  std::string reason;
+  ASSERT_TRUE(harness.Start(reason)) << reason;
+  EXPECT_EQ(harness.Udp.ListenAddresses(), std::vector<std::string>{"127.0.0.2"});
+  harness.Udp.Deliver("test", "10.1.2.3", 1);
+  harness.Udp.Deliver("test", "192.168.0.1", 1);
+  harness.Udp.Deliver("test", "127.0.0.1", 1);
+  ASSERT_EQ(harness.Udp.Sent().size(), 2u);
+  EXPECT_EQ(harness.Udp.Sent()[1].Address, "127.0.0.1");
+  EXPECT_EQ(harness.Form->ArticlesComm->RefusedDatagrams(), 1u);
+  // Both optional: every interface, everyone.
+  TFormHarness plain;
+  WriteData(plain, "[general]\nArticlesServerPort=7123\n");
+  Messages.Clear();
+  ASSERT_TRUE(plain.Start(reason)) << reason;
+  EXPECT_EQ(plain.Udp.ListenAddresses(), std::vector<std::string>{"0.0.0.0"});
+  EXPECT_TRUE(Messages.Warnings().empty());
+}
+
+TEST_F(FormCreateTest, AMalformedListenAddressOrAllowedClientsRefusesToStart) {
+  struct Case {
+    std::string line;
+    std::string named;
+  };
+  for (const Case& c : {Case{"ListenAddress=localhost", "ListenAddress"},
+                        Case{"ListenAddress=127.0.0.256", "ListenAddress"},
+                        Case{"AllowedClients=10.0.0.1,,10.0.0.2", "AllowedClients"},
+                        Case{"AllowedClients=10.0.0.0/40", "AllowedClients"}}) {
+    SCOPED_TRACE(c.line);
+    TFormHarness harness;
+    WriteData(harness, "[general]\nArticlesServerPort=7123\n" + c.line + "\n");
+    const auto before = Snapshot(harness.Dir.Path());
+    std::string reason;
+    EXPECT_FALSE(harness.Start(reason));
+    EXPECT_NE(reason.find(c.named), std::string::npos) << reason;
+    EXPECT_NE(reason.find(c.line.substr(c.line.find('=') + 1)), std::string::npos) << reason;
+    EXPECT_TRUE(harness.Udp.ListenCalls().empty());
+    harness.Form->FormClose();
+    EXPECT_EQ(Snapshot(harness.Dir.Path()), before);
+  }
 }
 
 TEST_F(FormCreateTest, UnloadableCatalogueStopsStartUpAndWritesNothing) {

@@ -24,26 +24,29 @@ inline constexpr int kReplyTimeoutMs = 5000;
 
 class ServerTest : public ::testing::Test {
  protected:
-  // Writes the settings and ACatalogue into Dir, starts the server there and
-  // waits until it listens. A failure here stops the test.
-  void StartServer(const std::string& ACatalogue) {
+  // Writes the settings (the port, then the lines of MoreSettings) and
+  // ACatalogue into Dir, starts the server there and waits until it listens.
+  // A failure here stops the test.
+  void StartServer(const std::string& ACatalogue, const std::string& MoreSettings = "") {
     Port = FreeUdpPort();
     ASSERT_NE(Port, 0);
-    WriteServerData(Dir.Path(), Port, ACatalogue);
+    WriteServerData(Dir.Path(), Port, ACatalogue, MoreSettings);
     ASSERT_TRUE(Server.Start(Dir.Path()));
     ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000))
         << Server.Stdout() << Server.Stderr();
   }
 
   // One request and its whole reply, sent from the local address From (the
-  // system's choice when empty). Keyword "test" without a message is the
-  // bare probe.
+  // system's choice when empty) to the server's address To, waiting at most
+  // TimeoutMs. Keyword "test" without a message is the bare probe.
   client::TRequestResult Exchange(const std::string& Keyword,
                                   const std::optional<std::string>& Message,
-                                  const std::string& From = "") {
+                                  const std::string& From = "", const std::string& To = "127.0.0.1",
+                                  int TimeoutMs = kReplyTimeoutMs) {
     client::TRequestOptions options;
+    options.Host = To;
     options.Port = Port;
-    options.TimeoutMs = kReplyTimeoutMs;
+    options.TimeoutMs = TimeoutMs;
     options.LocalAddress = From;
     return client::SendRequest(options, Keyword, Message);
   }
