@@ -42,8 +42,9 @@
 //                                 while a modal message box is open.
 //
 // --- UDP component (platform/udp.h) ----------------------------------------
-//   TLUDPComponent::Listen(port, "0.0.0.0")  binds on every IPv4 interface;
-//                             port 0: the system chooses. True on success.
+//   TLUDPComponent::Listen(port, address)  binds on one IPv4 address
+//                             ("0.0.0.0": every interface); port 0: the
+//                             system chooses. True on success.
 //   TLUDPComponent::Connected()   the socket is bound and usable.
 //   TLUDPComponent::SendMessage(t, addr, port)  one datagram; returns the
 //                             bytes accepted, 0 when the socket refuses now.
