@@ -40,6 +40,9 @@ TEST_F(FairnessServerTest, ASmallRequestIsAnsweredWhileAnotherClientLeavesBigGri
   StartServer(testing::TCatalogueGenerator().Text(20000));
   TUdpPeer hog("127.0.0.1", 4096);
   for (int i = 0; i < 10; ++i) hog.SendTo(Port, "GRILLEARTICLES;");
+  // The bare probe is answered once the grids are built and queued: what
+  // follows waits only for the sending, not for the building.
+  ASSERT_TRUE(Exchange("test", std::nullopt, "127.0.0.1", "127.0.0.1", 30000).Ok);
   for (int i = 0; i < 5; ++i) {
     const std::string id = "r" + std::to_string(i);
     EXPECT_TRUE(AnsweredPromptly("RECHERCHEARTICLE", id, id)) << "search " << i;
