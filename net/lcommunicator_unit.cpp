@@ -49,6 +49,22 @@ std::string ForLog(const std::string& St) {
   return St.size() <= kMax ? St : St.substr(0, kMax) + "...";
 }
 
+// The datagrams of the reply AMsg to request AnId: "AnId;AMsg" when it fits
+// in one part, otherwise the numbered parts "partiel;i;P;AnId;piece".
+std::vector<std::string> ReplyDatagrams(const std::string& AMsg, const std::string& AnId) {
+  const size_t partSize = CONST_MESSAGE_MAX_SIZE;
+  if (AMsg.size() <= partSize) return {AnId + ";" + AMsg};
+  std::vector<std::string> datagrams;
+  const size_t parts = (AMsg.size() + partSize - 1) / partSize;
+  const std::string envelopeEnd = ";" + std::to_string(parts) + ";" + AnId + ";";
+  datagrams.reserve(parts);
+  for (size_t i = 0; i < parts; ++i) {
+    datagrams.push_back(std::string(CONST_PART_KEYWORD) + ";" + std::to_string(i + 1) +
+                        envelopeEnd + AMsg.substr(i * partSize, partSize));
+  }
+  return datagrams;
+}
+
 }  // namespace
 
 TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFactory& ATimers,
@@ -272,20 +288,7 @@ void TServerCommunicator::ReportBadPart(TReportLimiter& Limiter, const char* Fie
 void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, const std::string& AnId,
                                                    const std::string& ADestAddress,
                                                    uint16_t ADestPort) {
-  std::vector<std::string> datagrams;
-  const size_t partSize = CONST_MESSAGE_MAX_SIZE;
-  if (AMsg.size() <= partSize) {
-    datagrams.push_back(AnId + ";" + AMsg);
-  } else {
-    const size_t parts = (AMsg.size() + partSize - 1) / partSize;
-    const std::string envelopeEnd = ";" + std::to_string(parts) + ";" + AnId + ";";
-    datagrams.reserve(parts);
-    for (size_t i = 0; i < parts; ++i) {
-      datagrams.push_back(std::string(CONST_PART_KEYWORD) + ";" + std::to_string(i + 1) +
-                          envelopeEnd + AMsg.substr(i * partSize, partSize));
-    }
-  }
-
+  std::vector<std::string> datagrams = ReplyDatagrams(AMsg, AnId);
   // A datagram longer than UDP allows could never leave and would hold up
   // every reply queued after it.
   for (const std::string& d : datagrams) {
@@ -299,31 +302,28 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, cons
       return;
     }
   }
-  switch (fSendBuffer.Push(std::move(datagrams), ADestAddress, ADestPort)) {
-    case TSendQueue::TPush::Queued:
-      // Already running while earlier replies wait: the pace is kept.
-      if (!SendTimer->Enabled()) SendTimer->SetEnabled(true);
-      break;
-    // Each reported once until what waits has drained, so a flood does not
-    // flood the trace.
-    case TSendQueue::TPush::DestinationFull:
-      if (fQueueFullReports.Admit()) {
-        M->Warning("TServerCommunicator.SendWithLengthManagement: file d'envoi pleine pour " +
-                       ADestAddress + ":" + std::to_string(ADestPort) +
-                       ", reponses abandonnees pour :",
-                   ForLog(AnId));
-      }
-      break;
-    case TSendQueue::TPush::QueueFull:
-      if (fQueueFullReports.Admit()) {
-        M->Warning(
-            "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse "
-            "abandonnee pour :",
-            ForLog(AnId));
-      }
-      break;
-    case TSendQueue::TPush::DestinationStillFull:
-    case TSendQueue::TPush::QueueStillFull: break;
+  const TSendQueue::TPush pushed = fSendBuffer.Push(std::move(datagrams), ADestAddress, ADestPort);
+  if (pushed == TSendQueue::TPush::Queued) {
+    // Already running while earlier replies wait: the pace is kept.
+    if (!SendTimer->Enabled()) SendTimer->SetEnabled(true);
+    return;
+  }
+  ReportDroppedReply(pushed, AnId, ADestAddress, ADestPort);
+}
+
+void TServerCommunicator::ReportDroppedReply(TSendQueue::TPush APushed, const std::string& AnId,
+                                             const std::string& ADestAddress, uint16_t ADestPort) {
+  // Each full queue is reported once until what waits has drained, so a
+  // flood does not flood the trace.
+  if (APushed == TSendQueue::TPush::DestinationFull && fQueueFullReports.Admit()) {
+    M->Warning("TServerCommunicator.SendWithLengthManagement: file d'envoi pleine pour " +
+                   ADestAddress + ":" + std::to_string(ADestPort) + ", reponses abandonnees pour :",
+               ForLog(AnId));
+  } else if (APushed == TSendQueue::TPush::QueueFull && fQueueFullReports.Admit()) {
+    M->Warning(
+        "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse abandonnee "
+        "pour :",
+        ForLog(AnId));
   }
 }
 

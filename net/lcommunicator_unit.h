@@ -124,6 +124,9 @@ class TServerCommunicator {
   void DropAssembly(const std::string& SenderKey);
   void DropOldestAssemblyExcept(const std::string& SenderKey);
   void EnforceAssemblyBytes(const std::string& SenderKey);
+  // Reports a reply the send queue refused, once per full queue.
+  void ReportDroppedReply(TSendQueue::TPush APushed, const std::string& AnId,
+                          const std::string& ADestAddress, uint16_t ADestPort);
   // One send step; the send timer stops once nothing is left to send.
   void SendStep();
   // Listens on the configured port and address; true on success.
