@@ -52,18 +52,12 @@ constexpr const char* kUsage =
     "  or:  vorelan-server --help | --version\n"
     "\n"
     "Serves the article catalogue ./Data/Articles.xml over UDP on the port set in\n"
-    "./Data/Parametres.ini (section [general], key ArticlesServerPort); the keys
-"
-    "ListenAddress (an IPv4 address) and AllowedClients (addresses and a.b.c.d/n
-"
-    "ranges, comma-separated) choose where it listens and whom it answers. Works in
-"
-    "the current directory, or in DIR with -C: reads ./Data/, writes
-"
-    "./Data/Articles.xml and ./trace.txt there. SIGINT or SIGTERM saves the
-"
-    "catalogue and exits with status 0, as closing the main window does.
-"
+    "./Data/Parametres.ini (section [general], key ArticlesServerPort); the keys\n"
+    "ListenAddress (an IPv4 address) and AllowedClients (addresses and a.b.c.d/n\n"
+    "ranges, comma-separated) choose where it listens and whom it answers. Works in\n"
+    "the current directory, or in DIR with -C: reads ./Data/, writes\n"
+    "./Data/Articles.xml and ./trace.txt there. SIGINT or SIGTERM saves the\n"
+    "catalogue and exits with status 0, as closing the main window does.\n"
     "\n"
     "Options:\n"
     "  -C, --data-dir DIR   work in DIR instead of the current directory (the\n"

@@ -170,7 +170,7 @@ TEST_F(ArticlesEditingTest, WrongFieldCountIsReportedAndTheFieldsThereAreAreStor
 }
 
 TEST_F(ArticlesEditingTest, AnEmptyCodeIsReportedAndWritesNothing) {
-  TPairStringStringList& client = AddClient(*Form->GrilleArticlesUpdates, "10.0.0.7");
+  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.7");
   Form->ArticlesXMLDBMgr->Save();
   const std::string before = SavedCatalogue();
   const std::string articles = Get("articles.article.designation");
@@ -185,7 +185,7 @@ TEST_F(ArticlesEditingTest, AnEmptyCodeIsReportedAndWritesNothing) {
     EXPECT_EQ(Get("articles.article.designation"), articles);
     EXPECT_EQ(Form->ArticlesXMLDBMgr->Count("articles.article"), count);
     EXPECT_EQ(SavedCatalogue(), before);
-    EXPECT_TRUE(client.ValStringList.empty());
+    EXPECT_TRUE(Form->GrilleArticlesUpdates->Pending("10.0.0.7").empty());
   }
 }
 
