@@ -16,7 +16,7 @@ inline constexpr int CONST_REPORT_BURST = 10;
 // How often the reports counted instead of written are summarised.
 inline constexpr std::chrono::seconds CONST_REPORT_SUMMARY_PERIOD{60};
 // The end of the summary line of reports counted instead of written.
-inline constexpr const char* CONST_REPORTS_SUPPRESSED = "reports of this kind suppressed";
+inline constexpr const char* CONST_REPORTS_SUPPRESSED = "rapports de ce genre non écrits";
 
 class TReportLimiter {
  public:

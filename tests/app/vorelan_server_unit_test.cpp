@@ -111,9 +111,9 @@ TEST_F(DispatcherTest, UnknownKeywordReportsAreLimitedAndSummarisedEachMinute) {
   EXPECT_EQ(Requests().Count(), 2 * (CONST_REPORT_BURST + 5));
   now += CONST_REPORT_SUMMARY_PERIOD;
   Form->Timer2Timer();
-  EXPECT_EQ(Messages.Trace().LastLine(),
-            "Vorelan_Server.onReceiveArticles : Id non reconnu : 5 reports of this kind "
-            "suppressed");
+  EXPECT_EQ(
+      Messages.Trace().LastLine(),
+      "Vorelan_Server.onReceiveArticles : Id non reconnu : 5 rapports de ce genre non écrits");
 }
 
 TEST_F(DispatcherTest, TheTableHoldsEveryKeywordOnceInOrder) {

@@ -38,7 +38,7 @@ TEST_F(ReportLimiterTest, ABurstIsWrittenTheRestCountedAndSummarisedOncePerPerio
   // The next report summarises the period it ends, then starts a new burst.
   EXPECT_TRUE(limiter.Admit());
   ASSERT_EQ(capture.Trace().Count(), 1);
-  EXPECT_EQ(capture.Trace().Line(0), "Kind : 7 reports of this kind suppressed");
+  EXPECT_EQ(capture.Trace().Line(0), "Kind : 7 rapports de ce genre non écrits");
   EXPECT_EQ(AdmitMany(limiter, 4), 2);
 
   // The timer summarises the end of a flood, once.
@@ -46,7 +46,7 @@ TEST_F(ReportLimiterTest, ABurstIsWrittenTheRestCountedAndSummarisedOncePerPerio
   limiter.Tick();
   limiter.Tick();
   ASSERT_EQ(capture.Trace().Count(), 2);
-  EXPECT_EQ(capture.Trace().Line(1), "Kind : 2 reports of this kind suppressed");
+  EXPECT_EQ(capture.Trace().Line(1), "Kind : 2 rapports de ce genre non écrits");
   EXPECT_EQ(limiter.Suppressed(), 9u);
 
   // A period without suppressed reports ends without a line.

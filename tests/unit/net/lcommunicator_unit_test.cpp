@@ -511,7 +511,7 @@ TEST_F(CommunicatorTest, BadPartReportsAreLimitedPerKindAndSummarised) {
   timers.Advance(1000);
   ASSERT_EQ(capture.Trace().Count(), lines + 1);
   EXPECT_EQ(capture.Trace().LastLine(),
-            "TServerCommunicator.OnRe: 3eme Champ : 15 reports of this kind suppressed");
+            "TServerCommunicator.OnRe: 3eme Champ : 15 rapports de ce genre non écrits");
   timers.Advance(1000);  // summarised once
   EXPECT_EQ(capture.Trace().Count(), lines + 1);
   // A new period: a new burst.
