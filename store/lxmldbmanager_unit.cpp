@@ -12,17 +12,13 @@
 #include <sys/stat.h>
 
 #include "log/ltrace_unit.h"
+#include "store/lxmldb_load_checks.h"
 #include "store/lxmldb_nodes.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
 namespace {
-
-// Comments stay as nodes; whitespace-only text between elements is dropped;
-// a leaf keeps its text itself (see lxmldb_nodes.h), one node instead of two.
-constexpr unsigned kParseOptions =
-    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_embed_pcdata;
 
 using store_nodes::AttributeIs;
 using store_nodes::HasOwnText;
@@ -57,24 +53,34 @@ std::string ReadError(const std::string& file, const std::string& what) {
   return "TXMLDBManager.Create : catalogue illisible : " + file + " : " + what;
 }
 
-// Line and column (from 1) of a byte offset of the file, for parse errors.
-std::string PositionInFile(const std::string& file, ptrdiff_t offset) {
+// Line and column (from 1) of a byte offset of the file, moved on by the
+// bytes of Before (a text that starts there), for load errors.
+std::string PositionInFile(const std::string& file, ptrdiff_t offset,
+                           std::string_view Before = {}) {
   long line = 1, column = 1;
+  auto advance = [&](int c) {
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  };
   if (FILE* f = std::fopen(file.c_str(), "rb")) {
     for (ptrdiff_t i = 0; i < offset; ++i) {
       const int c = std::fgetc(f);
       if (c == EOF) break;
-      if (c == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
+      advance(c);
     }
     std::fclose(f);
   }
-  return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column) + ", octet " +
-         std::to_string(offset);
+  for (const char c : Before) advance(c);
+  return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
+}
+
+std::string LoadFaultText(const std::string& file, const TLoadFault& fault) {
+  if (fault.Offset < 0) return fault.What;
+  return fault.What + " (" + PositionInFile(file, fault.Offset, fault.Before) + ")";
 }
 
 }  // namespace
@@ -113,11 +119,16 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
   }
 
   std::unique_ptr<TXMLDBManager> store(new TXMLDBManager(DBFileName));
-  const pugi::xml_parse_result parsed =
-      store->fMainDB.load_buffer_inplace_own(buffer, size, kParseOptions, pugi::encoding_auto);
+  const bool parseDecodes = RawReferencesAllKnown(static_cast<const char*>(buffer), size);
+  const pugi::xml_parse_result parsed = store->fMainDB.load_buffer_inplace_own(
+      buffer, size, CatalogueParseOptions(parseDecodes), pugi::encoding_auto);
+  TLoadFault fault;
   if (!parsed) {
-    Reason = ReadError(DBFileName, std::string(parsed.description()) + " (" +
-                                       PositionInFile(DBFileName, parsed.offset) + ")");
+    fault.What = parsed.description();
+    fault.Offset = parsed.offset;
+  }
+  if (!parsed || !CheckLoadedCatalogue(store->fMainDB, parseDecodes, fault)) {
+    Reason = ReadError(DBFileName, LoadFaultText(DBFileName, fault));
     // Released without saving: an unreadable catalogue is never overwritten.
     store->fDBFileName.clear();
     return nullptr;

@@ -41,8 +41,9 @@ struct TElementRows {
 
 class TXMLDBManager {
  public:
-  // Parses the whole file. On failure returns nullptr and sets Reason to a
-  // text naming the file and the reader's message with its position.
+  // Parses the whole file and checks it is well-formed (see
+  // lxmldb_load_checks.h). On failure returns nullptr and sets Reason to a
+  // text naming the file, what is wrong and its line.
   static std::unique_ptr<TXMLDBManager> Create(const std::string& DBFileName, std::string& Reason);
   // Saves as Save does.
   ~TXMLDBManager();

@@ -89,10 +89,10 @@ TEST(GetBelowTest, AnswersWhatEachWholePathAnswers) {
 
 TEST(LeafTextTest, ALeafReadsTheSameWhereverItsTextIsKept) {
   testing::MessageCapture messages;
-  // &#0; is kept by the loader as an empty text of the element itself.
+  // An empty CDATA section is a leaf holding one empty text node.
   StoreOnText db(
-      "<c><l><a>1</a><b>&#0;</b><m>x<f/></m><n><!--c-->t</n><o><f/></o><p/><q>3</q></l>"
-      "<k><b>1</b><b>&#0;</b><b>3</b></k></c>");
+      "<c><l><a>1</a><b><![CDATA[]]></b><m>x<f/></m><n><!--c-->t</n><o><f/></o><p/><q>3</q></l>"
+      "<k><b>1</b><b><![CDATA[]]></b><b>3</b></k></c>");
   struct TCase {
     const char* Leaf;
     std::string Read;

@@ -195,14 +195,14 @@ TEST_F(SavedPiecesTest, AnUnchangedDocumentOnItsOwnFileIsNotRewritten) {
 
 TEST_F(SavedPiecesTest, AnyDepthOfNestingIsWrittenWithoutRecursion) {
   // The save runs on a stack of 64 KiB: a writer that recursed once per
-  // level would need several times that at this depth.
+  // level would need several times that at this depth. No file that deep
+  // loads, but writes can nest elements as deep as their paths go.
   constexpr int kDepth = 3000;
-  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
-  for (int i = 0; i < kDepth; ++i) text += "<n>";
-  text += "x";
-  for (int i = 0; i < kDepth; ++i) text += "</n>";
-  auto store = Open("Articles.xml", text);
+  auto store = Open("Articles.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<n/>");
   ASSERT_TRUE(store);
+  std::string path;
+  for (int i = 1; i < kDepth; ++i) path += i + 1 < kDepth ? "n." : "n=x";
+  store->Put(path);
   struct TSaveRun {
     TXMLDBManager* Store;
     bool Saved = false;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/larticle_record.h"
+#include "store/lxmldb_load_checks.h"
 #include "store/lxmldb_path.h"
 #include "store/lxmldb_writer.h"
 #include "store/lxmldbmanager_unit.h"
@@ -424,6 +425,112 @@ TEST_F(StoreTest, UnreadableCatalogueGivesAReasonAndWritesNothing) {
   EXPECT_EQ(TXMLDBManager::Create(fDir.Path().string(), reason), nullptr);
   EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
   EXPECT_TRUE(fMessages.Errors().empty());
+}
+
+// Elements nested Levels deep, the root being the first, on one line.
+std::string NestedText(int Levels) {
+  std::string text;
+  text.reserve(size_t(Levels) * 7);
+  for (int i = 0; i < Levels; ++i) text += "<n>";
+  text += "x";
+  for (int i = 0; i < Levels; ++i) text += "</n>";
+  return text;
+}
+
+// The same text in UTF-16, little-endian, with its byte order mark.
+std::string Utf16Le(const std::string& Ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : Ascii) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
+TEST_F(StoreTest, NotWellFormedCatalogueIsRefusedWithWhatAndWhere) {
+  struct Case {
+    std::string name, bytes, what, where;
+  };
+  const std::string decl = "<?xml version=\"1.0\"?>\r\n";
+  const Case cases[] = {
+      {"undefined entity", decl + "<r>\r\n  <a>x&nbsp;y</a>\r\n</r>\r\n",
+       "référence d'entité non définie : &nbsp;", "ligne 3, colonne 7"},
+      {"entity in an attribute", decl + "<r>\r\n<a b=\"&eacute;\"/></r>", "&eacute;", "ligne 3"},
+      {"entity on a later line of a text", "<r><a>un\r\ndeux\r\ntrois &bad;</a></r>", "&bad;",
+       "ligne 3, colonne 7"},
+      {"lone ampersand", "<r><a>A & B</a></r>", "caractère & hors d'une référence", "ligne 1"},
+      {"reference to NUL", "<r><a>A&#0;B</a></r>", "référence de caractère invalide : &#0;",
+       "ligne 1"},
+      {"reference beyond Unicode", "<r><a>&#x110000;</a></r>", "&#x110000;", "ligne 1"},
+      {"duplicate attribute", decl + "<r>\r\n<article code=\"1\" code=\"2\"/></r>",
+       "attribut code en double dans l'élément article", "ligne 3"},
+      {"text after the root", decl + "<r/>\r\nsuite", "texte après l'élément racine", "ligne 3"},
+      {"second root", decl + "<r/>\r\n<s/>", "second élément racine après r : s", "ligne 3"},
+      {"DOCTYPE after the root", "<r/><!DOCTYPE r>", "DOCTYPE après l'élément racine", "ligne 1"},
+      {"text before the root", "avant<r/>", "texte avant l'élément racine", "ligne 1"},
+      {"declaration not first", "<!-- c --><?xml version=\"1.0\"?><r/>",
+       "déclaration XML ailleurs qu'en tête", "ligne 1"},
+      {"no root", "<!-- rien -->", "aucun élément racine", ""},
+      {"nested one level too deep", NestedText(CONST_MAX_CATALOGUE_DEPTH + 1),
+       "éléments imbriqués sur plus de 256 niveaux", "ligne 1, colonne 770"},
+      // 1.4 MB nested 200,000 levels: refused before anything walks it.
+      {"nested 200000 levels", NestedText(200000), "plus de 256 niveaux", "ligne 1"},
+      {"undefined entity in UTF-16", Utf16Le("<r><a>&nbsp;</a></r>"), "&nbsp;", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(fFile, c.bytes);
+    std::string reason;
+    EXPECT_EQ(TXMLDBManager::Create(fFile, reason), nullptr);
+    EXPECT_NE(reason.find(fFile), std::string::npos) << reason;
+    EXPECT_NE(reason.find(c.what), std::string::npos) << reason;
+    EXPECT_NE(reason.find(c.where), std::string::npos) << reason;
+    // Refused is never rewritten.
+    EXPECT_EQ(ReadWholeFile(fFile), c.bytes);
+    EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
+  }
+  EXPECT_TRUE(fMessages.Errors().empty());
+}
+
+TEST_F(StoreTest, WellFormedCatalogueLoadsWithItsReferencesDecoded) {
+  struct Case {
+    std::string name, bytes, path, value;
+  };
+  const Case cases[] = {
+      {"predefined and numeric references",
+       "<r><a>&lt;&gt;&amp;&quot;&apos; &#233;&#xE9;&#x1F600;&#9;</a></r>", "a",
+       "<>&\"' éé\xF0\x9F\x98\x80\t"},
+      {"references in an attribute", "<r><a k=\"A&amp;B&#x3D;\"><v>1</v></a></r>",
+       "a-k=" + EscapePathValue("A&B=") + ".v", "1"},
+      // An "&" the parse cannot place sends the decoding to the checks.
+      {"an & in a comment", "<r><!-- a & b --><a>x &amp; y &#233;</a></r>", "a", "x & y é"},
+      {"an & in a CDATA section", "<r><c><![CDATA[&nbsp; & co]]></c><a>&lt;</a></r>", "c",
+       "&nbsp; & co"},
+      {"attribute decoded by the checks", "<!-- & --><r><a k=\"A&#38;B\"><v>2</v></a></r>",
+       "a-k=" + EscapePathValue("A&B") + ".v", "2"},
+      {"comments and processing instructions after the root",
+       "<?xml version=\"1.0\"?>\r\n<r><a>1</a></r>\r\n<!-- fin -->\r\n<?pi x?>\r\n", "a", "1"},
+      {"UTF-16", Utf16Le("<r><a>A&amp;B</a></r>"), "a", "A&B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fStore.reset();  // saved now, not over the next case's file
+    TXMLDBManager& db = LoadText(c.bytes);
+    EXPECT_EQ(db.Get(c.path, -1), c.value);
+    // Saved and read again, the value is the same.
+    ASSERT_TRUE(db.Save());
+    EXPECT_EQ(Reload().Get(c.path, -1), c.value);
+  }
+  EXPECT_TRUE(fMessages.Errors().empty());
+}
+
+TEST_F(StoreTest, CatalogueNestedToTheLimitIsReadWrittenAndSaved) {
+  TXMLDBManager& db = LoadText(NestedText(CONST_MAX_CATALOGUE_DEPTH));
+  std::string leaf;  // the path from under the root to the innermost element
+  for (int i = 1; i < CONST_MAX_CATALOGUE_DEPTH; ++i) leaf += i > 1 ? ".n" : "n";
+  EXPECT_EQ(db.Get(leaf, -1), "x");
+  EXPECT_EQ(db.Put(leaf + "=y"), "ok");
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(Reload().Get(leaf, -1), "y");
+  fStore->Delete("n");
+  EXPECT_EQ(fStore->Get(leaf, -1), "");
 }
 
 TEST_F(StoreTest, DestructionSavesTheDocument) {
