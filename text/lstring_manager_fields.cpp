@@ -120,9 +120,23 @@ std::string TStringManager::InvertString(const std::string& AStr) const {
 
 std::string TStringManager::EscapeChars(const std::string& AStr,
                                         const std::string& TheChars) const {
-  std::string result = AStr;
-  for (const char c : TheChars) {
-    result = MyReplace(result, std::string(1, c), std::string{'\\', c});
+  // One pass: each byte gets as many backslashes as the successive
+  // replacements would put before it, the count of its occurrences in the
+  // list. The backslash is the exception: replaced again, it would also
+  // double every backslash inserted before it (a list of 24 backslashes
+  // gave 2^24 of them), so the backslashes of the text are escaped once,
+  // wherever and however often the list names it.
+  size_t backslashes[256] = {};
+  for (const char c : TheChars) ++backslashes[static_cast<unsigned char>(c)];
+  size_t& escapeCount = backslashes[static_cast<unsigned char>('\\')];
+  escapeCount = std::min<size_t>(escapeCount, 1);
+  size_t size = AStr.size();
+  for (const char c : AStr) size += backslashes[static_cast<unsigned char>(c)];
+  std::string result;
+  result.reserve(size);
+  for (const char c : AStr) {
+    result.append(backslashes[static_cast<unsigned char>(c)], '\\');
+    result += c;
   }
   return result;
 }

@@ -53,6 +53,10 @@ class TStringManager {
   std::string InvertString(const std::string& AStr) const;
 
   // --- Escaping ------------------------------------------------------------
+  // Puts a backslash before each occurrence of each character of TheChars
+  // (one more for each further time the list names it). The text's own
+  // backslashes are escaped once when the list names the backslash, so the
+  // result is at most a few times longer than AStr, whatever the list.
   std::string EscapeChars(const std::string& AStr, const std::string& TheChars) const;
   std::string UnescapeChars(const std::string& AStr, const std::string& TheChars) const;
 

@@ -101,6 +101,23 @@ TEST(Escaping, EscapeAndUnescapeRoundTrip) {
   EXPECT_EQ(SM->UnescapeChars("a\\xb\\.c", ".-="), "a\\xb.c");
 }
 
+TEST(Escaping, EscapeCharsStaysLinearWhateverItsList) {
+  struct Case {
+    std::string text, chars, expected;
+  };
+  const Case cases[] = {
+      // A character named twice gets a backslash for each time.
+      {"a.b", "..", "a\\\\.b"},
+      {"-.", ".-", "\\-\\."},
+      // The text's backslashes are escaped once, wherever the list names them.
+      {"X\\.", "\\.-=", "X\\\\\\."},
+      {"X\\.", ".-=\\", "X\\\\\\."},
+      {"\\", std::string(24, '\\'), "\\\\"},
+      {std::string(1000, '\\'), std::string(24, '\\') + ".", std::string(2000, '\\')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SM->EscapeChars(c.text, c.chars), c.expected) << c.chars;
+}
+
 TEST(SlashNToCR, TurnsBackslashNIntoCRLF) {
   EXPECT_EQ(SM->SlashNToCR("a\\nb\\n"), "a\r\nb\r\n");
   EXPECT_EQ(SM->SlashNToCR("a\\b\\N"), "a\\b\\N");
