@@ -1,14 +1,18 @@
 // The command-line run of one maintenance button.
 #include "app/vorelan_server_maintenance_run.h"
 
+#include <filesystem>
 #include <iterator>
 #include <memory>
 
+#include "app/abandoned_temporary_files.h"
+#include "app/catalogue_backups.h"
 #include "app/data_dir_lock.h"
 #include "app/trace_form.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "platform/timer.h"
+#include "tables/lini_manager_unit.h"
 
 namespace vorelan {
 
@@ -56,6 +60,17 @@ constexpr TMaintenanceMode kMaintenanceModes[] = {
     {"stats", &TArticles_Form::Button1Click},
 };
 
+// The run saves the catalogue like the server, so it keeps the same daily
+// backups. A data directory without settings has the default number.
+bool ConfigureBackups(TCatalogueBackups& Backups, std::string& Reason) {
+  std::error_code error;
+  if (!std::filesystem::exists(CONST_PARAMETRE_FILENAME, error)) return true;
+  int days = CONST_DEFAULT_BACKUP_DAYS;
+  if (!ReadBackupDays(TIniManager(CONST_PARAMETRE_FILENAME), days, Reason)) return false;
+  Backups.SetDays(days);
+  return true;
+}
+
 const TMaintenanceMode* FindMaintenanceMode(const std::string& AMode) {
   for (const TMaintenanceMode& mode : kMaintenanceModes) {
     if (AMode == mode.Name) return &mode;
@@ -89,17 +104,23 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
     std::fprintf(Err, "vorelan-server: %s\n", reason.c_str());
     return 1;
   }
+  const std::string leftovers = RemoveAbandonedTemporaryFiles();
+  if (!leftovers.empty()) std::fprintf(Err, "%s\n", leftovers.c_str());
 
-  // Only the catalogue is loaded: no settings, no communicator, no port.
+  // Only the catalogue and the backup setting are read: no communicator, no port.
   TInertTimerFactory timers;
   TArticles_Form form(nullptr, timers);
-  if (!form.LoadCatalogue(reason)) {
+  if (!ConfigureBackups(form.Backups, reason) || !form.LoadCatalogue(reason)) {
     std::fprintf(Err, "vorelan-server: %s\n", reason.c_str());
     return 1;
   }
 
   TTrace_Form trace;
   TTraceScope traceScope(&trace.Trace_Memo);
+  if (!leftovers.empty()) {
+    M->Mess(leftovers);
+    M->Save();
+  }
   const int requestLogFrom = form.Controls.Articles_Memo.Count();
   const int listingFrom = form.Controls.Memo1.Count();
   (form.*(mode->Button))();
@@ -113,6 +134,7 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
     std::fprintf(Err, "vorelan-server: the catalogue %s could not be saved\n",
                  CONST_ARTICLES_XML_FILENAME);
   }
+  form.LeaveCatalogueToExit();
   return saved ? 0 : 1;
 }
 

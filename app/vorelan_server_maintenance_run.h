@@ -15,7 +15,9 @@ bool IsMaintenanceMode(const std::string& AMode);
 std::string MaintenanceModeNames();
 
 // Takes the data directory's lock (refused while a server or another run
-// works there), loads ./Data/Articles.xml as start-up does, runs the button
+// works there), removes the temporary files crashes left there, reads the
+// BackupDays setting (when ./Data/Parametres.ini exists) for the daily
+// backup its save may take, loads ./Data/Articles.xml as start-up does, runs the button
 // AMode names, writes to Out each line it added to the request log and to
 // the listing memo, and saves the catalogue as closing the window does. The
 // trace is kept as in a headless server: ./trace.txt is rewritten after each

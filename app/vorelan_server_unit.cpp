@@ -117,6 +117,9 @@ bool TArticles_Form::StartUp(std::string& Reason) {
   if (!PortSettingIsUsable(portText, Reason)) return false;
   TListenSettings listen;
   if (!ReadListenSettings(ini, listen, Reason)) return false;
+  int backupDays = CONST_DEFAULT_BACKUP_DAYS;
+  if (!ReadBackupDays(ini, backupDays, Reason)) return false;
+  Backups.SetDays(backupDays);
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
   if (!LoadCatalogue(Reason)) return false;
@@ -151,24 +154,30 @@ void TArticles_Form::CreateClientLists() {
 bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   std::string loadReason;
   ArticlesXMLDBMgr = TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, loadReason);
-  if (ArticlesXMLDBMgr) return true;
+  if (ArticlesXMLDBMgr) {
+    ArticlesXMLDBMgr->SetBeforeReplace(
+        [this](const std::string& AFile) { Backups.BeforeReplace(AFile); });
+    return true;
+  }
   Reason = std::string("cannot load the catalogue ") + CONST_ARTICLES_XML_FILENAME +
            (loadReason.empty() ? "" : ": " + loadReason);
   return false;
 }
 
-void TArticles_Form::SaveCatalogue() {
-  if (ArticlesXMLDBMgr) ArticlesXMLDBMgr->Save();
-}
+bool TArticles_Form::SaveCatalogue() { return !ArticlesXMLDBMgr || ArticlesXMLDBMgr->Save(); }
 
 void TArticles_Form::FormClose() {
   if (fClosed) return;
   fClosed = true;
   if (Timer2) Timer2->SetEnabled(false);
-  SaveCatalogue();
+  fSavedAtClose = SaveCatalogue();
   // The history file is written by each addition, not here.
   AddedBarCodes.clear();
   AddedBarCodesReleased = true;
+}
+
+void TArticles_Form::LeaveCatalogueToExit() {
+  TXMLDBManager::LeaveToProcessExit(std::move(ArticlesXMLDBMgr));
 }
 
 void TArticles_Form::Timer2Timer() {

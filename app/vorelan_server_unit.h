@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/articles_form_controls.h"
+#include "app/catalogue_backups.h"
 #include "app/lupdate_lists.h"
 #include "app/vorelan_clock.h"
 #include "log/lreport_limiter.h"
@@ -64,6 +65,13 @@ class TArticles_Form {
   // Saves the catalogue and releases the added-barcodes list. Safe to call
   // more than once.
   void FormClose();
+  // False once FormClose's save of the catalogue has failed: the changes
+  // since the last save that worked are not in the file.
+  bool CatalogueSavedAtClose() const { return fSavedAtClose; }
+  // The process is about to end: the catalogue, saved by FormClose, is left
+  // to the system instead of being freed node by node (a large catalogue
+  // takes tens of milliseconds to free, and nothing else would use it).
+  void LeaveCatalogueToExit();
   // Every minute: saves the catalogue, changed or not, and summarises the
   // reports of unknown keywords held back.
   void Timer2Timer();
@@ -106,6 +114,8 @@ class TArticles_Form {
   // --- What the window holds -------------------------------------------------
   TArticlesFormControls Controls;
   TClock Clock;
+  // The daily backups, taken before the saves that replace the catalogue.
+  TCatalogueBackups Backups{Clock};
   std::unique_ptr<TXMLDBManager> ArticlesXMLDBMgr;
   std::unique_ptr<TServerCommunicator> ArticlesComm;
   // The general grid's line cache, one ";"-separated line per article.
@@ -135,12 +145,13 @@ class TArticles_Form {
   void StartCommunicator(const TIniManager& AIni, const std::string& APortText,
                          TListenSettings AListen);
   void CreateClientLists();
-  void SaveCatalogue();
+  bool SaveCatalogue();
 
   TLUDPComponent* fUdpComponent;
   TTimerFactory& fTimers;
   int fConfiguredPort = 0;
   bool fClosed = false;
+  bool fSavedAtClose = true;
 };
 
 // The one main window, reachable by the dispatcher and the article

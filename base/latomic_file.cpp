@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -178,6 +179,17 @@ int TAtomicFileWriter::CommitKeepingOpen(std::string& Reason) {
   const int fd = fFd;
   fFd = -1;
   return fd;
+}
+
+bool IsTemporaryNameFor(std::string_view Name, std::string_view TargetName) {
+  constexpr size_t kRandom = 6;  // the "XXXXXX" of the pattern Open gives mkstemp
+  if (Name.size() != TargetName.size() + 1 + kRandom || !Name.starts_with(TargetName) ||
+      Name[TargetName.size()] != '.') {
+    return false;
+  }
+  return std::all_of(Name.end() - kRandom, Name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
 }
 
 bool ReplaceFileWith(const std::string& AFileName, std::string_view AText, std::string& Reason) {

@@ -58,6 +58,11 @@ class TAtomicFileWriter {
   bool fSourceFailed = false;
 };
 
+// Whether Name is the name Open gives a temporary file for the file named
+// TargetName (both without folder): TargetName, ".", then the six letters or
+// digits mkstemp chose. A crash between Open and Commit leaves such a file.
+bool IsTemporaryNameFor(std::string_view Name, std::string_view TargetName);
+
 // Replaces AFileName with AText in one step, as above.
 bool ReplaceFileWith(const std::string& AFileName, std::string_view AText, std::string& Reason);
 

@@ -434,6 +434,7 @@ bool TCatalogueFile::Save(const pugi::xml_document& ADoc, const std::string& AFi
     struct stat st;
     if (::stat(AFileName.c_str(), &st) == 0 && st.st_dev == fDev && st.st_ino == fIno) return true;
   }
+  if (fBeforeReplace) fBeforeReplace(AFileName);
   if (!reuse) fPieces.Clear();
   bool sourceFailed = false;
   if (TrySave(ADoc, AFileName, reuse, Reason, sourceFailed)) return true;

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,6 +89,12 @@ class TCatalogueFile {
   // Node is about to be removed with everything below it.
   void Removing(pugi::xml_node Node);
 
+  // Called with the file's name before each save that replaces it (not when
+  // there is nothing to write).
+  void SetBeforeReplace(std::function<void(const std::string&)> ABeforeReplace) {
+    fBeforeReplace = std::move(ABeforeReplace);
+  }
+
   // Replaces AFileName with the document. When the document has not changed
   // since the last save and AFileName is still the file that save wrote,
   // there is nothing to write. On failure the previous file is left as it
@@ -109,6 +116,7 @@ class TCatalogueFile {
   int64_t fMtimeNs = 0;
   // The document differs from the file written last (or none was written).
   bool fChanged = true;
+  std::function<void(const std::string&)> fBeforeReplace;
 };
 
 }  // namespace vorelan

@@ -11,6 +11,18 @@
 
 #include <sys/stat.h>
 
+// Builds with LeakSanitizer (the sanitizer builds) check for leaks at exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORELAN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORELAN_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VORELAN_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "log/ltrace_unit.h"
 #include "store/lxmldb_load_checks.h"
 #include "store/lxmldb_nodes.h"
@@ -139,6 +151,14 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
 
 TXMLDBManager::~TXMLDBManager() {
   if (!fDBFileName.empty()) Save();
+}
+
+void TXMLDBManager::LeaveToProcessExit(std::unique_ptr<TXMLDBManager> AStore) {
+  TXMLDBManager* kept = AStore.release();
+#ifdef VORELAN_LEAK_CHECKED
+  if (kept != nullptr) __lsan_ignore_object(kept);
+#endif
+  static_cast<void>(kept);
 }
 
 bool TXMLDBManager::Save() {

@@ -47,6 +47,11 @@ class TXMLDBManager {
   static std::unique_ptr<TXMLDBManager> Create(const std::string& DBFileName, std::string& Reason);
   // Saves as Save does.
   ~TXMLDBManager();
+  // For the end of the process, once the document has been saved: AStore
+  // is neither saved again nor freed (freeing a large document node by node
+  // costs tens of milliseconds the system does at once when the process
+  // ends). Leak checkers are told it is kept on purpose.
+  static void LeaveToProcessExit(std::unique_ptr<TXMLDBManager> AStore);
   TXMLDBManager(const TXMLDBManager&) = delete;
   TXMLDBManager& operator=(const TXMLDBManager&) = delete;
 
@@ -84,6 +89,12 @@ class TXMLDBManager {
   // Writes the document to its file. A failure is reported through the
   // message log, leaves the previous file whole and answers false.
   bool Save();
+
+  // ABeforeReplace is called with the file's name before each save that
+  // replaces the file (a save with nothing to write does not call it).
+  void SetBeforeReplace(std::function<void(const std::string&)> ABeforeReplace) {
+    fFile.SetBeforeReplace(std::move(ABeforeReplace));
+  }
 
   const std::string& DBFileName() const { return fDBFileName; }
 

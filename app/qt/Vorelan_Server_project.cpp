@@ -23,6 +23,7 @@
 #include <QSocketNotifier>
 #include <QtGlobal>
 
+#include "app/abandoned_temporary_files.h"
 #include "app/data_dir_lock.h"
 #include "app/journal_stream.h"
 #include "app/qt/articles_form_view.h"
@@ -57,7 +58,8 @@ constexpr const char* kUsage =
     "ranges, comma-separated) choose where it listens and whom it answers. Works in\n"
     "the current directory, or in DIR with -C: reads ./Data/, writes\n"
     "./Data/Articles.xml and ./trace.txt there. SIGINT or SIGTERM saves the\n"
-    "catalogue and exits with status 0, as closing the main window does.\n"
+    "catalogue and exits with status 0, as closing the main window does (1 when\n"
+    "that save fails).\n"
     "\n"
     "Options:\n"
     "  -C, --data-dir DIR   work in DIR instead of the current directory (the\n"
@@ -80,8 +82,9 @@ constexpr const char* kUsage =
     "\n"
     "Exit status:\n"
     "  0 after a stop by SIGINT, SIGTERM or the main window, and after --init or\n"
-    "  --maintenance; 1 when the server or a run cannot start or fails; 2 when\n"
-    "  the command line is wrong.\n";
+    "  --maintenance; 1 when the server or a run cannot start or fails, or when\n"
+    "  the catalogue could not be saved at the stop; 2 when the command line is\n"
+    "  wrong.\n";
 
 struct TOptions {
   std::optional<std::string> DataDir;
@@ -240,13 +243,33 @@ std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv, bool
   return std::make_unique<QApplication>(argc, argv);
 }
 
+// The final save failed: the exit status says so, and so do stderr and the
+// trace, since the changes since the last save that worked are lost.
+int CatalogueNotSaved() {
+  const std::string line = std::string("Vorelan_Server.FormClose : le catalogue ") +
+                           CONST_ARTICLES_XML_FILENAME +
+                           " n'a pas été enregistré à l'arrêt : les changements depuis le "
+                           "dernier enregistrement réussi sont perdus";
+  M->Mess(line);
+  M->Save();
+  ReportFailure(std::string("the catalogue ") + CONST_ARTICLES_XML_FILENAME +
+                " was not saved at exit: the changes since its last save are lost");
+  return 1;
+}
+
 // Runs the event loop of a started server until the main window closes or a
 // stop signal arrives, keeping the service manager informed; answers the
-// loop's exit status.
-int Serve(QCoreApplication& app, TArticles_Form& form, bool headless) {
+// exit status: the loop's, or 1 when the final save failed. StartUpNote, when
+// not empty, is a line for the trace from before it existed.
+int Serve(QCoreApplication& app, TArticles_Form& form, bool headless,
+          const std::string& StartUpNote) {
   // The trace starts only now: what start-up reported reached no trace.
   TTrace_Form trace;
   M->SetTraceMemo(&trace.Trace_Memo);
+  if (!StartUpNote.empty()) {
+    M->Mess(StartUpNote);
+    M->Save();
+  }
 
   TServiceNotifier notifier;
   TServiceSupervision supervision(notifier, [&form] { return form.ArticlesComm->IsConnected(); });
@@ -271,9 +294,11 @@ int Serve(QCoreApplication& app, TArticles_Form& form, bool headless) {
     mainView->activateWindow();
   }
 
-  const int status = app.exec();
+  int status = app.exec();
   notifier.Stopping();  // already sent on a signal; sent once
   form.FormClose();     // already done by a close or a signal; harmless again
+  if (!form.CatalogueSavedAtClose()) status = CatalogueNotSaved();
+  form.LeaveCatalogueToExit();
   mainView.reset();
   traceView.reset();
   M->SetTraceMemo(nullptr);
@@ -287,6 +312,9 @@ int RunServer(int argc, char** argv, bool headless) {
     ReportFailure(reason);
     return 1;
   }
+  // Printed now, and added to the trace once it exists.
+  const std::string leftovers = RemoveAbandonedTemporaryFiles();
+  if (!leftovers.empty()) M->PrintOnStderr(TMessenger::TStderrPriority::Warning, leftovers);
   if (!InstallStopSignals()) {
     ReportFailure(std::string("cannot install the signal handlers: ") + std::strerror(errno));
     return 1;
@@ -302,7 +330,7 @@ int RunServer(int argc, char** argv, bool headless) {
   form.ApplicationTitle = title;
   int status = 1;
   if (form.FormCreate(reason)) {
-    status = Serve(*app, form, headless);
+    status = Serve(*app, form, headless, leftovers);
   } else {
     ReportFailure(reason);
     if (!headless) ShowQtMessageBox(reason);

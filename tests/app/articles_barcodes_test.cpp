@@ -77,8 +77,7 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
   // The history is replaced whole: no temporary file is left beside it.
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("Data")) {
-    (void)entry;
-    ++files;
+    files += entry.path().filename() != "Backups";  // the daily backups' folder
   }
   EXPECT_EQ(files, 3);  // Parametres.ini, Articles.xml, NewBarCodes.txt
 }
@@ -141,8 +140,7 @@ TEST_F(ArticlesBarcodesTest, UnwritableHistoryIsReportedAndLeavesNoTemporaryFile
           "Vorelan_Server.AddBarCode : ecriture impossible du fichier : ./Data/NewBarCodes.txt"});
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("Data")) {
-    (void)entry;
-    ++files;
+    files += entry.path().filename() != "Backups";
   }
   EXPECT_EQ(files, 3);
 }

@@ -73,5 +73,29 @@ TEST(AtomicFile, AnAbandonedReplacementRemovesItsTemporary) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"catalogue.xml"});
 }
 
+TEST(AtomicFile, ItsTemporaryFilesAreToldFromEveryOtherName) {
+  TTempDir dir;
+  const fs::path file = dir / "Articles.xml";
+  TAtomicFileWriter writer;
+  std::string reason;
+  ASSERT_TRUE(writer.Open(file, reason)) << reason;
+  for (const std::string& name : dir.Names()) {
+    EXPECT_TRUE(IsTemporaryNameFor(name, "Articles.xml")) << name;
+  }
+  struct Case {
+    const char* name;
+    bool temporary;
+  };
+  const Case cases[] = {
+      {"Articles.xml.aB3dE9", true},   {"Articles.xml.bak", false},
+      {"Articles.xml.aB3dE9x", false}, {"Articles.xml.aB-dE9", false},
+      {"Articles.xml", false},         {"Articles.xmlXaB3dE9", false},
+      {"articles.xml.aB3dE9", false},  {"NewBarCodes.txt.aB3dE9", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsTemporaryNameFor(c.name, "Articles.xml"), c.temporary) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vorelan

@@ -18,15 +18,15 @@ namespace fs = std::filesystem;
 class AttributeIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // B twice; the third article carries `code` twice (the first decides);
-    // a comment and an element of another name sit among the articles.
+    // B twice; a comment and an element of another name sit among the
+    // articles.
     testing::WriteWholeFile(
         fFile,
         "<catalogue><articles>"
         "<article code=\"A\"><code>A</code><designation>UN</designation></article>"
         "<article code=\"B\"><code>B</code><designation>DEUX</designation></article>"
         "<!-- note --><autre code=\"A\"><designation>AUTRE</designation></autre>"
-        "<article code=\"C\" code=\"B\"><code>C</code><designation>TROIS</designation></article>"
+        "<article code=\"C\"><code>C</code><designation>TROIS</designation></article>"
         "<article code=\"B\"><code>B</code><designation>QUATRE</designation></article>"
         "</articles></catalogue>");
     std::string reason;

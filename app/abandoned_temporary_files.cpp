@@ -1,0 +1,76 @@
+// The start-up's removal of temporary files left by crashes.
+#include "app/abandoned_temporary_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "app/catalogue_backups.h"
+#include "app/vorelan_server_unit.h"
+#include "base/latomic_file.h"
+
+namespace vorelan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether AName is a temporary file name of a file that IsTarget accepts.
+using TTargetTest = std::function<bool(std::string_view)>;
+
+bool IsTemporaryOf(std::string_view AName, const TTargetTest& IsTarget) {
+  const size_t dot = AName.rfind('.');
+  return dot != std::string_view::npos && IsTarget(AName.substr(0, dot)) &&
+         IsTemporaryNameFor(AName, AName.substr(0, dot));
+}
+
+void RemoveIn(const std::string& AFolder, const TTargetTest& IsTarget,
+              std::vector<std::string>& Removed, std::vector<std::string>& Kept) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(AFolder, error)) {
+    const std::string name = entry.path().filename().string();
+    // A link or a folder of that name is not one of ours.
+    std::error_code statError;
+    if (!IsTemporaryOf(name, IsTarget) || !entry.is_regular_file(statError) ||
+        entry.is_symlink(statError)) {
+      continue;
+    }
+    const std::string path = AFolder + "/" + name;
+    if (::unlink(path.c_str()) == 0) {
+      Removed.push_back(path);
+    } else {
+      Kept.push_back(path + " (" + std::strerror(errno) + ")");
+    }
+  }
+}
+
+std::string Joined(const std::vector<std::string>& Names) {
+  std::string text;
+  for (const std::string& name : Names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+}  // namespace
+
+std::string RemoveAbandonedTemporaryFiles() {
+  const std::string catalogue = fs::path(CONST_ARTICLES_XML_FILENAME).filename().string();
+  const std::string barcodes = fs::path(CONST_ADDED_BARCODES_FILENAME).filename().string();
+  std::vector<std::string> removed, kept;
+  RemoveIn(
+      CONST_DATA_DIRNAME,
+      [&](std::string_view Target) { return Target == catalogue || Target == barcodes; }, removed,
+      kept);
+  RemoveIn(CONST_BACKUPS_DIRNAME, IsDatedBackupName, removed, kept);
+  if (removed.empty() && kept.empty()) return "";
+  std::string line = "Vorelan_Server.StartUp : fichiers temporaires abandonnés par un arrêt brutal";
+  if (!removed.empty()) line += ", supprimés : " + Joined(removed);
+  if (!kept.empty()) line += ", impossibles à supprimer : " + Joined(kept);
+  return line;
+}
+
+}  // namespace vorelan
