@@ -68,7 +68,7 @@ bool CopyFile(const std::string& ASource, const std::string& ATarget, std::strin
 }  // namespace
 
 bool ReadBackupDays(const TIniManager& AIni, int& Days, std::string& Reason) {
-  const std::string text = AIni.Get("general", CONST_BACKUP_DAYS_KEY);
+  const std::string text = AIni.Find("general", CONST_BACKUP_DAYS_KEY).value_or("");
   Days = CONST_DEFAULT_BACKUP_DAYS;
   if (text.empty()) return true;
   long long value = -1;

@@ -369,5 +369,34 @@ TEST_F(FormCreateTest, SaveTimerAndCloseRewriteTheCatalogue) {
   EXPECT_TRUE(form.AddedBarCodes.empty());
 }
 
+TEST_F(FormCreateTest, CloseTellsWhetherTheFinalSaveWorkedAndExitLeavesTheCatalogueUnsaved) {
+  TFormHarness harness;
+  WriteData(harness, "[general]\nArticlesServerPort=7123\n");
+  std::string reason;
+  ASSERT_TRUE(harness.Start(reason)) << reason;
+  TArticles_Form& form = *harness.Form;
+  form.ArticlesXMLDBMgr->Put(Entete("3400930000001") + ".designation=CHANGE");
+  // The catalogue's place is taken by a folder: the save cannot replace it.
+  fs::remove("Data/Articles.xml");
+  fs::create_directories("Data/Articles.xml/occupied");
+  form.FormClose();
+  EXPECT_FALSE(form.CatalogueSavedAtClose());
+  ASSERT_EQ(Messages.Errors().size(), 1u);
+  EXPECT_NE(Messages.Errors()[0].find("TXMLDBManager.Save"), std::string::npos);
+
+  // Left to the exit, the store is neither saved again nor there any more.
+  fs::remove_all("Data/Articles.xml");
+  form.LeaveCatalogueToExit();
+  EXPECT_EQ(form.ArticlesXMLDBMgr, nullptr);
+  EXPECT_FALSE(fs::exists("Data/Articles.xml"));
+  EXPECT_EQ(Messages.Errors().size(), 1u);
+
+  TFormHarness saved;
+  WriteData(saved, "[general]\nArticlesServerPort=7123\n");
+  ASSERT_TRUE(saved.Start(reason)) << reason;
+  saved.Form->FormClose();
+  EXPECT_TRUE(saved.Form->CatalogueSavedAtClose());
+}
+
 }  // namespace
 }  // namespace vorelan::testing

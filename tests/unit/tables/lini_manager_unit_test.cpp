@@ -139,6 +139,18 @@ TEST_F(IniFileTest, MissingKeyWarnsMissingSectionIsSilent) {
             std::vector<std::string>{"TListOfPairOfStrings.getValue: parametre n'existe pas :  B"});
 }
 
+TEST_F(IniFileTest, OptionalLookupFindsWhatGetFindsWithoutWarning) {
+  TIniManager ini(Write("[general]\nA=1\nC=3\nE=\n[Zeta]\nA=z\n"));
+  EXPECT_EQ(ini.Find("general", "A"), "1");
+  EXPECT_EQ(ini.Find("general", "C"), "3");
+  EXPECT_EQ(ini.Find("general", "E"), "");
+  EXPECT_EQ(ini.Find("GENERAL", "A"), ini.Get("GENERAL", "A"));
+  EXPECT_EQ(ini.Find("general", "B"), std::nullopt);
+  EXPECT_EQ(ini.Find("general", "D"), std::nullopt);
+  EXPECT_EQ(ini.Find("nosuch", "A"), std::nullopt);
+  EXPECT_TRUE(fCapture.Warnings().empty());
+}
+
 TEST_F(IniFileTest, GetIntAcceptsOnlyWellFormed32BitIntegers) {
   struct Case {
     std::string value;
