@@ -1,0 +1,169 @@
+// The real server keeping the catalogue safe: the day's backup before the
+// first save that replaces the file, the temporary files of earlier crashes
+// removed at start-up, a final save that fails making the exit status say
+// so, and catalogues that are not well-formed refused with their line.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/server_fixture.h"
+#include "tests/support/catalogue_generator.h"
+
+namespace vorelan::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TTempDir;
+using testing::WriteWholeFile;
+
+const std::string kCode = "3400930000001";
+const std::string kCatalogue = testing::CatalogueText(
+    {testing::ArticleText(kCode, "<designation>DOLIPRANE 500MG CPR 16</designation>")});
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+std::vector<std::string> NamesIn(const fs::path& Folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DataSafetyTest : public ServerTest {};
+
+TEST_F(DataSafetyTest, TheFirstSaveOfTheDayKeepsTheFileItReplaces) {
+  const std::string before = Today();
+  StartServer(kCatalogue);
+  EXPECT_EQ(Request("UPDATEARTICLE", kCode + ";PREMIER;1.5;3;2;;"), "ok");
+  const std::string afterFirst = ReadWholeFile(Dir / "Data/Articles.xml");
+  EXPECT_EQ(Request("UPDATEARTICLE", kCode + ";SECOND;1.5;3;2;;"), "ok");
+  ASSERT_TRUE(Server.Terminate());
+  EXPECT_EQ(Server.ExitStatus(), 0) << Server.Stderr();
+
+  // Made on the day the server saved (the test may have crossed midnight).
+  const std::vector<std::string> backups = NamesIn(Dir / "Data/Backups");
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(backups[0] == "Articles-" + before + ".xml" ||
+              backups[0] == "Articles-" + Today() + ".xml")
+      << backups[0];
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/Backups" / backups[0]), kCatalogue);
+  EXPECT_NE(afterFirst.find("PREMIER"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(Dir / "Data/Articles.xml").find("SECOND"), std::string::npos);
+}
+
+TEST_F(DataSafetyTest, TemporaryFilesOfEarlierCrashesAreRemovedAtStartUp) {
+  fs::create_directories(Dir / "Data");
+  WriteWholeFile(Dir / "Data/Articles.xml.Ab12Cd", "<catalogue><art");
+  WriteWholeFile(Dir / "Data/NewBarCodes.txt.x9Y8z7", "34");
+  WriteWholeFile(Dir / "Data/Articles.xml.bak", "a copy of the operator's");
+  StartServer(kCatalogue);
+  EXPECT_FALSE(fs::exists(Dir / "Data/Articles.xml.Ab12Cd"));
+  EXPECT_FALSE(fs::exists(Dir / "Data/NewBarCodes.txt.x9Y8z7"));
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml.bak"), "a copy of the operator's");
+  // Said on stderr at once, and in the trace file once the trace exists
+  // (before the event loop answers the probe).
+  ASSERT_TRUE(Exchange("test", std::nullopt).Ok);
+  EXPECT_NE(Server.Stderr().find("./Data/Articles.xml.Ab12Cd"), std::string::npos)
+      << Server.Stderr();
+  const std::string trace = ReadWholeFile(Dir / "trace.txt");
+  EXPECT_NE(trace.find("fichiers temporaires abandonnés"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("./Data/NewBarCodes.txt.x9Y8z7"), std::string::npos) << trace;
+}
+
+TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
+  // A file size limit makes the catalogue's writes fail as a full disk
+  // would (even for root), while the small trace file still fits. The child
+  // inherits the limit and the ignored SIGXFSZ, which turns the signal into
+  // a failed write.
+  const std::string catalogue = testing::TCatalogueGenerator().Text(300);
+  const std::string code = testing::TCatalogueGenerator().Codes(300)[0];
+  ASSERT_GT(catalogue.size(), 100000u);
+  Port = FreeUdpPort();
+  WriteServerData(Dir.Path(), Port, catalogue);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool started = Server.Start(Dir.Path());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stderr();
+
+  // The edit is acknowledged, but its save fails and is reported.
+  EXPECT_EQ(Request("UPDATEARTICLE", code + ";PERDU;1.5;3;2;;"), "ok");
+  ASSERT_TRUE(Server.Terminate());
+  EXPECT_EQ(Server.ExitStatus(), 1) << Server.Stderr();
+  EXPECT_NE(Server.Stderr().find("was not saved at exit"), std::string::npos) << Server.Stderr();
+  const std::string trace = ReadWholeFile(Dir / "trace.txt");
+  EXPECT_NE(trace.find("n'a pas été enregistré à l'arrêt"), std::string::npos) << trace;
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), catalogue);
+  for (const std::string& name : NamesIn(Dir / "Data")) {
+    EXPECT_EQ(name.find("Articles.xml."), std::string::npos) << name;
+  }
+}
+
+TEST(DataSafetyStartTest, ACatalogueThatIsNotWellFormedIsRefusedWithItsLine) {
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "<n>";
+  for (int i = 0; i < 200000; ++i) deep += "</n>";
+  struct Case {
+    std::string catalogue, what;
+  };
+  const Case cases[] = {
+      {"<catalogue>\r\n<articles>\r\n<article code=\"1\"><d>A&nbsp;B</d></article>\r\n"
+       "</articles>\r\n</catalogue>\r\n",
+       "&nbsp; (ligne 3"},
+      {deep, "plus de 256 niveaux (ligne 1"},
+      {"<catalogue><articles/></catalogue>\r\n<catalogue/>", "second élément racine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempDir dir;
+    WriteServerData(dir.Path(), FreeUdpPort(), c.catalogue);
+    TServerProcess server;
+    ASSERT_TRUE(server.Start(dir.Path()));
+    ASSERT_TRUE(server.WaitForExit(10000));
+    EXPECT_NE(server.ExitStatus(), 0);
+    EXPECT_NE(server.Stderr().find("./Data/Articles.xml"), std::string::npos) << server.Stderr();
+    EXPECT_NE(server.Stderr().find(c.what), std::string::npos) << server.Stderr();
+    EXPECT_EQ(ReadWholeFile(dir / "Data/Articles.xml"), c.catalogue);
+    EXPECT_EQ(NamesIn(dir / "Data"), (std::vector<std::string>{"Articles.xml", "Parametres.ini"}));
+  }
+}
+
+TEST(DataSafetyStartTest, AMalformedBackupDaysSettingStopsWithAMessage) {
+  TTempDir dir;
+  WriteServerData(dir.Path(), 0, kCatalogue);
+  WriteWholeFile(dir / "Data/Parametres.ini",
+                 "[general]\r\nArticlesServerPort=0\r\nBackupDays=deux semaines\r\n");
+  TServerProcess server;
+  ASSERT_TRUE(server.Start(dir.Path()));
+  ASSERT_TRUE(server.WaitForExit(10000));
+  EXPECT_NE(server.ExitStatus(), 0);
+  EXPECT_NE(server.Stderr().find("BackupDays"), std::string::npos) << server.Stderr();
+  EXPECT_NE(server.Stderr().find("deux semaines"), std::string::npos) << server.Stderr();
+  EXPECT_EQ(ReadWholeFile(dir / "Data/Articles.xml"), kCatalogue);
+}
+
+}  // namespace
+}  // namespace vorelan::e2e
