@@ -318,7 +318,8 @@ int ChildStoreLoad(const std::string& File) {
 
 // A server that has saved once (an edit) and then taken an edit that waits
 // for the next save (a stats update) is stopped the way SIGTERM stops it:
-// the window closes (saving), the window goes, the process exits. Prints
+// the window closes (saving), the catalogue is left to the process exit as
+// the server leaves it, the window goes, the process exits. Prints
 // the instant and CPU time at which the stop began; the parent takes the
 // end when the process is gone.
 int ChildExitSave(const std::string& Dir, int ArticleCount) {
@@ -330,6 +331,7 @@ int ChildExitSave(const std::string& Dir, int ArticleCount) {
               static_cast<long long>(CpuNs()));
   std::fflush(stdout);
   window->Form->FormClose();
+  window->Form->LeaveCatalogueToExit();
   window.reset();
   return 0;
 }
