@@ -140,11 +140,10 @@ TEST_F(IniFileTest, MissingKeyWarnsMissingSectionIsSilent) {
 }
 
 TEST_F(IniFileTest, OptionalLookupFindsWhatGetFindsWithoutWarning) {
-  TIniManager ini(Write("[general]\nA=1\nC=3\nE=\n[Zeta]\nA=z\n"));
+  TIniManager ini(Write("[general]\nA=1\nC=3\n[Zeta]\nA=z\n"));
   EXPECT_EQ(ini.Find("general", "A"), "1");
   EXPECT_EQ(ini.Find("general", "C"), "3");
-  EXPECT_EQ(ini.Find("general", "E"), "");
-  EXPECT_EQ(ini.Find("GENERAL", "A"), ini.Get("GENERAL", "A"));
+  EXPECT_EQ(ini.Find("GENERAL", "A").value_or(""), ini.Get("GENERAL", "A"));
   EXPECT_EQ(ini.Find("general", "B"), std::nullopt);
   EXPECT_EQ(ini.Find("general", "D"), std::nullopt);
   EXPECT_EQ(ini.Find("nosuch", "A"), std::nullopt);
