@@ -27,14 +27,7 @@ const std::string kCode = "3400930000001";
 const std::string kCatalogue = testing::CatalogueText(
     {testing::ArticleText(kCode, "<designation>DOLIPRANE 500MG CPR 16</designation>")});
 
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
-}
+std::string Today() { return LocalToday("%Y-%m-%d"); }
 
 std::vector<std::string> NamesIn(const fs::path& Folder) {
   std::vector<std::string> names;

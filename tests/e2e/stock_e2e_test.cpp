@@ -31,14 +31,7 @@ std::string StockCatalogue() {
                         ArticleText("C", sound + counters)});
 }
 
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
-  return text;
-}
+std::string Today() { return LocalToday("%d/%m/%Y"); }
 
 class StockServerTest : public ServerTest {
  protected:

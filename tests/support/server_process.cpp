@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "tests/support/temp_dir.h"
 
@@ -20,6 +21,15 @@ using testing::WriteWholeFile;
 using Clock = std::chrono::steady_clock;
 
 std::string ServerPath() { return std::string(VORELAN_BUILD_DIR) + "/vorelan-server"; }
+
+std::string LocalToday(const char* AFormat) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  std::strftime(text, sizeof text, AFormat, &local);
+  return text;
+}
 
 uint16_t FreeUdpPort() {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);

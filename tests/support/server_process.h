@@ -14,6 +14,10 @@ namespace vorelan::e2e {
 // The server program the build left beside the other programs.
 std::string ServerPath();
 
+// Today's local date in strftime's AFormat ("%d/%m/%Y"), as the server
+// writes the dates of the day.
+std::string LocalToday(const char* AFormat);
+
 // A UDP port nobody is bound to right now (the system picks it).
 uint16_t FreeUdpPort();
 
