@@ -1,0 +1,239 @@
+// Fuzzes the datagram communicator over the fake socket and clock, with a
+// request handler whose replies the target knows in advance.
+//
+// Each input line is one event:
+//   d<S><datagram>  sender S ("0" to "3") sends the rest of the line
+//   t<N>            the clock moves on N ms
+//   r<N>            the socket refuses the next N sends; "r-" refuses until "r0"
+//   c               the socket says it can send again
+//   x               the socket closes (the one-second timer opens it again)
+// Other lines are skipped. The handler answers "R:" and the message, or,
+// for a message "#N", N bytes (to send replies in parts).
+//
+// Invariants, after every event: the assemblies in progress stay within the
+// limits set (count and bytes), and hold no bytes when there is none; the
+// queue holds no bytes when it holds no datagram; no datagram sent is longer
+// than UDP allows; the handler sees only keywords without ";" that are not
+// the part keyword, and the sender's address. At the end, with the socket
+// accepting again, the queue drains within one 20 ms step per datagram, and
+// each sender received exactly the replies the handler gave it, whole and
+// in order (a reply too long for any datagram is the only one dropped), and
+// one "ok" per probe it sent (unless the socket refused to send that "ok").
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/lcommunicator_unit.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fake_platform.h"
+
+namespace vorelan::fuzz {
+namespace {
+
+using testing::FakeTimerFactory;
+using testing::FakeUDPComponent;
+using testing::SentDatagram;
+
+constexpr size_t kMaxAssemblies = 3;
+constexpr size_t kMaxAssemblyBytes = 50000;
+// All replies of one input together stay far below the send queue's own
+// limit, so a full queue never drops one: the expected replies are exact.
+constexpr size_t kReplyBudget = 4u << 20;
+
+struct TSender {
+  const char* Address;
+  uint16_t Port;
+};
+constexpr TSender kSenders[] = {
+    {"10.0.0.1", 4000}, {"10.0.0.1", 4001}, {"10.0.0.2", 4000}, {"127.0.0.1", 5000}};
+
+std::string KeyOf(const std::string& Address, uint16_t Port) {
+  return Address + ":" + std::to_string(Port);
+}
+
+size_t Digits(size_t n) { return std::to_string(n).size(); }
+
+// Whether every datagram of the reply envelope of R to Id fits in one UDP
+// datagram.
+bool ReplyFits(const std::string& Id, size_t ReplySize) {
+  const size_t part = CONST_MESSAGE_MAX_SIZE;
+  if (ReplySize <= part) return Id.size() + 1 + ReplySize <= CONST_UDP_MAX_PAYLOAD;
+  const size_t parts = (ReplySize + part - 1) / part;
+  for (size_t i = 1; i <= parts; ++i) {
+    const size_t piece = std::min(part, ReplySize - (i - 1) * part);
+    const size_t size = 8 + Digits(i) + 1 + Digits(parts) + 1 + Id.size() + 1 + piece;
+    if (size > CONST_UDP_MAX_PAYLOAD) return false;
+  }
+  return true;
+}
+
+// What one sender receives, put back together as a client does.
+struct TReceived {
+  std::vector<std::string> Replies;
+  int Probes = 0;
+  // A reply in parts being joined.
+  std::string Joined;
+  size_t NextPart = 0;
+  size_t Parts = 0;
+  std::string PartId;
+};
+
+void Receive(TReceived& R, const std::string& Text) {
+  if (Text == CONST_PROBE_REPLY) {
+    ++R.Probes;
+    return;
+  }
+  FUZZ_CHECK(Text.find(';') != std::string::npos, "a reply datagram without ';': ", Text);
+  if (Text.rfind("partiel;", 0) != 0) {
+    FUZZ_CHECK(R.NextPart == 0, "a whole reply inside a reply in parts");
+    R.Replies.push_back(Text);
+    return;
+  }
+  // partiel;i;P;Id;piece
+  size_t p1 = Text.find(';', 8), p2 = p1 == std::string::npos ? p1 : Text.find(';', p1 + 1);
+  const size_t p3 = p2 == std::string::npos ? p2 : Text.find(';', p2 + 1);
+  FUZZ_CHECK(p3 != std::string::npos, "a part datagram without its four fields: ", Text);
+  const size_t i = std::stoul(Text.substr(8, p1 - 8));
+  const size_t parts = std::stoul(Text.substr(p1 + 1, p2 - p1 - 1));
+  const std::string id = Text.substr(p2 + 1, p3 - p2 - 1);
+  if (R.NextPart == 0) {
+    FUZZ_CHECK(i == 1 && parts >= 2, "a reply in parts that does not start at part 1 of 2 or more");
+    R.NextPart = 1;
+    R.Parts = parts;
+    R.PartId = id;
+    R.Joined = id + ";";
+  }
+  FUZZ_CHECK(i == R.NextPart && parts == R.Parts && id == R.PartId, "parts out of order: got ", i,
+             "/", parts, " expected ", R.NextPart, "/", R.Parts);
+  const std::string piece = Text.substr(p3 + 1);
+  FUZZ_CHECK(!piece.empty() && piece.size() <= CONST_MESSAGE_MAX_SIZE, "a part of ", piece.size(),
+             " bytes");
+  R.Joined += piece;
+  if (i == parts) {
+    R.Replies.push_back(std::move(R.Joined));
+    R.Joined.clear();
+    R.NextPart = 0;
+  } else {
+    ++R.NextPart;
+  }
+}
+
+void CheckBounds(const TServerCommunicator& Comm) {
+  FUZZ_CHECK(Comm.AssemblyCount() <= kMaxAssemblies, Comm.AssemblyCount(), " assemblies");
+  FUZZ_CHECK(Comm.AssemblyBytes() <= kMaxAssemblyBytes, Comm.AssemblyBytes(), " bytes assembled");
+  FUZZ_CHECK((Comm.AssemblyCount() == 0) == (Comm.AssemblyBytes() == 0), Comm.AssemblyCount(),
+             " assemblies holding ", Comm.AssemblyBytes(), " bytes");
+  FUZZ_CHECK(Comm.QueuedDatagrams() != 0 || Comm.QueuedBytes() == 0, Comm.QueuedBytes(),
+             " bytes queued in no datagram");
+}
+
+}  // namespace
+}  // namespace vorelan::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  using namespace vorelan;
+  using namespace vorelan::fuzz;
+  TQuietLog::Get().Clear();
+
+  FakeUDPComponent udp;
+  FakeTimerFactory timers;
+  std::map<std::string, std::vector<std::string>> expected;  // per sender, "Id;reply"
+  std::map<std::string, int> probesSent, datagramsSent;      // probes: those answered at once
+  const TSender* current = nullptr;
+  size_t replyBytes = 0;
+
+  auto handler = [&](const std::string& TheId, const std::string& TheMsg,
+                     const std::string& TheSrcIP) {
+    FUZZ_CHECK(current != nullptr, "the handler called outside a datagram's delivery");
+    FUZZ_CHECK(TheId.find(';') == std::string::npos, "a keyword holding ';': ", TheId);
+    FUZZ_CHECK(TheId != CONST_PART_KEYWORD, "the part keyword handed over as a request");
+    FUZZ_CHECK(TheSrcIP == current->Address, "sender ", TheSrcIP, " instead of ", current->Address);
+    std::string reply;
+    if (TheMsg.size() > 1 && TheMsg[0] == '#' && TheMsg[1] >= '0' && TheMsg[1] <= '9') {
+      const size_t n =
+          static_cast<size_t>(LeadingNumber(std::string_view(TheMsg).substr(1), 150000));
+      if (replyBytes + n <= kReplyBudget) {
+        reply.resize(n);
+        for (size_t i = 0; i < n; ++i) reply[i] = static_cast<char>('a' + i % 26);
+      }
+    } else {
+      reply = "R:" + TheMsg;
+    }
+    replyBytes += reply.size();
+    if (ReplyFits(TheId, reply.size())) {
+      expected[KeyOf(current->Address, current->Port)].push_back(TheId + ";" + reply);
+    }
+    return reply;
+  };
+
+  // The port opens through the re-listen timer, so that "Server en ecoute"
+  // is not printed for every input.
+  udp.SetListenSucceeds(false);
+  TServerCommunicator comm(&udp, timers, 7000, handler);
+  comm.SetAssemblyLimits(kMaxAssemblies, kMaxAssemblyBytes);
+  udp.SetListenSucceeds(true);
+  timers.Advance(1000);
+  FUZZ_CHECK(comm.IsConnected(), "the re-listen timer did not open the port");
+
+  for (std::string_view line : SplitLines(AsText(Data, Size))) {
+    if (line.empty()) continue;
+    switch (line[0]) {
+      case 'd': {
+        if (line.size() < 2 || line[1] < '0' || line[1] > '3') break;
+        current = &kSenders[line[1] - '0'];
+        const std::string datagram(line.substr(2));
+        const std::string key = KeyOf(current->Address, current->Port);
+        ++datagramsSent[key];
+        const int refusedBefore = udp.RefusedSends();
+        udp.Deliver(datagram, current->Address, current->Port);
+        // The probe's answer is sent at once, not queued: a socket that
+        // refuses it then loses it, as a full socket buffer would.
+        if (datagram == CONST_PROBE && udp.RefusedSends() == refusedBefore) ++probesSent[key];
+        current = nullptr;
+        break;
+      }
+      case 't': timers.Advance(LeadingNumber(line.substr(1), 100000)); break;
+      case 'r':
+        udp.RefuseSends(
+            line.substr(1) == "-" ? -1 : static_cast<int>(LeadingNumber(line.substr(1), 50)));
+        break;
+      case 'c': udp.SignalCanSend(); break;
+      case 'x': udp.SetConnected(false); break;
+      default: break;
+    }
+    CheckBounds(comm);
+  }
+
+  // With the socket accepting, each 20 ms step sends one datagram.
+  udp.RefuseSends(0);
+  const size_t steps = comm.QueuedDatagrams() + 1;
+  for (size_t i = 0; i < steps; ++i) timers.Advance(20);
+  FUZZ_CHECK(comm.QueuedDatagrams() == 0 && comm.PendingDatagram().Text.empty(),
+             comm.QueuedDatagrams(), " datagrams still queued after ", steps, " steps");
+  FUZZ_CHECK(comm.QueuedBytes() == 0, comm.QueuedBytes(), " bytes queued in an empty queue");
+  timers.Advance(1000);
+  FUZZ_CHECK(comm.IsConnected(), "the socket closed and was not opened again within a second");
+
+  std::map<std::string, TReceived> received;
+  for (const SentDatagram& d : udp.Sent()) {
+    FUZZ_CHECK(d.Text.size() <= CONST_UDP_MAX_PAYLOAD, "a datagram of ", d.Text.size(), " bytes");
+    const std::string key = KeyOf(d.Address, d.Port);
+    FUZZ_CHECK(datagramsSent.count(key) == 1, "a datagram to ", key, ", who sent nothing");
+    Receive(received[key], d.Text);
+  }
+  for (const auto& [key, sent] : datagramsSent) {
+    TReceived& r = received[key];
+    FUZZ_CHECK(r.NextPart == 0, key, " left with a reply in parts not finished");
+    FUZZ_CHECK(r.Probes >= probesSent[key] && r.Probes <= sent, key, " sent ", probesSent[key],
+               " probes and ", sent, " datagrams, got ", r.Probes, " ok");
+    const std::vector<std::string>& want = expected[key];
+    FUZZ_CHECK(r.Replies.size() == want.size(), key, " got ", r.Replies.size(),
+               " replies, the handler gave ", want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      FUZZ_CHECK(r.Replies[i] == want[i], key, " reply ", i, " differs: got ",
+                 r.Replies[i].substr(0, 80), " expected ", want[i].substr(0, 80));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,271 @@
+// Fuzzes the catalogue store: arbitrary bytes as the catalogue file, then
+// reads, writes and deletions by fuzzed paths, then saving and reading back.
+//
+// The input is the file's bytes, a line "%%", then one operation a line:
+//   g<path>          read (Get) the path
+//   c<N><path>       read it expecting N values (one digit)
+//   p<path>          write (Put)
+//   d<path>          delete
+//   r<list>|<f>,<f>  read the list as rows (GetRows) with those fields
+//   s                save
+//   e<code>|<value>  on a second store, write the value through an escaped
+//                    path "chk-code=<code>.v=<value>" and read it back
+//
+// Invariants:
+// - a file the store cannot read gives a reason, and nothing is written;
+// - a file it reads saves to bytes that read back and save to the same bytes;
+// - a read expecting N values answers what the plain read answers, with a
+//   warning exactly when the count differs;
+// - rows count the values the column reads count, and their values come in
+//   the column's order;
+// - every save succeeds and reads back; after the operations the saved file
+//   reads back the same values (empty values aside: an empty text is saved
+//   as an element with no text, which reads as no value) for every path
+//   read and for the path of every element of the saved document, and
+//   saving that again gives the same bytes;
+// - a value written through an escaped path reads back exactly, in memory
+//   and from the saved file.
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/lxmldb_path.h"
+#include "store/lxmldbmanager_unit.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "text/lstring_manager_unit.h"
+
+namespace vorelan::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<TXMLDBManager> Load(const std::string& File) {
+  std::string reason;
+  std::unique_ptr<TXMLDBManager> store = TXMLDBManager::Create(File, reason);
+  FUZZ_CHECK(store != nullptr || !reason.empty(), "a refused file without a reason");
+  return store;
+}
+
+// Saves and answers the bytes written.
+std::string SaveBytes(TXMLDBManager& Store) {
+  FUZZ_CHECK(Store.Save(), "a save failed");
+  return ReadFile(Store.DBFileName());
+}
+
+std::vector<std::string> Values(const std::string& Joined) {
+  std::vector<std::string> values;
+  size_t start = 0;
+  while (start <= Joined.size() && !Joined.empty()) {
+    const size_t end = Joined.find(';', start);
+    values.push_back(Joined.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return values;
+}
+
+std::vector<std::string> NonEmptyValues(const std::string& Joined) {
+  std::vector<std::string> values;
+  for (std::string& v : Values(Joined)) {
+    if (!v.empty()) values.push_back(std::move(v));
+  }
+  return values;
+}
+
+// The path of every element of a saved document (its own first attribute
+// as filter when it has one with a value), at most Max of them.
+void ElementPaths(pugi::xml_node Node, const std::string& Prefix, std::vector<std::string>& Paths,
+                  size_t Max) {
+  for (pugi::xml_node c = Node.first_child(); c && Paths.size() < Max; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    std::string pattern = EscapePathValue(c.name());
+    const pugi::xml_attribute a = c.first_attribute();
+    if (a && *a.name() != '\0' && *a.value() != '\0') {
+      pattern += "-" + EscapePathValue(a.name()) + "=" + EscapePathValue(a.value());
+    }
+    const std::string path = Prefix.empty() ? pattern : Prefix + "." + pattern;
+    Paths.push_back(path);
+    ElementPaths(c, path, Paths, Max);
+  }
+}
+
+void CheckRows(const TXMLDBManager& Store, std::string_view Spec) {
+  const size_t bar = Spec.find('|');
+  if (bar == std::string_view::npos) return;
+  const std::string list(Spec.substr(0, bar));
+  std::vector<std::string> fields;
+  for (std::string& f : Values(std::string(Spec.substr(bar + 1)))) fields.push_back(f);
+  // Rows take plain names: keep to paths the column read reads the same way.
+  auto plain = [](const std::string& path) {
+    if (path.empty() || path.front() == '.' || path.back() == '.' ||
+        path.find("..") != std::string::npos) {
+      return false;
+    }
+    return path.find_first_of("-=\\") == std::string::npos;
+  };
+  if (!plain(list)) return;
+  std::vector<std::string> kept;
+  for (const std::string& f : fields) {
+    if (plain(f)) kept.push_back(f);
+  }
+  const TElementRows rows = Store.GetRows(list, kept);
+  FUZZ_CHECK(rows.ColumnCounts.size() == kept.size(), "a count per field");
+  for (size_t f = 0; f < kept.size(); ++f) {
+    const std::string column = Store.Get(list + "." + kept[f], -1);
+    FUZZ_CHECK(rows.ColumnCounts[f] == SM->FieldCount(column, ';'), "rows of ", list, " count ",
+               rows.ColumnCounts[f], " values of ", kept[f], ", the column read ",
+               SM->FieldCount(column, ';'));
+    const std::vector<std::string> values = Values(column);
+    size_t next = 0;
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+      const std::string_view v = rows.Value(r, f);
+      if (v.empty() || v.find(';') != std::string_view::npos) continue;
+      while (next < values.size() && values[next] != v) ++next;
+      FUZZ_CHECK(next < values.size(), "row ", r, " of ", list, " holds ", v, " for ", kept[f],
+                 ", not in the column's order");
+      ++next;
+    }
+  }
+}
+
+// The second store, where values go through escaped paths.
+class TEscapeCheck {
+ public:
+  TEscapeCheck() : fFile(ScratchDir() + "/escape.xml") {
+    WriteFile(fFile, "<r/>");
+    fStore = Load(fFile);
+    FUZZ_CHECK(fStore != nullptr, "the escape check's store");
+  }
+
+  void Write(std::string_view Spec) {
+    const size_t bar = Spec.find('|');
+    if (bar == std::string_view::npos) return;
+    const std::string code(Spec.substr(0, bar));
+    const std::string value(Spec.substr(bar + 1));
+    // A value holding ";" reads as several; a NUL ends the text a node keeps.
+    if (code.empty() || code.find('\0') != std::string::npos ||
+        value.find_first_of(std::string(";\0", 2)) != std::string::npos) {
+      return;
+    }
+    fStore->Put(Path(code) + ".v=" + EscapePathValue(value));
+    fWritten[code] = value;
+    const std::string read = fStore->Get(Path(code) + ".v", -1);
+    FUZZ_CHECK(read == value, "wrote [", value, "] under code [", code, "], read [", read, "]");
+  }
+
+  void CheckSaved() {
+    if (fWritten.empty()) return;
+    SaveBytes(*fStore);
+    const std::unique_ptr<TXMLDBManager> reloaded = Load(fFile);
+    FUZZ_CHECK(reloaded != nullptr, "the escape check's saved file does not read back");
+    for (const auto& [code, value] : fWritten) {
+      const std::string read = reloaded->Get(Path(code) + ".v", -1);
+      // An empty value is saved as an element without text: no value.
+      FUZZ_CHECK(read == value, "saved [", value, "] under code [", code, "], read back [", read,
+                 "]");
+    }
+  }
+
+ private:
+  static std::string Path(const std::string& code) { return "chk-code=" + EscapePathValue(code); }
+  std::string fFile;
+  std::unique_ptr<TXMLDBManager> fStore;
+  std::map<std::string, std::string> fWritten;
+};
+
+// The values both stores read at Path, empty values aside.
+void CheckSameValues(const TXMLDBManager& Memory, const TXMLDBManager& Reloaded,
+                     const std::string& Path) {
+  const std::string before = Memory.Get(Path, -1);
+  const std::string after = Reloaded.Get(Path, -1);
+  FUZZ_CHECK(NonEmptyValues(before) == NonEmptyValues(after), "the path [", Path, "] read [",
+             before.substr(0, 200), "] before saving and [", after.substr(0, 200), "] after");
+}
+
+}  // namespace
+}  // namespace vorelan::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  using namespace vorelan;
+  using namespace vorelan::fuzz;
+  TQuietLog& log = TQuietLog::Get();
+  log.Clear();
+  const auto [fileBytes, script] = SplitAtMarker(AsText(Data, Size));
+  const std::string file = ScratchDir() + "/Articles.xml";
+  fs::remove(ScratchDir() + "/escape.xml");
+  WriteFile(file, fileBytes);
+
+  std::unique_ptr<TXMLDBManager> store = Load(file);
+  if (!store) {
+    FUZZ_CHECK(ReadFile(file) == fileBytes, "a file the store refused was changed");
+    size_t names = 0;
+    for (const auto& e : fs::directory_iterator(ScratchDir())) names += e.exists() ? 1 : 0;
+    FUZZ_CHECK(names == 1, "a refused file left other files beside it");
+    return 0;
+  }
+
+  // What it read saves to bytes that read back and save the same.
+  const std::string first = SaveBytes(*store);
+  {
+    const std::unique_ptr<TXMLDBManager> again = Load(file);
+    FUZZ_CHECK(again != nullptr, "a saved catalogue does not read back:\n", first.substr(0, 400));
+    const std::string second = SaveBytes(*again);
+    FUZZ_CHECK(second == first, "saving what a save wrote changes it:\n", first.substr(0, 400),
+               "\n---\n", second.substr(0, 400));
+  }
+
+  TEscapeCheck escapes;
+  std::vector<std::string> readPaths;
+  for (std::string_view line : SplitLines(script)) {
+    if (line.empty()) continue;
+    const std::string arg(line.substr(1));
+    switch (line[0]) {
+      case 'g':
+        store->Get(arg, -1);
+        readPaths.push_back(arg);
+        break;
+      case 'c': {
+        if (arg.empty() || arg[0] < '0' || arg[0] > '9') break;
+        const int expected = arg[0] - '0';
+        const std::string path = arg.substr(1);
+        const size_t warningsBefore = log.Warnings().size();
+        const std::string counted = store->Get(path, expected);
+        const bool warned = log.Warnings().size() > warningsBefore;
+        FUZZ_CHECK(counted == store->Get(path, -1), "a count changes what a read answers");
+        FUZZ_CHECK(warned == (SM->FieldCount(counted, ';') != expected), "expected ", expected,
+                   " values, read ", SM->FieldCount(counted, ';'), ", warned: ", warned);
+        readPaths.push_back(path);
+        break;
+      }
+      case 'p': store->Put(arg); break;
+      case 'd': store->Delete(arg); break;
+      case 'r': CheckRows(*store, arg); break;
+      case 's': SaveBytes(*store); break;
+      case 'e': escapes.Write(arg); break;
+      default: break;
+    }
+  }
+  escapes.CheckSaved();
+
+  // After the changes: the saved file reads back the same values.
+  const std::string saved = SaveBytes(*store);
+  const std::unique_ptr<TXMLDBManager> reloaded = Load(file);
+  FUZZ_CHECK(reloaded != nullptr, "a saved catalogue does not read back:\n", saved.substr(0, 400));
+  pugi::xml_document parsed;
+  parsed.load_string(saved.c_str());
+  std::vector<std::string> paths = readPaths;
+  ElementPaths(parsed.document_element(), "", paths, 300);
+  for (const std::string& path : paths) CheckSameValues(*store, *reloaded, path);
+
+  // Saved once more (empty texts are gone now), it saves to the same bytes.
+  const std::string resaved = SaveBytes(*reloaded);
+  const std::unique_ptr<TXMLDBManager> third = Load(file);
+  FUZZ_CHECK(third != nullptr, "a saved catalogue does not read back");
+  FUZZ_CHECK(SaveBytes(*third) == resaved, "load and save is not stable:\n",
+             resaved.substr(0, 400));
+  return 0;
+}
