@@ -95,6 +95,41 @@ std::string LoadFaultText(const std::string& file, const TLoadFault& fault) {
   return fault.What + " (" + PositionInFile(file, fault.Offset, fault.Before) + ")";
 }
 
+// A CDATA section is text written another way, and the file writer writes
+// it as escaped text: make it plain text at once, joined to the text beside
+// it, so that the document in memory reads exactly as the file it is saved
+// to will (written as text beside other text, it would read back as one
+// value where there were two nodes). An empty section goes.
+void CDataToText(pugi::xml_document& Doc) {
+  struct TCollect : pugi::xml_tree_walker {
+    std::vector<pugi::xml_node> Sections;
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() == pugi::node_cdata) Sections.push_back(n);
+      return true;
+    }
+  } collect;
+  Doc.traverse(collect);
+  for (pugi::xml_node section : collect.Sections) {
+    pugi::xml_node parent = section.parent();
+    pugi::xml_node text = section.previous_sibling();
+    if (text.type() != pugi::node_pcdata)
+      text = parent.insert_child_before(pugi::node_pcdata, section);
+    std::string joined = std::string(text.value()) + section.value();
+    parent.remove_child(section);
+    // A later section beside it finds this text as its previous sibling.
+    const pugi::xml_node after = text.next_sibling();
+    if (after.type() == pugi::node_pcdata) {
+      joined += after.value();
+      parent.remove_child(after);
+    }
+    if (joined.empty()) {
+      parent.remove_child(text);
+    } else {
+      text.set_value(joined.c_str());
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileName,
@@ -145,6 +180,7 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
     store->fDBFileName.clear();
     return nullptr;
   }
+  CDataToText(store->fMainDB);
   Reason.clear();
   return store;
 }

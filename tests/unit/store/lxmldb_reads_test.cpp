@@ -89,10 +89,13 @@ TEST(GetBelowTest, AnswersWhatEachWholePathAnswers) {
 
 TEST(LeafTextTest, ALeafReadsTheSameWhereverItsTextIsKept) {
   testing::MessageCapture messages;
-  // An empty CDATA section is a leaf holding one empty text node.
   StoreOnText db(
-      "<c><l><a>1</a><b><![CDATA[]]></b><m>x<f/></m><n><!--c-->t</n><o><f/></o><p/><q>3</q></l>"
-      "<k><b>1</b><b><![CDATA[]]></b><b>3</b></k></c>");
+      "<c><l><a>1</a><b>e</b><m>x<f/></m><n><!--c-->t</n><o><f/></o><p/><q>3</q></l>"
+      "<k><b>1</b></k><k i=\"2\"><b>2</b></k><k><b>3</b></k></c>");
+  // A leaf holding one empty text node: only a write makes one (no file
+  // loads as one, since a saved empty text reads back as no node).
+  db.Store->Put("l.b=");
+  db.Store->Put("k-i=2.b=");
   struct TCase {
     const char* Leaf;
     std::string Read;
@@ -122,7 +125,8 @@ TEST(LeafTextTest, ALeafReadsTheSameWhereverItsTextIsKept) {
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<c>\r\n  <l>\r\n    <a>v</a>\r\n"
             "    <b>v</b>\r\n    <m>x<f/></m>\r\n    <n><!--c-->t</n>\r\n    <o>\r\n"
             "      <f/>\r\n    </o>\r\n    <p>v</p>\r\n    <q></q>\r\n  </l>\r\n  <k>\r\n"
-            "    <b>1</b>\r\n    <b></b>\r\n    <b>3</b>\r\n  </k>\r\n</c>\r\n");
+            "    <b>1</b>\r\n  </k>\r\n  <k i=\"2\">\r\n    <b></b>\r\n  </k>\r\n  <k>\r\n"
+            "    <b>3</b>\r\n  </k>\r\n</c>\r\n");
 }
 
 TEST(AttributeIndexStepTest, RemovedAndAddedArticlesOfOneCodeStayInDocumentOrder) {

@@ -386,6 +386,27 @@ TEST_F(StoreTest, DeclarationAndAwkwardValuesSurviveASave) {
   EXPECT_EQ(again.Get("b-k=" + EscapePathValue("a\tb\nc\"'<&>") + ".x", -1), "1");
 }
 
+// A CDATA section beside text was once two nodes in memory (no value) but
+// one text after a save (a value): it is text from the start now.
+TEST_F(StoreTest, CDataSectionsReadAsTheTextTheyHoldBeforeAndAfterASave) {
+  TXMLDBManager& db = LoadText(
+      "<r><b x=\"1\">ab<![CDATA[c<d]]><![CDATA[]]>ef</b><b x=\"2\"><![CDATA[x\ny]]></b>"
+      "<b x=\"3\"><![CDATA[]]></b><b x=\"4\">g<!--c--><![CDATA[h]]></b></r>");
+  const std::string paths[] = {"b", "b-x=1", "b-x=3", "b-x=4"};
+  const std::string expected[] = {"abc<def;x\ny", "", "", ""};
+  for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(db.Get(paths[i], -1), expected[i]);
+  ASSERT_TRUE(db.Save());
+  const std::string saved = ReadWholeFile(fFile);
+  EXPECT_NE(saved.find("  <b x=\"1\">abc&lt;def</b>\r\n  <b x=\"2\">x&#10;y</b>\r\n"
+                       "  <b x=\"3\"/>\r\n  <b x=\"4\">g<!--c-->h</b>\r\n"),
+            std::string::npos)
+      << saved;
+  TXMLDBManager& again = Reload();
+  for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(again.Get(paths[i], -1), expected[i]);
+  ASSERT_TRUE(again.Save());
+  EXPECT_EQ(ReadWholeFile(fFile), saved);
+}
+
 TEST(CatalogueWriter, EscapesMarkupInTextAndAttributes) {
   EXPECT_EQ(EscapeXMLText("a<b>&\"c'"), "a&lt;b&gt;&amp;\"c'");
   EXPECT_EQ(EscapeXMLAttribute("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c'");
