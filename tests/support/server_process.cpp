@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +78,11 @@ bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& 
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    if (fFileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(fFileSizeLimit), static_cast<rlim_t>(fFileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+      signal(SIGXFSZ, SIG_IGN);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -140,6 +146,12 @@ bool TServerProcess::Terminate(int timeoutMs) {
   kill(fPid, SIGKILL);
   Reap(true);
   return false;
+}
+
+void TServerProcess::Kill() {
+  if (!Running()) return;
+  kill(fPid, SIGKILL);
+  Reap(true);
 }
 
 }  // namespace vorelan::e2e

@@ -41,6 +41,10 @@ class TServerProcess {
   // Runs `program args...` in `dir`, stdout and stderr captured.
   bool Start(const std::filesystem::path& dir,
              const std::vector<std::string>& args = {"--headless"});
+  // For the next Start: no file the server writes may grow past `bytes`
+  // (a full disk, as the server sees it: writes past the limit fail with
+  // EFBIG, and SIGXFSZ is ignored). A negative value lifts the limit.
+  void SetFileSizeLimit(long long bytes) { fFileSizeLimit = bytes; }
   // Reads the output until `text` appears on stdout or the process ends or
   // `timeoutMs` passes.
   bool WaitForStdout(const std::string& text, int timeoutMs) {
@@ -53,6 +57,8 @@ class TServerProcess {
   bool WaitForExit(int timeoutMs);
   // Sends SIGTERM and waits for the end (SIGKILL after `timeoutMs`).
   bool Terminate(int timeoutMs = 5000);
+  // Sends SIGKILL, as a crash or a power cut would end it, and reaps it.
+  void Kill();
 
   bool Running() const { return fPid > 0 && !fExited; }
   pid_t Pid() const { return fPid; }
@@ -66,6 +72,7 @@ class TServerProcess {
   void Drain(int timeoutMs);
   bool Reap(bool block);
 
+  long long fFileSizeLimit = -1;
   std::string fProgram;
   pid_t fPid = -1;
   bool fExited = false;
