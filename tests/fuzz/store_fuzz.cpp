@@ -21,8 +21,9 @@
 // - every save succeeds and reads back; after the operations the saved file
 //   reads back the same values (empty values aside: an empty text is saved
 //   as an element with no text, which reads as no value) for every path
-//   read and for the path of every element of the saved document, and
-//   saving that again gives the same bytes;
+//   read, written or deleted and for the path of every element of the
+//   document before and after the operations, and saving that again gives
+//   the same bytes;
 // - a value written through an escaped path reads back exactly, in memory
 //   and from the saved file.
 #include <pugixml.hpp>
@@ -177,6 +178,15 @@ class TEscapeCheck {
   std::map<std::string, std::string> fWritten;
 };
 
+// The read of what a write path writes: the path without its value.
+std::string WrittenPath(const std::string& APath) {
+  std::vector<std::string> patterns = SplitEscaped(APath, '.');
+  patterns.back() = SplitEscaped(patterns.back(), '=').front();
+  std::string path;
+  for (size_t i = 0; i < patterns.size(); ++i) path += (i ? "." : "") + patterns[i];
+  return path;
+}
+
 // The values both stores read at Path, empty values aside.
 void CheckSameValues(const TXMLDBManager& Memory, const TXMLDBManager& Reloaded,
                      const std::string& Path) {
@@ -210,6 +220,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   // What it read saves to bytes that read back and save the same.
   const std::string first = SaveBytes(*store);
+  std::vector<std::string> readPaths;  // compared before and after the last save
+  {
+    pugi::xml_document parsed;
+    parsed.load_string(first.c_str());
+    ElementPaths(parsed.document_element(), "", readPaths, 300);
+  }
   {
     const std::unique_ptr<TXMLDBManager> again = Load(file);
     FUZZ_CHECK(again != nullptr, "a saved catalogue does not read back:\n", first.substr(0, 400));
@@ -219,7 +235,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
 
   TEscapeCheck escapes;
-  std::vector<std::string> readPaths;
   for (std::string_view line : SplitLines(script)) {
     if (line.empty()) continue;
     const std::string arg(line.substr(1));
@@ -241,8 +256,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         readPaths.push_back(path);
         break;
       }
-      case 'p': store->Put(arg); break;
-      case 'd': store->Delete(arg); break;
+      case 'p':
+        store->Put(arg);
+        readPaths.push_back(WrittenPath(arg));
+        break;
+      case 'd':
+        store->Delete(arg);
+        readPaths.push_back(arg);
+        break;
       case 'r': CheckRows(*store, arg); break;
       case 's': SaveBytes(*store); break;
       case 'e': escapes.Write(arg); break;
@@ -257,9 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FUZZ_CHECK(reloaded != nullptr, "a saved catalogue does not read back:\n", saved.substr(0, 400));
   pugi::xml_document parsed;
   parsed.load_string(saved.c_str());
-  std::vector<std::string> paths = readPaths;
-  ElementPaths(parsed.document_element(), "", paths, 300);
-  for (const std::string& path : paths) CheckSameValues(*store, *reloaded, path);
+  ElementPaths(parsed.document_element(), "", readPaths, readPaths.size() + 300);
+  for (const std::string& path : readPaths) CheckSameValues(*store, *reloaded, path);
 
   // Saved once more (empty texts are gone now), it saves to the same bytes.
   const std::string resaved = SaveBytes(*reloaded);
