@@ -59,7 +59,8 @@ inline bool HasOwnText(pugi::xml_node n) {
 inline bool HoldsNoNode(pugi::xml_node n) { return !n.first_child() && !HasOwnText(n); }
 
 // A leaf gives a value only when it holds exactly one node: Value is then
-// that node's value (the element's own text, or the value of its only child).
+// that node's value (the element's own text, or the value of its only child;
+// an element's value is empty, whatever text it keeps itself).
 inline bool HoldsOneNode(pugi::xml_node n, std::string_view& Value) {
   const pugi::xml_node first = n.first_child();
   if (HasOwnText(n)) {
@@ -68,7 +69,7 @@ inline bool HoldsOneNode(pugi::xml_node n, std::string_view& Value) {
     return true;
   }
   if (!first || first.next_sibling()) return false;
-  Value = first.value();
+  Value = first.type() == pugi::node_element ? std::string_view() : first.value();
   return true;
 }
 

@@ -111,18 +111,25 @@ void CDataToText(pugi::xml_document& Doc) {
   Doc.traverse(collect);
   for (pugi::xml_node section : collect.Sections) {
     pugi::xml_node parent = section.parent();
-    pugi::xml_node text = section.previous_sibling();
-    if (text.type() != pugi::node_pcdata)
+    const pugi::xml_node before = section.previous_sibling();
+    // The text it joins: a text node before it, or the text the element
+    // keeps itself when the section is its first child; else a new node.
+    const bool ownText = !before && HasOwnText(parent);
+    pugi::xml_node text = before;
+    if (!ownText && before.type() != pugi::node_pcdata) {
       text = parent.insert_child_before(pugi::node_pcdata, section);
-    std::string joined = std::string(text.value()) + section.value();
+    }
+    std::string joined = std::string(ownText ? parent.value() : text.value()) + section.value();
     parent.remove_child(section);
-    // A later section beside it finds this text as its previous sibling.
-    const pugi::xml_node after = text.next_sibling();
+    // A later section beside it finds this text before it.
+    const pugi::xml_node after = ownText ? parent.first_child() : text.next_sibling();
     if (after.type() == pugi::node_pcdata) {
       joined += after.value();
       parent.remove_child(after);
     }
-    if (joined.empty()) {
+    if (ownText) {
+      parent.text().set(joined.c_str());
+    } else if (joined.empty()) {
       parent.remove_child(text);
     } else {
       text.set_value(joined.c_str());

@@ -407,6 +407,21 @@ TEST_F(StoreTest, CDataSectionsReadAsTheTextTheyHoldBeforeAndAfterASave) {
   EXPECT_EQ(ReadWholeFile(fFile), saved);
 }
 
+// An element whose only node is an element reads as an empty value, not as
+// the text of that inner element, whether it was read from the file (where
+// the inner text is kept in its element) or built by writes.
+TEST_F(StoreTest, AnElementHoldingOneElementReadsAsAnEmptyValue) {
+  TXMLDBManager& loaded = LoadText("<r><a><b>1</b></a><a><b>2</b></a><a>x</a></r>");
+  EXPECT_EQ(loaded.Get("a", -1), "x");
+  EXPECT_EQ(loaded.Get("a=2.b", -1), "");
+  TXMLDBManager& built = LoadText("<r/>");
+  built.Put("c.b=1");
+  built.Put("d=x");
+  EXPECT_EQ(built.Get("c", -1), "");
+  ASSERT_TRUE(built.Save());
+  EXPECT_EQ(Reload().Get("c", -1), "");
+}
+
 TEST(CatalogueWriter, EscapesMarkupInTextAndAttributes) {
   EXPECT_EQ(EscapeXMLText("a<b>&\"c'"), "a&lt;b&gt;&amp;\"c'");
   EXPECT_EQ(EscapeXMLAttribute("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c'");
