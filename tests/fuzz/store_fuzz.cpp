@@ -18,6 +18,8 @@
 //   warning exactly when the count differs;
 // - rows count the values the column reads count, and their values come in
 //   the column's order;
+// - a save that writes only what changed since the last one writes the
+//   bytes a save of the whole document writes;
 // - every save succeeds and reads back; after the operations the saved file
 //   reads back the same values (empty values aside: an empty text is saved
 //   as an element with no text, which reads as no value) for every path
@@ -55,6 +57,18 @@ std::unique_ptr<TXMLDBManager> Load(const std::string& File) {
 std::string SaveBytes(TXMLDBManager& Store) {
   FUZZ_CHECK(Store.Save(), "a save failed");
   return ReadFile(Store.DBFileName());
+}
+
+// Saves, writing anew only what changed since the last save, then saves the
+// whole document again (the file changed behind the store's back, so it
+// cannot copy from it): both must write the same bytes.
+std::string SaveAndCompareWithAWholeSave(TXMLDBManager& Store) {
+  const std::string saved = SaveBytes(Store);
+  WriteFile(Store.DBFileName(), saved + "\n");
+  const std::string whole = SaveBytes(Store);
+  FUZZ_CHECK(whole == saved, "a save of the changes alone wrote\n", saved.substr(0, 600),
+             "\n--- where the whole document is\n", whole.substr(0, 600));
+  return saved;
 }
 
 std::vector<std::string> Values(const std::string& Joined) {
@@ -189,11 +203,12 @@ std::string WrittenPath(const std::string& APath) {
 
 // The values both stores read at Path, empty values aside.
 void CheckSameValues(const TXMLDBManager& Memory, const TXMLDBManager& Reloaded,
-                     const std::string& Path) {
+                     const std::string& Path, const std::string& Saved) {
   const std::string before = Memory.Get(Path, -1);
   const std::string after = Reloaded.Get(Path, -1);
   FUZZ_CHECK(NonEmptyValues(before) == NonEmptyValues(after), "the path [", Path, "] read [",
-             before.substr(0, 200), "] before saving and [", after.substr(0, 200), "] after");
+             before.substr(0, 200), "] before saving and [", after.substr(0, 200),
+             "] after; saved:\n", Saved.substr(0, 600));
 }
 
 }  // namespace
@@ -265,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         readPaths.push_back(arg);
         break;
       case 'r': CheckRows(*store, arg); break;
-      case 's': SaveBytes(*store); break;
+      case 's': SaveAndCompareWithAWholeSave(*store); break;
       case 'e': escapes.Write(arg); break;
       default: break;
     }
@@ -273,13 +288,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   escapes.CheckSaved();
 
   // After the changes: the saved file reads back the same values.
-  const std::string saved = SaveBytes(*store);
+  const std::string saved = SaveAndCompareWithAWholeSave(*store);
   const std::unique_ptr<TXMLDBManager> reloaded = Load(file);
   FUZZ_CHECK(reloaded != nullptr, "a saved catalogue does not read back:\n", saved.substr(0, 400));
   pugi::xml_document parsed;
   parsed.load_string(saved.c_str());
   ElementPaths(parsed.document_element(), "", readPaths, readPaths.size() + 300);
-  for (const std::string& path : readPaths) CheckSameValues(*store, *reloaded, path);
+  for (const std::string& path : readPaths) CheckSameValues(*store, *reloaded, path, saved);
 
   // Saved once more (empty texts are gone now), it saves to the same bytes.
   const std::string resaved = SaveBytes(*reloaded);
