@@ -211,96 +211,117 @@ void CheckSameValues(const TXMLDBManager& Memory, const TXMLDBManager& Reloaded,
              "] after; saved:\n", Saved.substr(0, 600));
 }
 
+// A file the store refuses stays as it was, alone in its folder.
+void CheckRefusedFileLeftAlone(const std::string& File, std::string_view Bytes) {
+  FUZZ_CHECK(ReadFile(File) == Bytes, "a file the store refused was changed");
+  size_t names = 0;
+  for (const auto& e : fs::directory_iterator(ScratchDir())) names += e.exists() ? 1 : 0;
+  FUZZ_CHECK(names == 1, "a refused file left other files beside it");
+}
+
+// What the store read saves to bytes that read back and save the same.
+// Answers the paths of the elements of what it saved.
+std::vector<std::string> CheckFirstSave(TXMLDBManager& Store, const std::string& File) {
+  const std::string first = SaveBytes(Store);
+  std::vector<std::string> paths;
+  pugi::xml_document parsed;
+  parsed.load_string(first.c_str());
+  ElementPaths(parsed.document_element(), "", paths, 300);
+  const std::unique_ptr<TXMLDBManager> again = Load(File);
+  FUZZ_CHECK(again != nullptr, "a saved catalogue does not read back:\n", first.substr(0, 400));
+  const std::string second = SaveBytes(*again);
+  FUZZ_CHECK(second == first, "saving what a save wrote changes it:\n", first.substr(0, 400),
+             "\n---\n", second.substr(0, 400));
+  return paths;
+}
+
+// "c<N><path>": a read expecting N values answers what the plain read
+// answers, and warns exactly when the count differs.
+void CheckCountedRead(const TXMLDBManager& Store, const std::string& Arg,
+                      std::vector<std::string>& Paths) {
+  if (Arg.empty() || Arg[0] < '0' || Arg[0] > '9') return;
+  const int expected = Arg[0] - '0';
+  const std::string path = Arg.substr(1);
+  TQuietLog& log = TQuietLog::Get();
+  const size_t warningsBefore = log.Warnings().size();
+  const std::string counted = Store.Get(path, expected);
+  const bool warned = log.Warnings().size() > warningsBefore;
+  FUZZ_CHECK(counted == Store.Get(path, -1), "a count changes what a read answers");
+  FUZZ_CHECK(warned == (SM->FieldCount(counted, ';') != expected), "expected ", expected,
+             " values, read ", SM->FieldCount(counted, ';'), ", warned: ", warned);
+  Paths.push_back(path);
+}
+
+// Runs the operations of the script, one a line; the paths they read, write
+// or delete are added to Paths.
+void RunScript(TXMLDBManager& Store, std::string_view Script, TEscapeCheck& Escapes,
+               std::vector<std::string>& Paths) {
+  for (std::string_view line : SplitLines(Script)) {
+    if (line.empty()) continue;
+    const std::string arg(line.substr(1));
+    switch (line[0]) {
+      case 'g':
+        Store.Get(arg, -1);
+        Paths.push_back(arg);
+        break;
+      case 'c': CheckCountedRead(Store, arg, Paths); break;
+      case 'p':
+        Store.Put(arg);
+        Paths.push_back(WrittenPath(arg));
+        break;
+      case 'd':
+        Store.Delete(arg);
+        Paths.push_back(arg);
+        break;
+      case 'r': CheckRows(Store, arg); break;
+      case 's': SaveAndCompareWithAWholeSave(Store); break;
+      case 'e': Escapes.Write(arg); break;
+      default: break;
+    }
+  }
+}
+
+// After the changes: the saved file reads back the same values at Paths and
+// at the path of every element it holds, and is stable once saved again.
+void CheckSavedChanges(TXMLDBManager& Store, const std::string& File,
+                       std::vector<std::string>& Paths) {
+  const std::string saved = SaveAndCompareWithAWholeSave(Store);
+  const std::unique_ptr<TXMLDBManager> reloaded = Load(File);
+  FUZZ_CHECK(reloaded != nullptr, "a saved catalogue does not read back:\n", saved.substr(0, 400));
+  pugi::xml_document parsed;
+  parsed.load_string(saved.c_str());
+  ElementPaths(parsed.document_element(), "", Paths, Paths.size() + 300);
+  for (const std::string& path : Paths) CheckSameValues(Store, *reloaded, path, saved);
+
+  // Saved once more (empty texts are gone now), it saves to the same bytes.
+  const std::string resaved = SaveBytes(*reloaded);
+  const std::unique_ptr<TXMLDBManager> third = Load(File);
+  FUZZ_CHECK(third != nullptr, "a saved catalogue does not read back");
+  FUZZ_CHECK(SaveBytes(*third) == resaved, "load and save is not stable:\n",
+             resaved.substr(0, 400));
+}
+
 }  // namespace
 }  // namespace vorelan::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  using namespace vorelan;
   using namespace vorelan::fuzz;
-  TQuietLog& log = TQuietLog::Get();
-  log.Clear();
+  TQuietLog::Get().Clear();
   const auto [fileBytes, script] = SplitAtMarker(AsText(Data, Size));
   const std::string file = ScratchDir() + "/Articles.xml";
   fs::remove(ScratchDir() + "/escape.xml");
   WriteFile(file, fileBytes);
 
-  std::unique_ptr<TXMLDBManager> store = Load(file);
+  std::unique_ptr<vorelan::TXMLDBManager> store = Load(file);
   if (!store) {
-    FUZZ_CHECK(ReadFile(file) == fileBytes, "a file the store refused was changed");
-    size_t names = 0;
-    for (const auto& e : fs::directory_iterator(ScratchDir())) names += e.exists() ? 1 : 0;
-    FUZZ_CHECK(names == 1, "a refused file left other files beside it");
+    CheckRefusedFileLeftAlone(file, fileBytes);
     return 0;
   }
-
-  // What it read saves to bytes that read back and save the same.
-  const std::string first = SaveBytes(*store);
-  std::vector<std::string> readPaths;  // compared before and after the last save
-  {
-    pugi::xml_document parsed;
-    parsed.load_string(first.c_str());
-    ElementPaths(parsed.document_element(), "", readPaths, 300);
-  }
-  {
-    const std::unique_ptr<TXMLDBManager> again = Load(file);
-    FUZZ_CHECK(again != nullptr, "a saved catalogue does not read back:\n", first.substr(0, 400));
-    const std::string second = SaveBytes(*again);
-    FUZZ_CHECK(second == first, "saving what a save wrote changes it:\n", first.substr(0, 400),
-               "\n---\n", second.substr(0, 400));
-  }
-
+  // Compared before and after the last save.
+  std::vector<std::string> paths = CheckFirstSave(*store, file);
   TEscapeCheck escapes;
-  for (std::string_view line : SplitLines(script)) {
-    if (line.empty()) continue;
-    const std::string arg(line.substr(1));
-    switch (line[0]) {
-      case 'g':
-        store->Get(arg, -1);
-        readPaths.push_back(arg);
-        break;
-      case 'c': {
-        if (arg.empty() || arg[0] < '0' || arg[0] > '9') break;
-        const int expected = arg[0] - '0';
-        const std::string path = arg.substr(1);
-        const size_t warningsBefore = log.Warnings().size();
-        const std::string counted = store->Get(path, expected);
-        const bool warned = log.Warnings().size() > warningsBefore;
-        FUZZ_CHECK(counted == store->Get(path, -1), "a count changes what a read answers");
-        FUZZ_CHECK(warned == (SM->FieldCount(counted, ';') != expected), "expected ", expected,
-                   " values, read ", SM->FieldCount(counted, ';'), ", warned: ", warned);
-        readPaths.push_back(path);
-        break;
-      }
-      case 'p':
-        store->Put(arg);
-        readPaths.push_back(WrittenPath(arg));
-        break;
-      case 'd':
-        store->Delete(arg);
-        readPaths.push_back(arg);
-        break;
-      case 'r': CheckRows(*store, arg); break;
-      case 's': SaveAndCompareWithAWholeSave(*store); break;
-      case 'e': escapes.Write(arg); break;
-      default: break;
-    }
-  }
+  RunScript(*store, script, escapes, paths);
   escapes.CheckSaved();
-
-  // After the changes: the saved file reads back the same values.
-  const std::string saved = SaveAndCompareWithAWholeSave(*store);
-  const std::unique_ptr<TXMLDBManager> reloaded = Load(file);
-  FUZZ_CHECK(reloaded != nullptr, "a saved catalogue does not read back:\n", saved.substr(0, 400));
-  pugi::xml_document parsed;
-  parsed.load_string(saved.c_str());
-  ElementPaths(parsed.document_element(), "", readPaths, readPaths.size() + 300);
-  for (const std::string& path : readPaths) CheckSameValues(*store, *reloaded, path, saved);
-
-  // Saved once more (empty texts are gone now), it saves to the same bytes.
-  const std::string resaved = SaveBytes(*reloaded);
-  const std::unique_ptr<TXMLDBManager> third = Load(file);
-  FUZZ_CHECK(third != nullptr, "a saved catalogue does not read back");
-  FUZZ_CHECK(SaveBytes(*third) == resaved, "load and save is not stable:\n",
-             resaved.substr(0, 400));
+  CheckSavedChanges(*store, file, paths);
   return 0;
 }
