@@ -2,7 +2,8 @@
 // request handler whose replies the target knows in advance.
 //
 // Each input line is one event:
-//   d<S><datagram>  sender S ("0" to "3") sends the rest of the line
+//   d<S><datagram>  sender S ("0" to "4") sends the rest of the line; sender
+//                   4 is outside the allowed clients
 //   t<N>            the clock moves on N ms
 //   r<N>            the socket refuses the next N sends; "r-" refuses until "r0"
 //   c               the socket says it can send again
@@ -12,15 +13,20 @@
 //
 // Invariants, after every event: the assemblies in progress stay within the
 // limits set (count and bytes), and hold no bytes when there is none; the
-// queue holds no bytes when it holds no datagram; no datagram sent is longer
-// than UDP allows; the handler sees only keywords without ";" that are not
-// the part keyword, and the sender's address. At the end, with the socket
-// accepting again, the queue drains within one 20 ms step per datagram, and
-// each sender received exactly the replies the handler gave it, whole and
-// in order (a reply too long for any datagram is the only one dropped), and
-// one "ok" per probe it sent (unless the socket refused to send that "ok").
+// queue holds no bytes when it holds no datagram, and no destination holds
+// more datagrams than its limit; no datagram sent is longer than UDP allows;
+// the handler sees only keywords without ";" that are not the part keyword,
+// and the sender's address, never a sender outside the allowed clients. At
+// the end, with the socket accepting again, the queue drains within one
+// 20 ms step per datagram, and each sender received exactly the replies the
+// handler gave it, whole and in order, except those dropped by design (a
+// reply too long for any datagram, a reply that would overfill its
+// destination's queue), and one "ok" per probe it sent (unless the socket
+// refused to send that "ok"); a sender outside the allowed clients received
+// nothing and each of its datagrams was counted as refused.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,22 +43,36 @@ using testing::SentDatagram;
 
 constexpr size_t kMaxAssemblies = 3;
 constexpr size_t kMaxAssemblyBytes = 50000;
-// All replies of one input together stay far below the send queue's own
-// limit, so a full queue never drops one: the expected replies are exact.
+// Low, so that inputs fill a destination's queue often; a reply of the
+// largest size the handler gives is 8 datagrams.
+constexpr size_t kMaxPerDestination = 24;
+// All replies of one input together stay far below the send queue's limit
+// in bytes, so only a destination's own limit drops one.
 constexpr size_t kReplyBudget = 4u << 20;
 
 struct TSender {
   const char* Address;
   uint16_t Port;
 };
-constexpr TSender kSenders[] = {
-    {"10.0.0.1", 4000}, {"10.0.0.1", 4001}, {"10.0.0.2", 4000}, {"127.0.0.1", 5000}};
+constexpr TSender kSenders[] = {{"10.0.0.1", 4000},
+                                {"10.0.0.1", 4001},
+                                {"10.0.0.2", 4000},
+                                {"127.0.0.1", 5000},
+                                {"192.168.7.9", 4000}};
+constexpr const char* kAllowedClients = "10.0.0.0/24, 127.0.0.1";
+constexpr size_t kRefusedSender = 4;
 
 std::string KeyOf(const std::string& Address, uint16_t Port) {
   return Address + ":" + std::to_string(Port);
 }
 
 size_t Digits(size_t n) { return std::to_string(n).size(); }
+
+// The datagrams a reply of ReplySize bytes leaves in.
+size_t ReplyDatagrams(size_t ReplySize) {
+  const size_t part = CONST_MESSAGE_MAX_SIZE;
+  return ReplySize <= part ? 1 : (ReplySize + part - 1) / part;
+}
 
 // Whether every datagram of the reply envelope of R to Id fits in one UDP
 // datagram.
@@ -126,114 +146,169 @@ void CheckBounds(const TServerCommunicator& Comm) {
              " assemblies holding ", Comm.AssemblyBytes(), " bytes");
   FUZZ_CHECK(Comm.QueuedDatagrams() != 0 || Comm.QueuedBytes() == 0, Comm.QueuedBytes(),
              " bytes queued in no datagram");
+  for (const TSender& s : kSenders) {
+    const size_t waiting = Comm.QueuedDatagramsFor(s.Address, s.Port);
+    // A reply to a destination with nothing waiting is taken whatever its
+    // length; the handler's longest is 8 datagrams.
+    FUZZ_CHECK(waiting <= std::max<size_t>(kMaxPerDestination, 8), waiting,
+               " datagrams waiting for ", KeyOf(s.Address, s.Port));
+  }
 }
 
-}  // namespace
-}  // namespace vorelan::fuzz
+// The communicator with its fake socket and clock, the events of one input,
+// and what each sender should receive.
+class THarness {
+ public:
+  THarness() {
+    std::string bad;
+    TListenSettings settings;
+    settings.AllowedClients = *TAllowedClients::Parse(kAllowedClients, bad);
+    // The port opens through the re-listen timer, so that "Server en ecoute"
+    // is not printed for every input.
+    fUdp.SetListenSucceeds(false);
+    fComm = std::make_unique<TServerCommunicator>(
+        &fUdp, fTimers, 7000,
+        [this](const std::string& Id, const std::string& Msg, const std::string& SrcIP) {
+          return Handle(Id, Msg, SrcIP);
+        },
+        settings);
+    fComm->SetAssemblyLimits(kMaxAssemblies, kMaxAssemblyBytes);
+    fComm->SetDestinationQueueLimit(kMaxPerDestination);
+    fUdp.SetListenSucceeds(true);
+    fTimers.Advance(1000);
+    FUZZ_CHECK(fComm->IsConnected(), "the re-listen timer did not open the port");
+  }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  using namespace vorelan;
-  using namespace vorelan::fuzz;
-  TQuietLog::Get().Clear();
+  void Event(std::string_view Line) {
+    if (Line.empty()) return;
+    switch (Line[0]) {
+      case 'd':
+        if (Line.size() >= 2 && Line[1] >= '0' && Line[1] <= '4') {
+          Deliver(static_cast<size_t>(Line[1] - '0'), std::string(Line.substr(2)));
+        }
+        break;
+      case 't': fTimers.Advance(LeadingNumber(Line.substr(1), 100000)); break;
+      case 'r':
+        fUdp.RefuseSends(
+            Line.substr(1) == "-" ? -1 : static_cast<int>(LeadingNumber(Line.substr(1), 50)));
+        break;
+      case 'c': fUdp.SignalCanSend(); break;
+      case 'x': fUdp.SetConnected(false); break;
+      default: break;
+    }
+    CheckBounds(*fComm);
+  }
 
-  FakeUDPComponent udp;
-  FakeTimerFactory timers;
-  std::map<std::string, std::vector<std::string>> expected;  // per sender, "Id;reply"
-  std::map<std::string, int> probesSent, datagramsSent;      // probes: those answered at once
-  const TSender* current = nullptr;
-  size_t replyBytes = 0;
+  // With the socket accepting, each 20 ms step sends one datagram.
+  void Drain() {
+    fUdp.RefuseSends(0);
+    const size_t steps = fComm->QueuedDatagrams() + 1;
+    for (size_t i = 0; i < steps; ++i) fTimers.Advance(20);
+    FUZZ_CHECK(fComm->QueuedDatagrams() == 0 && fComm->PendingDatagram().Text.empty(),
+               fComm->QueuedDatagrams(), " datagrams still queued after ", steps, " steps");
+    FUZZ_CHECK(fComm->QueuedBytes() == 0, fComm->QueuedBytes(), " bytes queued in an empty queue");
+    fTimers.Advance(1000);
+    FUZZ_CHECK(fComm->IsConnected(), "the socket closed and was not opened again within a second");
+  }
 
-  auto handler = [&](const std::string& TheId, const std::string& TheMsg,
+  void CheckReceived() {
+    std::map<std::string, TReceived> received;
+    for (const SentDatagram& d : fUdp.Sent()) {
+      FUZZ_CHECK(d.Text.size() <= CONST_UDP_MAX_PAYLOAD, "a datagram of ", d.Text.size(), " bytes");
+      const std::string key = KeyOf(d.Address, d.Port);
+      FUZZ_CHECK(fDatagramsSent.count(key) == 1, "a datagram to ", key, ", who sent nothing");
+      FUZZ_CHECK(key != RefusedKey(), "a datagram to ", key, ", outside the allowed clients");
+      Receive(received[key], d.Text);
+    }
+    FUZZ_CHECK(fComm->RefusedDatagrams() == static_cast<uint64_t>(fDatagramsSent[RefusedKey()]),
+               fComm->RefusedDatagrams(), " datagrams counted as refused, ",
+               fDatagramsSent[RefusedKey()], " sent from outside the allowed clients");
+    for (const auto& [key, sent] : fDatagramsSent) {
+      TReceived& r = received[key];
+      FUZZ_CHECK(r.NextPart == 0, key, " left with a reply in parts not finished");
+      FUZZ_CHECK(r.Probes >= fProbesSent[key] && r.Probes <= sent, key, " sent ", fProbesSent[key],
+                 " probes and ", sent, " datagrams, got ", r.Probes, " ok");
+      const std::vector<std::string>& want = fExpected[key];
+      FUZZ_CHECK(r.Replies.size() == want.size(), key, " got ", r.Replies.size(),
+                 " replies, the handler gave ", want.size(), " that should arrive");
+      for (size_t i = 0; i < want.size(); ++i) {
+        FUZZ_CHECK(r.Replies[i] == want[i], key, " reply ", i, " differs: got ",
+                   r.Replies[i].substr(0, 80), " expected ", want[i].substr(0, 80));
+      }
+    }
+  }
+
+ private:
+  static std::string RefusedKey() {
+    return KeyOf(kSenders[kRefusedSender].Address, kSenders[kRefusedSender].Port);
+  }
+
+  void Deliver(size_t Sender, const std::string& Datagram) {
+    fCurrent = &kSenders[Sender];
+    const std::string key = KeyOf(fCurrent->Address, fCurrent->Port);
+    ++fDatagramsSent[key];
+    const int refusedBefore = fUdp.RefusedSends();
+    fUdp.Deliver(Datagram, fCurrent->Address, fCurrent->Port);
+    // The probe's answer is sent at once, not queued: a socket that refuses
+    // it then loses it, as a full socket buffer would. A sender outside the
+    // allowed clients gets no answer at all.
+    if (Datagram == CONST_PROBE && fUdp.RefusedSends() == refusedBefore &&
+        Sender != kRefusedSender) {
+      ++fProbesSent[key];
+    }
+    fCurrent = nullptr;
+  }
+
+  std::string Handle(const std::string& TheId, const std::string& TheMsg,
                      const std::string& TheSrcIP) {
-    FUZZ_CHECK(current != nullptr, "the handler called outside a datagram's delivery");
+    FUZZ_CHECK(fCurrent != nullptr, "the handler called outside a datagram's delivery");
+    FUZZ_CHECK(fCurrent != &kSenders[kRefusedSender], "a request from ", TheSrcIP,
+               ", outside the allowed clients, was read");
     FUZZ_CHECK(TheId.find(';') == std::string::npos, "a keyword holding ';': ", TheId);
     FUZZ_CHECK(TheId != CONST_PART_KEYWORD, "the part keyword handed over as a request");
-    FUZZ_CHECK(TheSrcIP == current->Address, "sender ", TheSrcIP, " instead of ", current->Address);
+    FUZZ_CHECK(TheSrcIP == fCurrent->Address, "sender ", TheSrcIP, " instead of ",
+               fCurrent->Address);
     std::string reply;
     if (TheMsg.size() > 1 && TheMsg[0] == '#' && TheMsg[1] >= '0' && TheMsg[1] <= '9') {
       const size_t n =
           static_cast<size_t>(LeadingNumber(std::string_view(TheMsg).substr(1), 150000));
-      if (replyBytes + n <= kReplyBudget) {
+      if (fReplyBytes + n <= kReplyBudget) {
         reply.resize(n);
         for (size_t i = 0; i < n; ++i) reply[i] = static_cast<char>('a' + i % 26);
       }
     } else {
       reply = "R:" + TheMsg;
     }
-    replyBytes += reply.size();
-    if (ReplyFits(TheId, reply.size())) {
-      expected[KeyOf(current->Address, current->Port)].push_back(TheId + ";" + reply);
+    fReplyBytes += reply.size();
+    // Queued whole or dropped whole: a destination with nothing waiting
+    // takes any reply, one with some takes it only within its limit.
+    const size_t waiting = fComm->QueuedDatagramsFor(fCurrent->Address, fCurrent->Port);
+    const bool taken = waiting == 0 || waiting + ReplyDatagrams(reply.size()) <= kMaxPerDestination;
+    if (ReplyFits(TheId, reply.size()) && taken) {
+      fExpected[KeyOf(fCurrent->Address, fCurrent->Port)].push_back(TheId + ";" + reply);
     }
     return reply;
-  };
-
-  // The port opens through the re-listen timer, so that "Server en ecoute"
-  // is not printed for every input.
-  udp.SetListenSucceeds(false);
-  TServerCommunicator comm(&udp, timers, 7000, handler);
-  comm.SetAssemblyLimits(kMaxAssemblies, kMaxAssemblyBytes);
-  udp.SetListenSucceeds(true);
-  timers.Advance(1000);
-  FUZZ_CHECK(comm.IsConnected(), "the re-listen timer did not open the port");
-
-  for (std::string_view line : SplitLines(AsText(Data, Size))) {
-    if (line.empty()) continue;
-    switch (line[0]) {
-      case 'd': {
-        if (line.size() < 2 || line[1] < '0' || line[1] > '3') break;
-        current = &kSenders[line[1] - '0'];
-        const std::string datagram(line.substr(2));
-        const std::string key = KeyOf(current->Address, current->Port);
-        ++datagramsSent[key];
-        const int refusedBefore = udp.RefusedSends();
-        udp.Deliver(datagram, current->Address, current->Port);
-        // The probe's answer is sent at once, not queued: a socket that
-        // refuses it then loses it, as a full socket buffer would.
-        if (datagram == CONST_PROBE && udp.RefusedSends() == refusedBefore) ++probesSent[key];
-        current = nullptr;
-        break;
-      }
-      case 't': timers.Advance(LeadingNumber(line.substr(1), 100000)); break;
-      case 'r':
-        udp.RefuseSends(
-            line.substr(1) == "-" ? -1 : static_cast<int>(LeadingNumber(line.substr(1), 50)));
-        break;
-      case 'c': udp.SignalCanSend(); break;
-      case 'x': udp.SetConnected(false); break;
-      default: break;
-    }
-    CheckBounds(comm);
   }
 
-  // With the socket accepting, each 20 ms step sends one datagram.
-  udp.RefuseSends(0);
-  const size_t steps = comm.QueuedDatagrams() + 1;
-  for (size_t i = 0; i < steps; ++i) timers.Advance(20);
-  FUZZ_CHECK(comm.QueuedDatagrams() == 0 && comm.PendingDatagram().Text.empty(),
-             comm.QueuedDatagrams(), " datagrams still queued after ", steps, " steps");
-  FUZZ_CHECK(comm.QueuedBytes() == 0, comm.QueuedBytes(), " bytes queued in an empty queue");
-  timers.Advance(1000);
-  FUZZ_CHECK(comm.IsConnected(), "the socket closed and was not opened again within a second");
+  FakeUDPComponent fUdp;
+  FakeTimerFactory fTimers;
+  std::unique_ptr<TServerCommunicator> fComm;
+  std::map<std::string, std::vector<std::string>> fExpected;  // per sender, "Id;reply"
+  std::map<std::string, int> fProbesSent;                     // those answered at once
+  std::map<std::string, int> fDatagramsSent;
+  const TSender* fCurrent = nullptr;
+  size_t fReplyBytes = 0;
+};
 
-  std::map<std::string, TReceived> received;
-  for (const SentDatagram& d : udp.Sent()) {
-    FUZZ_CHECK(d.Text.size() <= CONST_UDP_MAX_PAYLOAD, "a datagram of ", d.Text.size(), " bytes");
-    const std::string key = KeyOf(d.Address, d.Port);
-    FUZZ_CHECK(datagramsSent.count(key) == 1, "a datagram to ", key, ", who sent nothing");
-    Receive(received[key], d.Text);
-  }
-  for (const auto& [key, sent] : datagramsSent) {
-    TReceived& r = received[key];
-    FUZZ_CHECK(r.NextPart == 0, key, " left with a reply in parts not finished");
-    FUZZ_CHECK(r.Probes >= probesSent[key] && r.Probes <= sent, key, " sent ", probesSent[key],
-               " probes and ", sent, " datagrams, got ", r.Probes, " ok");
-    const std::vector<std::string>& want = expected[key];
-    FUZZ_CHECK(r.Replies.size() == want.size(), key, " got ", r.Replies.size(),
-               " replies, the handler gave ", want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-      FUZZ_CHECK(r.Replies[i] == want[i], key, " reply ", i, " differs: got ",
-                 r.Replies[i].substr(0, 80), " expected ", want[i].substr(0, 80));
-    }
-  }
+}  // namespace
+}  // namespace vorelan::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  using namespace vorelan::fuzz;
+  TQuietLog::Get().Clear();
+  THarness harness;
+  for (std::string_view line : SplitLines(AsText(Data, Size))) harness.Event(line);
+  harness.Drain();
+  harness.CheckReceived();
   return 0;
 }
