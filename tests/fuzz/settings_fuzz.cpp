@@ -13,7 +13,10 @@
 //   32-bit integer answers it without one;
 // - the file read with its line ends turned into CR LF holds the same
 //   settings;
-// - a look-up answers "" or the value some section holds for that key.
+// - a look-up answers "" or the value some section holds for that key; the
+//   optional look-up (Find) answers the same value, or nothing where Get
+//   answers "", and never warns.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,7 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const size_t bar = line.find('|');
     if (bar == std::string_view::npos) continue;
     const std::string key(line.substr(bar + 1));
-    const std::string value = ini.Get(std::string(line.substr(0, bar)), key);
+    const std::string section(line.substr(0, bar));
+    const size_t warningsBefore = TQuietLog::Get().Warnings().size();
+    const std::optional<std::string> found = ini.Find(section, key);
+    FUZZ_CHECK(TQuietLog::Get().Warnings().size() == warningsBefore,
+               "Find warned about an absent setting");
+    const std::string value = ini.Get(section, key);
+    FUZZ_CHECK(found.value_or("") == value, "Find gave [", found.value_or("(nothing)"),
+               "] where Get gives [", value, "]");
     if (value.empty()) continue;
     bool held = false;
     const TMyList<TIniSection>& sections = ini.Sections();
