@@ -214,15 +214,15 @@ TEST_F(FullDiskTest, AFailedSaveKeepsTheOldFileAndTheNextSaveWithRoomSucceeds) {
   EXPECT_EQ(ReadWholeFile(Catalogue()), saved);
 }
 
-TEST_F(FullDiskTest, AFinalSaveThatFailsEndsWithAStatusNotZero) {
+TEST_F(FullDiskTest, AFinalSaveThatFailsEndsWithStatusOne) {
   std::vector<std::string> added;
   std::string lastGood;
   ASSERT_NO_FATAL_FAILURE(AddArticlesUntilASaveFails(added, lastGood));
   const size_t errors = SaveErrors();
 
   EXPECT_TRUE(Server.Terminate());
-  EXPECT_NE(Server.ExitStatus(), 0)
-      << "the catalogue could not be saved, yet the exit says all went well";
+  EXPECT_EQ(Server.ExitStatus(), 1)
+      << "the catalogue could not be saved, yet the exit does not say so";
   EXPECT_GT(Occurrences(Server.Stderr(), kSaveError), errors) << Server.Stderr();
   EXPECT_EQ(ReadWholeFile(Catalogue()), lastGood);
 }
