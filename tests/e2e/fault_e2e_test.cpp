@@ -48,7 +48,7 @@ size_t Occurrences(const std::string& Text, const std::string& What) {
   return count;
 }
 
-// The seed of a run: VORELAN_FAULT_SEED replays a failed run.
+// The random start of a run: VORELAN_FAULT_SEED replays a failed run.
 uint32_t FaultSeed() {
   if (const char* given = std::getenv("VORELAN_FAULT_SEED")) {
     return static_cast<uint32_t>(std::strtoul(given, nullptr, 10));

@@ -1,5 +1,5 @@
 // Runs a fuzz target once over each given file, as libFuzzer would, for the
-// builds without libFuzzer: the normal test suite replays every seed corpus
+// builds without libFuzzer: the normal test suite replays every starting corpus
 // this way, so an input that once broke an invariant stays a test. Each
 // argument is a file or a folder of files.
 #include <algorithm>

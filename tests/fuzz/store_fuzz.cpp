@@ -108,12 +108,12 @@ void ElementPaths(pugi::xml_node Node, const std::string& Prefix, std::vector<st
   }
 }
 
-void CheckRows(const TXMLDBManager& Store, std::string_view Spec) {
-  const size_t bar = Spec.find('|');
+void CheckRows(const TXMLDBManager& Store, std::string_view Line) {
+  const size_t bar = Line.find('|');
   if (bar == std::string_view::npos) return;
-  const std::string list(Spec.substr(0, bar));
+  const std::string list(Line.substr(0, bar));
   std::vector<std::string> fields;
-  for (std::string& f : Values(std::string(Spec.substr(bar + 1)))) fields.push_back(f);
+  for (std::string& f : Values(std::string(Line.substr(bar + 1)))) fields.push_back(f);
   // Rows take plain names: keep to paths the column read reads the same way.
   auto plain = [](const std::string& path) {
     if (path.empty() || path.front() == '.' || path.back() == '.' ||
@@ -156,11 +156,11 @@ class TEscapeCheck {
     FUZZ_CHECK(fStore != nullptr, "the escape check's store");
   }
 
-  void Write(std::string_view Spec) {
-    const size_t bar = Spec.find('|');
+  void Write(std::string_view Line) {
+    const size_t bar = Line.find('|');
     if (bar == std::string_view::npos) return;
-    const std::string code(Spec.substr(0, bar));
-    const std::string value(Spec.substr(bar + 1));
+    const std::string code(Line.substr(0, bar));
+    const std::string value(Line.substr(bar + 1));
     // A value holding ";" reads as several; a NUL ends the text a node keeps.
     if (code.empty() || code.find('\0') != std::string::npos ||
         value.find_first_of(std::string(";\0", 2)) != std::string::npos) {

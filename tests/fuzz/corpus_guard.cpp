@@ -1,7 +1,7 @@
-// The fuzz build's guard for the checked-in seed corpora: libFuzzer writes
+// The fuzz build's guard for the checked-in starting corpora: libFuzzer writes
 // every new input it finds into the first folder it is given, so a target run
 // by hand on tests/fuzz/corpus/<target> would fill the source tree with
-// generated files. A first folder inside the seed corpora is refused (later
+// generated files. A first folder inside the starting corpora is refused (later
 // folders are only read); scripts/fuzz runs each target on a copy under
 // build-fuzz/runs/.
 #include <algorithm>
@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
     if (arg.empty() || arg[0] == '-') continue;
     std::error_code ec;
     if (!fs::is_directory(arg, ec)) continue;
-    if (Inside(arg, VORELAN_SEED_CORPUS_DIR)) {
+    if (Inside(arg, VORELAN_STARTING_CORPUS_DIR)) {
       std::fprintf(stderr,
-                   "%s is a checked-in seed corpus: libFuzzer would write its new inputs "
+                   "%s is a checked-in starting corpus: libFuzzer would write its new inputs "
                    "there. Run on a copy (scripts/fuzz does), give it after a folder of "
                    "your own, or give its files one by one to replay them.\n",
                    arg.c_str());
