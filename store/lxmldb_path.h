@@ -20,7 +20,8 @@
 
 namespace vorelan {
 
-// The kind of one pattern; each operation of the store decides it its own way.
+// The kind of one pattern; the reads, the writes and the deletions each decide
+// it their own way.
 enum TPatternStatus {
   psNone,  // fits no kind of the operation: matches nothing
   psField,

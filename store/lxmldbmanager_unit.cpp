@@ -270,6 +270,21 @@ void TXMLDBManager::FindByAttribute(pugi::xml_node FromNode, const TPathPattern&
                        Pattern.SearchedValue, Found);
 }
 
+namespace {
+
+// A pattern's kind for the reads: a bare name (final when it is the path's
+// last pattern, where the value is read), a name with an attribute filter, a
+// name with a value the element must hold; anything else matches nothing.
+TPatternStatus ReadStatus(const TPathPattern& p, bool Final) {
+  if (p.CurPattern == p.RawField && p.RawAttribute.empty() && p.RawValue.empty()) {
+    return Final ? psFieldFinal : psField;
+  }
+  if (!p.RawValue.empty()) return p.RawAttribute.empty() ? psFieldValue : psFieldAttributeValue;
+  return psNone;
+}
+
+}  // namespace
+
 void TXMLDBManager::CollectFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                                 std::vector<pugi::xml_node>& Found) const {
   if (Index == APath.Count()) {
@@ -277,14 +292,7 @@ void TXMLDBManager::CollectFrom(pugi::xml_node FromNode, const TDottedPath& APat
     return;
   }
   const TPathPattern& p = APath.Pattern(Index);
-  TPatternStatus status = psNone;
-  if (p.CurPattern == p.RawField && p.RawAttribute.empty() && p.RawValue.empty()) {
-    status = psField;
-  } else if (!p.RawAttribute.empty() && !p.RawValue.empty()) {
-    status = psFieldAttributeValue;
-  } else if (p.RawAttribute.empty() && !p.RawValue.empty()) {
-    status = psFieldValue;
-  }
+  const TPatternStatus status = ReadStatus(p, false);
   if (status == psNone) return;
   if (Indexed(FromNode, status)) {
     std::vector<pugi::xml_node> matches;
@@ -312,14 +320,7 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
     ++Index;
   }
   const TPathPattern& p = APath.Pattern(Index);
-  TPatternStatus status = psNone;
-  if (p.CurPattern == p.RawField && p.RawAttribute.empty() && p.RawValue.empty()) {
-    status = APath.IsLast(Index) ? psFieldFinal : psField;
-  } else if (!p.RawAttribute.empty() && !p.RawValue.empty()) {
-    status = psFieldAttributeValue;
-  } else if (p.RawAttribute.empty() && !p.RawValue.empty()) {
-    status = psFieldValue;
-  }
+  const TPatternStatus status = ReadStatus(p, APath.IsLast(Index));
   if (status == psNone) return;
   if (Indexed(FromNode, status)) {
     std::vector<pugi::xml_node> matches;
