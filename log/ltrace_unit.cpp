@@ -81,12 +81,27 @@ void TMessenger::PrintOnStderr(TStderrPriority APriority, std::string_view AText
   std::fflush(stderr);
 }
 
+void TMessenger::Notice(TStderrPriority APriority, const std::string& AText) {
+  PrintOnStderr(APriority, AText);
+  if (fTraceMemo) {
+    AddLine(AText);
+    SaveNewLines();
+  } else if (fPendingNotices.size() < CONST_MAX_PENDING_NOTICES) {
+    fPendingNotices.push_back(AText);
+  }
+}
+
 void TMessenger::SetTraceMemo(TMemo* memo) {
   if (memo == fTraceMemo) return;
   // An empty trace that never wrote the file leaves it alone.
   if (fTraceMemo && !FileIsExact() && (fFileKnown || fTraceMemo->Count() > 0)) Rewrite();
   fTraceMemo = memo;
   fFileKnown = false;
+  if (fTraceMemo && !fPendingNotices.empty()) {
+    for (const std::string& line : fPendingNotices) AddLine(line);
+    fPendingNotices.clear();
+    Save();
+  }
 }
 
 void TMessenger::SetTraceFileName(const std::string& name) {

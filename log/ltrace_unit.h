@@ -109,6 +109,14 @@ class TMessenger {
   // line of AText carries APriority's prefix.
   void PrintOnStderr(TStderrPriority APriority, std::string_view AText);
 
+  // A line that the administrator (stderr, so the system journal) and the
+  // operator (the trace) must both see, whenever it happens: printed on
+  // stderr at once, and added to the trace and ./trace.txt. One that comes
+  // before the trace exists (start-up) waits and is added as soon as it does;
+  // at most CONST_MAX_PENDING_NOTICES wait, the newest are dropped past that.
+  void Notice(TStderrPriority APriority, const std::string& AText);
+  static constexpr size_t CONST_MAX_PENDING_NOTICES = 100;
+
  private:
   void DoMess(const std::string& text);
   void DoWarning(const std::string& text);
@@ -119,6 +127,8 @@ class TMessenger {
   void Append();
 
   TMemo* fTraceMemo = nullptr;
+  // Notices given before the trace existed, oldest first.
+  std::vector<std::string> fPendingNotices;
   std::string fTraceFileName = CONST_TRACE_FILENAME;
   TErrorBoxHook fErrorBox;
   bool fStderrPrefixes = false;

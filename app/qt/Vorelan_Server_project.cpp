@@ -260,17 +260,12 @@ int CatalogueNotSaved() {
 
 // Runs the event loop of a started server until the main window closes or a
 // stop signal arrives, keeping the service manager informed; answers the
-// exit status: the loop's, or 1 when the final save failed. StartUpNote, when
-// not empty, is a line for the trace from before it existed.
-int Serve(QCoreApplication& app, TArticles_Form& form, bool headless,
-          const std::string& StartUpNote) {
-  // The trace starts only now: what start-up reported reached no trace.
+// exit status: the loop's, or 1 when the final save failed.
+int Serve(QCoreApplication& app, TArticles_Form& form, bool headless) {
+  // The trace starts only now: what start-up reported reached no trace, but
+  // for its notices, which it receives now.
   TTrace_Form trace;
   M->SetTraceMemo(&trace.Trace_Memo);
-  if (!StartUpNote.empty()) {
-    M->Mess(StartUpNote);
-    M->Save();
-  }
 
   TServiceNotifier notifier;
   TServiceSupervision supervision(notifier, [&form] { return form.ArticlesComm->IsConnected(); });
@@ -313,9 +308,8 @@ int RunServer(int argc, char** argv, bool headless) {
     ReportFailure(reason);
     return 1;
   }
-  // Printed now, and added to the trace once it exists.
   const std::string leftovers = RemoveAbandonedTemporaryFiles();
-  if (!leftovers.empty()) M->PrintOnStderr(TMessenger::TStderrPriority::Warning, leftovers);
+  if (!leftovers.empty()) M->Notice(TMessenger::TStderrPriority::Warning, leftovers);
   if (!InstallStopSignals()) {
     ReportFailure(std::string("cannot install the signal handlers: ") + std::strerror(errno));
     return 1;
@@ -331,7 +325,7 @@ int RunServer(int argc, char** argv, bool headless) {
   form.ApplicationTitle = title;
   int status = 1;
   if (form.FormCreate(reason)) {
-    status = Serve(*app, form, headless, leftovers);
+    status = Serve(*app, form, headless);
   } else {
     ReportFailure(reason);
     if (!headless) ShowQtMessageBox(reason);

@@ -235,5 +235,35 @@ TEST_F(StderrLinesTest, AnErrorWithoutBoxIsPrintedAsAnErrorLine) {
   }
 }
 
+// A notice is printed at once; before the trace exists it waits and reaches
+// the trace and its file as soon as the trace is there, after which notices
+// go straight into it.
+TEST_F(StderrLinesTest, ANoticeIsPrintedAtOnceAndReachesTheTraceOnceItExists) {
+  vorelan::testing::TTempDir dir;
+  const std::string traceFile = (dir / "trace.txt").string();
+  M->SetTraceFileName(traceFile);
+  StderrCapture capture;
+  M->Notice(TMessenger::TStderrPriority::Warning, "cannot listen on 0.0.0.0:7000");
+  M->Mess("before the trace: lost");
+  EXPECT_EQ(capture.Text(), "cannot listen on 0.0.0.0:7000\n");
+
+  TMemo trace;
+  M->SetTraceMemo(&trace);
+  M->Notice(TMessenger::TStderrPriority::Info, "listening on 0.0.0.0:7000");
+  ASSERT_EQ(trace.Count(), 2);
+  EXPECT_EQ(trace.Line(0), "cannot listen on 0.0.0.0:7000");
+  EXPECT_EQ(trace.Line(1), "listening on 0.0.0.0:7000");
+  EXPECT_EQ(ReadWholeFile(traceFile),
+            "cannot listen on 0.0.0.0:7000\r\nlistening on 0.0.0.0:7000\r\n");
+  M->SetTraceMemo(nullptr);
+  M->SetTraceFileName(CONST_TRACE_FILENAME);
+
+  // A second trace starts without the notices the first one took.
+  TMemo next;
+  M->SetTraceMemo(&next);
+  EXPECT_EQ(next.Count(), 0);
+  M->SetTraceMemo(nullptr);
+}
+
 }  // namespace
 }  // namespace vorelan
