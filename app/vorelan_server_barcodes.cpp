@@ -60,7 +60,7 @@ std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
   }
   ArticlesXMLDBMgr->Put(entete + "." + CONST_FIELD_CODE_BARRE + "=" +
                         EscapePathValue(CurCode_Barre));
-  ArticlesXMLDBMgr->Save();
+  SaveCatalogue();
 
   if (GrilleArticlesUpdatesPourProd) {
     GrilleArticlesUpdatesPourProd->Append(CurCode + ";" + CurCode_Barre);
@@ -95,7 +95,7 @@ std::string TArticles_Form::AddCip13(const std::string& TheDatas) {
     return "ok";
   }
   ArticlesXMLDBMgr->Put(entete + "." + CONST_FIELD_CIP13 + "=" + EscapePathValue(NewCip13));
-  ArticlesXMLDBMgr->Save();
+  SaveCatalogue();
   M->Mess("Ajout CIP13 " + NewCip13 + " pour article " + CurCode);
   return "ok";
 }

@@ -116,7 +116,7 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
       ArticlesXMLDBMgr->Put(stats + "." + CONST_ARTICLE_COUNTERS[i] + "=0");
     }
   }
-  ArticlesXMLDBMgr->Save();
+  SaveCatalogue();
 
   if (GrilleArticlesUpdates) {
     GrilleArticlesUpdates->Append(update.Code + ";" + update.Designation + ";" + update.Prix_Achat +

@@ -226,7 +226,7 @@ void TArticles_Form::CheckBaseAndCorrige_ButtonClick() {
     TArticleCheck(*ArticlesXMLDBMgr, log, codes[i]).Run();
   }
   log.Repaint();
-  ArticlesXMLDBMgr->Save();
+  SaveCatalogue();
 }
 
 void TArticles_Form::Button3Click() {

@@ -129,7 +129,7 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   std::fflush(Out);
 
   // What closing the window does; a failed save has been reported already.
-  const bool saved = form.ArticlesXMLDBMgr->Save();
+  const bool saved = form.SaveCatalogue();
   if (!saved) {
     std::fprintf(Err, "vorelan-server: the catalogue %s could not be saved\n",
                  CONST_ARTICLES_XML_FILENAME);

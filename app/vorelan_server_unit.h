@@ -136,6 +136,11 @@ class TArticles_Form {
   // full, the rest summarised.
   TReportLimiter UnknownIdReports{"Vorelan_Server.onReceiveArticles : Id non reconnu :"};
 
+  // Writes the catalogue to its file; false when that failed (reported by
+  // the store, the previous file kept). Every save of the server goes
+  // through here. True when there is no catalogue to save.
+  bool SaveCatalogue();
+
   // The port the communicator was asked to listen on (0: chosen by the system).
   int ConfiguredPort() const { return fConfiguredPort; }
 
@@ -145,7 +150,6 @@ class TArticles_Form {
   void StartCommunicator(const TIniManager& AIni, const std::string& APortText,
                          TListenSettings AListen);
   void CreateClientLists();
-  bool SaveCatalogue();
 
   TLUDPComponent* fUdpComponent;
   TTimerFactory& fTimers;
