@@ -31,6 +31,9 @@ struct TArticlesFormControls {
   // Shows the start date and time once start-up has run.
   TLabel Label1{"Label1"};
   TButton Button1{"Button1"};
+  // The server's state in one line, in the free space right of Label1:
+  // where it listens, the articles, the clients and the last save.
+  TLabel Status_Label;
 };
 
 }  // namespace vorelan

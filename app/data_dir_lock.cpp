@@ -5,10 +5,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 namespace vorelan {
+
+namespace {
+
+// Creates and removes a file in DataDir, as every save does. False with a
+// reason for the operator naming the folder and what to do.
+bool DataDirectoryIsWritable(const std::string& DataDir, std::string& Reason) {
+  std::string probe = DataDir + "/.vorelan-write-check.XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd >= 0) {
+    close(fd);
+    if (unlink(probe.c_str()) == 0) return true;
+  }
+  const int err = errno;
+  std::error_code error;
+  const std::string folder = std::filesystem::absolute(DataDir, error).lexically_normal().string();
+  Reason = "the data directory " + folder + " cannot be written (" + std::strerror(err) +
+           "): the server saves the catalogue there; give the user running the server the " +
+           "right to create and replace files in it (for example: chown -R USER " + folder + ")";
+  return false;
+}
+
+}  // namespace
 
 TDataDirLock::~TDataDirLock() {
   if (fFd >= 0) close(fFd);  // closing the last descriptor releases the flock
@@ -43,7 +66,7 @@ bool LockDataDirectory(TDataDirLock& Lock, const std::string& DataDir,
              " does not exist (vorelan-server --init creates an empty one)";
     return false;
   }
-  return Lock.Acquire(DataDir, Reason);
+  return Lock.Acquire(DataDir, Reason) && DataDirectoryIsWritable(DataDir, Reason);
 }
 
 }  // namespace vorelan

@@ -28,7 +28,9 @@ class TDataDirLock {
 
 // Start-up of every program that works on ./Data: checks that DataDir exists
 // (a missing one is reported as a catalogue that cannot be loaded, with a
-// hint to --init), then takes Lock on it. False with a reason for the operator.
+// hint to --init), takes Lock on it, and checks that a file can be created
+// and removed there: a server that cannot save would answer edits it then
+// loses. False with a reason for the operator.
 bool LockDataDirectory(TDataDirLock& Lock, const std::string& DataDir,
                        const std::string& CatalogueFile, std::string& Reason);
 

@@ -54,17 +54,17 @@ constexpr TCommand kCommandTable[] = {
     {"GRILLEARTICLESORVINE", WithSrcIP<&F::BuildGrilleArticlesPourOrvine>},
     {"GRILLEARTICLESSITE", WithSrcIP<&F::BuildGrilleArticlesPourSite>},
     {"INFOARTICLE", WithMsg<&F::BuildArticleInfo>},
-    {"UPDATEARTICLE", WithMsg<&F::UpdateArticle>},
-    {"DELETEARTICLE", WithMsg<&F::DeleteArticle>},
+    {"UPDATEARTICLE", WithMsg<&F::UpdateArticle>, true},
+    {"DELETEARTICLE", WithMsg<&F::DeleteArticle>, true},
     {"RECHERCHEARTICLE", WithMsg<&F::RechercheArticle>},
-    {"ADDBARCODE", WithMsg<&F::AddBarCode>},
-    {"ADDCIP13", WithMsg<&F::AddCip13>},
-    {"UPDATESTATSARTICLES", WithMsg<&F::UpdateStatsArticles>},
+    {"ADDBARCODE", WithMsg<&F::AddBarCode>, true},
+    {"ADDCIP13", WithMsg<&F::AddCip13>, true},
+    {"UPDATESTATSARTICLES", WithMsg<&F::UpdateStatsArticles>, true},
     {"STATSARTICLES", Alone<&F::BuildStatsArticles>},
-    {"ARTICLESCAN", Scan<false>},
-    {"ARTICLESCANSTOCK", Scan<true>},
+    {"ARTICLESCAN", Scan<false>, true},
+    {"ARTICLESCANSTOCK", Scan<true>, true},
     {"GRILLESTOCK", Alone<&F::BuildStockArticles>},
-    {"REAFFECTATIONSTOCK", WithMsg<&F::ReaffecterArticle>},
+    {"REAFFECTATIONSTOCK", WithMsg<&F::ReaffecterArticle>, true},
     {"GRILLEARTICLESPOUREXTRACTEUR", Alone<&F::BuildGrilleArticlesPourExtracteur>},
 };
 
@@ -90,8 +90,7 @@ void LogReply(TMemo& Log, const std::string& Stamp, const std::string& Reply) {
 
 // The reply of the command the request names; "" and a report when no
 // command has that keyword or there is no catalogue to work on.
-std::string RunCommand(TArticles_Form& Form, const TRequest& Request) {
-  const TCommand* command = FindCommand(Request.TheId);
+std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TRequest& Request) {
   if (command == nullptr) {
     if (Form.UnknownIdReports.Admit()) {
       M->Error("Vorelan_Server.onReceiveArticles : Id non reconnu :", Request.TheId);
@@ -130,10 +129,12 @@ std::string Dispatch(TArticles_Form& Form, const TRequest& Request) {
   }
   log.Repaint();
 
-  std::string reply = isProbe ? CONST_PROBE_REPLY : RunCommand(Form, Request);
+  const TCommand* command = isProbe ? nullptr : FindCommand(Request.TheId);
+  std::string reply = isProbe ? CONST_PROBE_REPLY : RunCommand(Form, command, Request);
 
   if (!isProbe) LogReply(log, Form.Clock.NowStamp(), reply);
   LimitTMemoSize(log, CONST_MAX_SERVER_MEMO_LINENUMBER);
+  Form.RequestHandled(Request.TheSrcIP, command != nullptr && command->Edits);
 
   if (DM) DM->DeclareEnd(hook);
   return reply;

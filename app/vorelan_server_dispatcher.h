@@ -27,6 +27,8 @@ using TCommandHandler = std::string (*)(TArticles_Form& Form, const TRequest& Re
 struct TCommand {
   const char* Keyword;
   TCommandHandler Handler;
+  // The command changes the catalogue or the barcode history.
+  bool Edits = false;
 };
 
 // Every command, in the order the keywords are tried; the first exact

@@ -2,7 +2,9 @@
 #include "app/vorelan_server_unit.h"
 
 #include <charconv>
+#include <filesystem>
 
+#include "app/larticle_record.h"
 #include "base/lutils_unit.h"
 #include "log/ldebug_unit.h"
 #include "log/ltrace_unit.h"
@@ -77,11 +79,20 @@ bool ReadListenSettings(const TIniManager& AIni, TListenSettings& Settings, std:
 TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers)
     : fUdpComponent(AUdpComponent), fTimers(ATimers) {
   Articles_Form = this;
+  // A maintenance run moves the progress bar; once it is over the bar is
+  // empty again, ready for the next one.
+  const auto run = [this](void (TArticles_Form::*Button)()) {
+    return [this, Button] {
+      (this->*Button)();
+      EmptyProgressBar();
+    };
+  };
   Controls.Button2.OnClick = [this] { Button2Click(); };
-  Controls.CheckBaseAndCorrige_Button.OnClick = [this] { CheckBaseAndCorrige_ButtonClick(); };
-  Controls.Button3.OnClick = [this] { Button3Click(); };
-  Controls.Button4.OnClick = [this] { Button4Click(); };
-  Controls.Button1.OnClick = [this] { Button1Click(); };
+  Controls.CheckBaseAndCorrige_Button.OnClick =
+      run(&TArticles_Form::CheckBaseAndCorrige_ButtonClick);
+  Controls.Button3.OnClick = run(&TArticles_Form::Button3Click);
+  Controls.Button4.OnClick = run(&TArticles_Form::Button4Click);
+  Controls.Button1.OnClick = run(&TArticles_Form::Button1Click);
   Controls.LoadFromDB_Button.OnClick = [this] { LoadFromDB_ButtonClick(); };
 
   Timer2 = fTimers.CreateTimer();
@@ -135,10 +146,12 @@ void TArticles_Form::StartCommunicator(const TIniManager& AIni, const std::strin
   // chosen by the system.
   const int port = AIni.GetInt("general", CONST_SETTING_PORT);
   fConfiguredPort = SM->IsAInteger(APortText) ? port : 0;
+  fListenAddress = AListen.Address;
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fConfiguredPort,
                                                        OnReceiveArticles, std::move(AListen));
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
   Controls.Articles_Memo.Add("listening on port " + APortText);
+  RefreshStatus(true);
 }
 
 void TArticles_Form::CreateClientLists() {
@@ -146,7 +159,6 @@ void TArticles_Form::CreateClientLists() {
   GrilleArticlesUpdates = std::make_unique<TGrilleUpdatesList>();
   GrilleArticlesUpdatesPourProd = std::make_unique<TGrilleUpdatesList>();
   AddedBarCodes.clear();
-  AddedBarCodesReleased = false;
   // No history file yet is an empty history.
   LoadTextLines(CONST_ADDED_BARCODES_FILENAME, AddedBarCodes);
 }
@@ -161,19 +173,55 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   }
   Reason = std::string("cannot load the catalogue ") + CONST_ARTICLES_XML_FILENAME +
            (loadReason.empty() ? "" : ": " + loadReason);
+  std::error_code error;
+  if (!std::filesystem::exists(CONST_ARTICLES_XML_FILENAME, error)) {
+    Reason += " (vorelan-server --init creates an empty one)";
+  }
   return false;
 }
 
-bool TArticles_Form::SaveCatalogue() { return !ArticlesXMLDBMgr || ArticlesXMLDBMgr->Save(); }
+bool TArticles_Form::SaveCatalogue() {
+  if (!ArticlesXMLDBMgr) return true;
+  if (!ArticlesXMLDBMgr->Save()) return false;
+  Status.SetLastSave(Clock.NowStamp());
+  RefreshStatus();
+  return true;
+}
+
+void TArticles_Form::EmptyProgressBar() {
+  if (Controls.ProgressBar1.Position() == 0) return;
+  Controls.ProgressBar1.SetPosition(0);
+  Controls.ProgressBar1.Repaint();
+}
+
+void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue) {
+  EmptyProgressBar();
+  Status.ClientSeen(TheSrcIP);
+  RefreshStatus(AChangedCatalogue);
+}
+
+void TArticles_Form::RefreshStatus(bool ACountArticles) {
+  if (ACountArticles && ArticlesXMLDBMgr) {
+    Status.SetArticleCount(ArticlesXMLDBMgr->Count(CONST_ARTICLE_LIST_PATH));
+  }
+  const bool listening = ArticlesComm && ArticlesComm->IsConnected() && fUdpComponent;
+  const std::string wanted = fListenAddress + ":" + std::to_string(fConfiguredPort);
+  Status.SetListening(
+      listening ? fListenAddress + ":" + std::to_string(fUdpComponent->LocalPort()) : "", wanted);
+  Controls.Status_Label.SetCaption(Status.Text());
+}
 
 void TArticles_Form::FormClose() {
   if (fClosed) return;
   fClosed = true;
   if (Timer2) Timer2->SetEnabled(false);
+  // No request may change the catalogue, or be answered, once the final
+  // save has begun: the communicator goes first, with the datagrams it has
+  // not read and the replies still waiting.
+  ArticlesComm.reset();
   fSavedAtClose = SaveCatalogue();
   // The history file is written by each addition, not here.
   AddedBarCodes.clear();
-  AddedBarCodesReleased = true;
 }
 
 void TArticles_Form::LeaveCatalogueToExit() {
@@ -183,6 +231,7 @@ void TArticles_Form::LeaveCatalogueToExit() {
 void TArticles_Form::Timer2Timer() {
   SaveCatalogue();
   UnknownIdReports.Tick();
+  RefreshStatus();
 }
 
 void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }

@@ -14,6 +14,7 @@
 #include "app/articles_form_controls.h"
 #include "app/catalogue_backups.h"
 #include "app/lupdate_lists.h"
+#include "app/server_status.h"
 #include "app/vorelan_clock.h"
 #include "log/lreport_limiter.h"
 #include "net/lcommunicator_unit.h"
@@ -62,7 +63,8 @@ class TArticles_Form {
   // maintenance runs do. False with a reason for the operator (naming the
   // file and what is wrong) when it cannot be read or parsed.
   bool LoadCatalogue(std::string& Reason);
-  // Saves the catalogue and releases the added-barcodes list. Safe to call
+  // Stops the communicator (no request is read or answered from then on),
+  // saves the catalogue and releases the added-barcodes list. Safe to call
   // more than once.
   void FormClose();
   // False once FormClose's save of the catalogue has failed: the changes
@@ -126,7 +128,6 @@ class TArticles_Form {
   std::unique_ptr<TGrilleUpdatesList> GrilleArticlesUpdatesPourProd;
   // Barcodes added since the history file was started, oldest first.
   std::vector<std::string> AddedBarCodes;
-  bool AddedBarCodesReleased = false;
   // The 60 s save timer; created with the window.
   std::unique_ptr<TTimer> Timer2;
 
@@ -141,6 +142,17 @@ class TArticles_Form {
   // through here. True when there is no catalogue to save.
   bool SaveCatalogue();
 
+  // --- The status line ----------------------------------------------------------
+  // A request from TheSrcIP was handled (a grid or a statistics update that
+  // moved the progress bar is over: the bar is emptied); AChangedCatalogue
+  // when its command may have added or removed articles.
+  void RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue);
+  // Brings Controls.Status_Label up to date with the socket and the catalogue.
+  void RefreshStatus(bool ACountArticles = false);
+  // The progress bar back to empty after a run.
+  void EmptyProgressBar();
+  TServerStatus Status;
+
   // The port the communicator was asked to listen on (0: chosen by the system).
   int ConfiguredPort() const { return fConfiguredPort; }
 
@@ -154,6 +166,7 @@ class TArticles_Form {
   TLUDPComponent* fUdpComponent;
   TTimerFactory& fTimers;
   int fConfiguredPort = 0;
+  std::string fListenAddress = "0.0.0.0";
   bool fClosed = false;
   bool fSavedAtClose = true;
 };

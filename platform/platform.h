@@ -53,8 +53,13 @@
 //                             box's nested loop too) later datagrams wait, in order.
 //   TLUDPComponent::OnCanSend the socket can take data again after a refusal.
 //
-// --- Modal message box (platform/message_box.h) ----------------------------
-//   TShowMessage(text)        shows text, returns when acknowledged; headless
+// --- Message boxes (platform/message_box.h) ---------------------------------
+//   TShowMessage(text)        shows text to the operator. The modal form
+//                             returns when acknowledged (the last word of a
+//                             program that cannot start); the error box of a
+//                             running server returns at once, one box showing
+//                             the newest error until acknowledged, so the
+//                             loop never waits for an operator; headless
 //                             (ShowMessageOnStderr) prints and returns at once.
 //
 // --- Application title (platform/application.h) ----------------------------

@@ -20,21 +20,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QtGlobal>
 
 #include "app/abandoned_temporary_files.h"
 #include "app/data_dir_lock.h"
 #include "app/journal_stream.h"
-#include "app/qt/articles_form_view.h"
-#include "app/qt/service_supervision.h"
-#include "app/qt/trace_form_view.h"
-#include "app/service_notifier.h"
-#include "app/trace_form.h"
+#include "app/qt/server_event_loop.h"
 #include "app/vorelan_server_maintenance_run.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "platform/application.h"
+#include "platform/qt/qt_error_box.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/qt_udp_component.h"
@@ -238,67 +234,7 @@ std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv, bool
   // stall, so the server always uses it.
   qputenv("QT_NO_GLIB", "1");
   if (headless) return std::make_unique<QCoreApplication>(argc, argv);
-  // With windows an error waits for the operator in a modal box; headless
-  // the message log prints it on stderr and goes on.
-  M->SetErrorBoxHook(ShowQtMessageBox);
   return std::make_unique<QApplication>(argc, argv);
-}
-
-// The final save failed: the exit status says so, and so do stderr and the
-// trace, since the changes since the last save that worked are lost.
-int CatalogueNotSaved() {
-  const std::string line = std::string("Vorelan_Server.FormClose : le catalogue ") +
-                           CONST_ARTICLES_XML_FILENAME +
-                           " n'a pas été enregistré à l'arrêt : les changements depuis le "
-                           "dernier enregistrement réussi sont perdus";
-  M->Mess(line);
-  M->Save();
-  ReportFailure(std::string("the catalogue ") + CONST_ARTICLES_XML_FILENAME +
-                " was not saved at exit: the changes since its last save are lost");
-  return 1;
-}
-
-// Runs the event loop of a started server until the main window closes or a
-// stop signal arrives, keeping the service manager informed; answers the
-// exit status: the loop's, or 1 when the final save failed.
-int Serve(QCoreApplication& app, TArticles_Form& form, bool headless) {
-  // The trace starts only now: what start-up reported reached no trace, but
-  // for its notices, which it receives now.
-  TTrace_Form trace;
-  M->SetTraceMemo(&trace.Trace_Memo);
-
-  TServiceNotifier notifier;
-  TServiceSupervision supervision(notifier, [&form] { return form.ArticlesComm->IsConnected(); });
-
-  QSocketNotifier stopNotifier(gSignalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
-    char bytes[16];
-    while (read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
-    }
-    notifier.Stopping();
-    form.FormClose();
-    QCoreApplication::quit();
-  });
-
-  std::unique_ptr<TTraceFormView> traceView;
-  std::unique_ptr<TArticlesFormView> mainView;
-  if (!headless) {
-    traceView = std::make_unique<TTraceFormView>(trace);
-    mainView = std::make_unique<TArticlesFormView>(form.Controls, &trace);
-    mainView->OnClose = [&form] { form.FormClose(); };
-    mainView->show();
-    mainView->activateWindow();
-  }
-
-  int status = app.exec();
-  notifier.Stopping();  // already sent on a signal; sent once
-  form.FormClose();     // already done by a close or a signal; harmless again
-  if (!form.CatalogueSavedAtClose()) status = CatalogueNotSaved();
-  form.LeaveCatalogueToExit();
-  mainView.reset();
-  traceView.reset();
-  M->SetTraceMemo(nullptr);
-  return status;
 }
 
 int RunServer(int argc, char** argv, bool headless) {
@@ -319,15 +255,24 @@ int RunServer(int argc, char** argv, bool headless) {
   const std::string title = TApplication::TitleFromExecutable(argc > 0 ? argv[0] : "");
   app->setApplicationName(QString::fromStdString(title));
 
+  // With windows an error shows in a box that waits for the operator without
+  // holding up the clients; headless the message log prints it on stderr.
+  std::unique_ptr<TQtErrorBox> errorBox;
+  if (!headless) {
+    errorBox = std::make_unique<TQtErrorBox>();
+    M->SetErrorBoxHook([&errorBox](const std::string& text) { errorBox->Show(text); });
+  }
+
   TQtTimerFactory timers;
   TQtUDPComponent udp;
   TArticles_Form form(&udp, timers);
   form.ApplicationTitle = title;
   int status = 1;
   if (form.FormCreate(reason)) {
-    status = Serve(*app, form, headless);
+    status = ServeOnEventLoop(*app, form, headless, gSignalPipe[0]);
   } else {
     ReportFailure(reason);
+    // The program ends: this one box waits for the operator.
     if (!headless) ShowQtMessageBox(reason);
   }
   M->SetErrorBoxHook(nullptr);
@@ -339,6 +284,9 @@ int RunServer(int argc, char** argv, bool headless) {
 
 int main(int argc, char** argv) {
   using namespace vorelan;
+  // A file-size limit (ulimit -f) must fail a save as a full disk does
+  // (reported, the old file kept), not kill the server.
+  signal(SIGXFSZ, SIG_IGN);
   if (StderrIsJournalStream()) {
     M->SetStderrPriorityPrefixes(true);
     qInstallMessageHandler(PrintQtMessage);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 
 #include "app/trace_form.h"
@@ -18,18 +19,29 @@ QPushButton* NewButton(QWidget* parent, const char* name, int x, int y, int w, i
   return button;
 }
 
-// The request log scrolls both ways: long requests stay on one line.
+// Lines are never wrapped: a request, or an article of the listing, stays on
+// one line and the memo scrolls sideways. The request log always shows both
+// scroll bars; the narrow listing memo shows them when needed.
 QPlainTextEdit* NewMemo(QWidget* parent, const char* name, int x, int y, int w, int h,
                         bool bothScrollBars) {
   auto* memo = new QPlainTextEdit(parent);
   memo->setObjectName(name);
   memo->setGeometry(x, y, w, h);
+  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   if (bothScrollBars) {
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
   return memo;
+}
+
+// The check rewrites the catalogue: the operator confirms first.
+bool AskBeforeCheck(QWidget* parent) {
+  return QMessageBox::question(
+             parent, "Check Base ET CORRIGE",
+             "Le contrôle corrige les articles fautifs et réenregistre le catalogue.\n"
+             "Lancer le contrôle maintenant ?",
+             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -55,6 +67,8 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
   fCheckBaseAndCorrige_Button = std::make_unique<TQtButtonView>(
       controls.CheckBaseAndCorrige_Button,
       NewButton(this, "CheckBaseAndCorrige_Button", 208, 376, 192, 25));
+  ConfirmCheck = AskBeforeCheck;
+  fCheckBaseAndCorrige_Button->Confirm = [this] { return !ConfirmCheck || ConfirmCheck(this); };
   fButton3 = std::make_unique<TQtButtonView>(controls.Button3,
                                              NewButton(this, "Button3", 408, 376, 112, 25));
   fButton4 = std::make_unique<TQtButtonView>(controls.Button4,
@@ -67,6 +81,10 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
   fLabel1 = std::make_unique<TQtLabelView>(controls.Label1, label);
   fButton1 = std::make_unique<TQtButtonView>(controls.Button1,
                                              NewButton(this, "Button1", 628, 373, 75, 25));
+  auto* status = new QLabel(this);
+  status->setObjectName("Status_Label");
+  status->setGeometry(kStatusLeft, kStatusTop, kStatusWidth, kStatusHeight);
+  fStatus_Label = std::make_unique<TQtLabelView>(controls.Status_Label, status, false);
 
   fTraceButton = NewButton(this, "TraceButton", kTraceButtonLeft, kTraceButtonTop, 75, 25);
   fTraceButton->setText("Trace");
@@ -83,7 +101,9 @@ void TArticlesFormView::closeEvent(QCloseEvent* event) {
   if (OnClose) OnClose();
   event->accept();
   // The trace window may still be open: closing this window ends the program.
-  QCoreApplication::quit();
+  // exit(), not quit(): quit() would ask the trace window to close first, and
+  // that window only hides.
+  QCoreApplication::exit(0);
 }
 
 }  // namespace vorelan

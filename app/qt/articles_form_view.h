@@ -21,6 +21,8 @@ class TArticlesFormView : public QWidget {
   // The extra "Trace" button brings the trace window back once closed; it is
   // placed right of the bottom row so the usual controls keep their places.
   static constexpr int kTraceButtonLeft = 760, kTraceButtonTop = 376;
+  // The status line: on the bottom line, right of Label1's start date.
+  static constexpr int kStatusLeft = 290, kStatusTop = 403, kStatusWidth = 552, kStatusHeight = 17;
 
   // `traceForm` may be null: the "Trace" button is then hidden. Neither
   // model is owned; both must outlive the view.
@@ -31,6 +33,9 @@ class TArticlesFormView : public QWidget {
   // Run when the operator closes the window (save the catalogue); the event
   // loop then ends, and so does the program.
   std::function<void()> OnClose;
+  // Asked before "Check Base ET CORRIGE" runs (it rewrites the catalogue);
+  // the check runs only on true. By default a Yes/No box; tests answer it.
+  std::function<bool(QWidget*)> ConfirmCheck;
 
   QPlainTextEdit* ArticlesMemoWidget() const { return fArticlesMemo->Widget(); }
   QPlainTextEdit* Memo1Widget() const { return fMemo1->Widget(); }
@@ -50,6 +55,7 @@ class TArticlesFormView : public QWidget {
   std::unique_ptr<TQtMemoView> fMemo1;
   std::unique_ptr<TQtLabelView> fLabel1;
   std::unique_ptr<TQtButtonView> fButton1;
+  std::unique_ptr<TQtLabelView> fStatus_Label;
   QPushButton* fTraceButton = nullptr;
 };
 

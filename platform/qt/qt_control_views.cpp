@@ -70,7 +70,8 @@ void TQtMemoView::RepaintNow() { fWidget->viewport()->repaint(); }
 
 // --- label -----------------------------------------------------------------
 
-TQtLabelView::TQtLabelView(TLabel& label, QLabel* widget) : fLabel(label), fWidget(widget) {
+TQtLabelView::TQtLabelView(TLabel& label, QLabel* widget, bool autoSize)
+    : fLabel(label), fWidget(widget), fAutoSize(autoSize) {
   CaptionChanged(fLabel.Caption());
   fLabel.SetView(this);
 }
@@ -79,8 +80,8 @@ TQtLabelView::~TQtLabelView() { fLabel.SetView(nullptr); }
 
 void TQtLabelView::CaptionChanged(const std::string& caption) {
   fWidget->setText(ToQString(caption));
-  // Labels size themselves to their caption.
-  fWidget->adjustSize();
+  // Labels size themselves to their caption, unless placed in a set box.
+  if (fAutoSize) fWidget->adjustSize();
 }
 
 // --- button ----------------------------------------------------------------
@@ -89,7 +90,9 @@ TQtButtonView::TQtButtonView(TButton& button, QPushButton* widget)
     : fButton(button), fWidget(widget) {
   CaptionChanged(fButton.Caption());
   EnabledChanged(fButton.Enabled());
-  fClicked = QObject::connect(fWidget, &QPushButton::clicked, fWidget, [this] { fButton.Click(); });
+  fClicked = QObject::connect(fWidget, &QPushButton::clicked, fWidget, [this] {
+    if (!Confirm || Confirm()) fButton.Click();
+  });
   fButton.SetView(this);
 }
 

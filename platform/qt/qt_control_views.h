@@ -3,6 +3,8 @@
 // model when destroyed. Button clicks go back to the model's OnClick.
 #pragma once
 
+#include <functional>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -47,7 +49,9 @@ class TQtMemoView : public TMemoView {
 
 class TQtLabelView : public TLabelView {
  public:
-  TQtLabelView(TLabel& label, QLabel* widget);
+  // An auto-sized label takes its caption's size; otherwise the widget keeps
+  // the geometry it was given.
+  TQtLabelView(TLabel& label, QLabel* widget, bool autoSize = true);
   ~TQtLabelView() override;
   TQtLabelView(const TQtLabelView&) = delete;
   TQtLabelView& operator=(const TQtLabelView&) = delete;
@@ -57,6 +61,7 @@ class TQtLabelView : public TLabelView {
  private:
   TLabel& fLabel;
   QLabel* fWidget;
+  bool fAutoSize;
 };
 
 class TQtButtonView : public TButtonView {
@@ -68,6 +73,10 @@ class TQtButtonView : public TButtonView {
   void CaptionChanged(const std::string& caption) override;
   void EnabledChanged(bool enabled) override;
   QPushButton* Widget() const { return fWidget; }
+
+  // Asked on each click before the model's click runs; the click is
+  // dropped on false. Empty: every click goes through.
+  std::function<bool()> Confirm;
 
  private:
   TButton& fButton;

@@ -121,8 +121,9 @@ TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) 
   EXPECT_EQ(Log(), expected);
   EXPECT_EQ(Messages.Trace().Count(), 1);
   EXPECT_EQ(Messages.Trace().Line(0), "Analyse physique du fichier");
+  // The bar went through the 14 articles and is empty again once the run is over.
   EXPECT_EQ(Form->Controls.ProgressBar1.Max(), 14);
-  EXPECT_EQ(Form->Controls.ProgressBar1.Position(), 14);
+  EXPECT_EQ(Form->Controls.ProgressBar1.Position(), 0);
   EXPECT_TRUE(Messages.Errors().empty());
 
   struct Repair {

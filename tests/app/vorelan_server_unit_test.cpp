@@ -340,6 +340,8 @@ TEST_F(FormCreateTest, UnloadableCatalogueStopsStartUpAndWritesNothing) {
     std::string reason;
     EXPECT_FALSE(harness.Start(reason));
     EXPECT_NE(reason.find("./Data/Articles.xml"), std::string::npos) << reason;
+    // Only a missing catalogue is one --init would create.
+    EXPECT_EQ(reason.find("--init") != std::string::npos, catalogue.empty()) << reason;
     EXPECT_TRUE(harness.Udp.ListenCalls().empty());
     harness.Form->FormClose();
     EXPECT_EQ(Snapshot(harness.Dir.Path()), before);
@@ -396,6 +398,78 @@ TEST_F(FormCreateTest, CloseTellsWhetherTheFinalSaveWorkedAndExitLeavesTheCatalo
   ASSERT_TRUE(saved.Start(reason)) << reason;
   saved.Form->FormClose();
   EXPECT_TRUE(saved.Form->CatalogueSavedAtClose());
+}
+
+// Once the close has begun nothing more is read or answered: a request that
+// arrives with the stop would otherwise change what the final save already
+// wrote (an edit answered "ok" and lost, a barcode history rewritten short).
+TEST_F(FormCreateTest, NoRequestIsHandledOnceTheCloseHasBegun) {
+  TFormHarness harness;
+  WriteData(harness, "[general]\nArticlesServerPort=7123\n");
+  harness.WriteData("NewBarCodes.txt", "3400930000001;111\r\n");
+  std::string reason;
+  ASSERT_TRUE(harness.Start(reason)) << reason;
+  TArticles_Form& form = *harness.Form;
+  form.FormClose();
+  const auto afterClose = Snapshot(harness.Dir.Path());
+  const int logged = form.Controls.Articles_Memo.Count();
+
+  harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
+  harness.Udp.Deliver("ADDBARCODE;3400930000001;222", "10.0.0.5", 4000);
+  harness.Udp.Deliver("test", "10.0.0.5", 4000);
+  harness.Timers.Advance(1000);
+
+  EXPECT_TRUE(harness.Udp.Sent().empty());
+  EXPECT_EQ(form.Controls.Articles_Memo.Count(), logged);
+  EXPECT_EQ(Snapshot(harness.Dir.Path()), afterClose);
+  EXPECT_NE(form.ArticlesXMLDBMgr->Get(Entete("3400930000001") + ".code", -1), "");
+}
+
+// The status line says where the server listens, how many articles and
+// clients there are, and when the catalogue was last saved, and follows them.
+TEST_F(FormCreateTest, TheStatusLineFollowsTheSocketTheEditsAndTheSaves) {
+  TFormHarness harness;
+  WriteData(harness, "[general]\nArticlesServerPort=7123\nListenAddress=127.0.0.2\n");
+  std::string reason;
+  ASSERT_TRUE(harness.Start(reason, LocalTime(2024, 2, 3, 4, 5, 6))) << reason;
+  const TLabel& status = harness.Form->Controls.Status_Label;
+  EXPECT_EQ(status.Caption(),
+            "en écoute sur 127.0.0.2:7123 · 1 article · 0 clients · dernier enregistrement : "
+            "aucun");
+
+  harness.Udp.Deliver("UPDATEARTICLE;3400930000002;EFFERALGAN 1G CPR;1;2;2;;", "10.0.0.5", 4000);
+  harness.Udp.Deliver("INFOARTICLE;3400930000002", "10.0.0.6", 4000);
+  harness.Udp.Deliver("INFOARTICLE;3400930000002", "10.0.0.6", 4001);
+  EXPECT_EQ(status.Caption(),
+            "en écoute sur 127.0.0.2:7123 · 2 articles · 2 clients · dernier enregistrement : "
+            "03/02/2024 04:05:06");
+
+  harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
+  EXPECT_NE(status.Caption().find("· 1 article ·"), std::string::npos) << status.Caption();
+
+  // The socket closed: the line says what the server waits for.
+  harness.Udp.SetConnected(false);
+  harness.Udp.SetListenSucceeds(false);
+  harness.Udp.Deliver("test;", "10.0.0.5", 4000);
+  EXPECT_EQ(status.Caption().rfind("en attente du port 127.0.0.2:7123 ·", 0), 0u)
+      << status.Caption();
+}
+
+// A grid or a statistics update moves the progress bar; once the request is
+// answered the bar is empty again.
+TEST_F(FormCreateTest, TheProgressBarIsEmptyAgainAfterARequest) {
+  TFormHarness harness;
+  WriteData(harness, "[general]\nArticlesServerPort=7123\n");
+  std::string reason;
+  ASSERT_TRUE(harness.Start(reason)) << reason;
+  const TProgressBar& bar = harness.Form->Controls.ProgressBar1;
+  for (const std::string request :
+       {"UPDATESTATSARTICLES;3400930000001;1;2;3;4;3400930000001;1;2;3;4", "GRILLEARTICLES;"}) {
+    SCOPED_TRACE(request);
+    harness.Udp.Deliver(request, "10.0.0.5", 4000);
+    EXPECT_GT(bar.Max(), 0);
+    EXPECT_EQ(bar.Position(), 0);
+  }
 }
 
 }  // namespace

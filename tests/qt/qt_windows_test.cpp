@@ -71,10 +71,15 @@ TEST(ArticlesFormView, PlacesEveryControlWithItsCaption) {
                 {"Memo1", 769, 32, 73, 232, nullptr, true},
                 {"Label1", 21, 407, 0, 0, "Label1", true},
                 {"Button1", 628, 373, 75, 25, "Button1", true},
+                {"Status_Label", 290, 403, 552, 17, "", true},
             });
   auto* log = view.findChild<QPlainTextEdit*>("Articles_Memo");
   EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  // Neither memo wraps: a request, or a listed article, reads on one line
+  // (the 73-pixel listing memo scrolls sideways).
+  EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(view.Memo1Widget()->lineWrapMode(), QPlainTextEdit::NoWrap);
 
   // The extra "Trace" button must not cover any of the window's own controls.
   const QRect traceButton = view.TraceButton()->geometry();
@@ -126,6 +131,37 @@ TEST(ArticlesFormView, MirrorsTheModelsAndSendsClicksBack) {
   EXPECT_FALSE(view.findChild<QPushButton*>("Button4")->isEnabled());
   controls.Button4.Click();  // a disabled button ignores clicks
   EXPECT_EQ(clicks, 1);
+}
+
+// The check rewrites the catalogue: it runs only once the operator says yes.
+// The other buttons run at once.
+TEST(ArticlesFormView, TheCheckAsksBeforeItRuns) {
+  App();
+  TArticlesFormControls controls;
+  TArticlesFormView view(controls);
+  int checks = 0;
+  controls.CheckBaseAndCorrige_Button.OnClick = [&] { ++checks; };
+  bool answer = false;
+  int asked = 0;
+  view.ConfirmCheck = [&](QWidget* parent) {
+    EXPECT_EQ(parent, &view);
+    ++asked;
+    return answer;
+  };
+  auto* check = view.findChild<QPushButton*>("CheckBaseAndCorrige_Button");
+  check->click();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(checks, 0);
+  answer = true;
+  check->click();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(checks, 1);
+
+  int listings = 0;
+  controls.Button3.OnClick = [&] { ++listings; };
+  view.findChild<QPushButton*>("Button3")->click();
+  EXPECT_EQ(listings, 1);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(ArticlesFormView, DetachesFromTheModelsWhenDestroyed) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -81,7 +82,9 @@ bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& 
     if (fFileSizeLimit >= 0) {
       const rlimit limit{static_cast<rlim_t>(fFileSizeLimit), static_cast<rlim_t>(fFileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-      signal(SIGXFSZ, SIG_IGN);
+    }
+    if (fUser != static_cast<uid_t>(-1)) {
+      if (setgroups(0, nullptr) != 0 || setgid(fUser) != 0 || setuid(fUser) != 0) _exit(124);
     }
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -43,8 +43,12 @@ class TServerProcess {
              const std::vector<std::string>& args = {"--headless"});
   // For the next Start: no file the server writes may grow past `bytes`
   // (a full disk, as the server sees it: writes past the limit fail with
-  // EFBIG, and SIGXFSZ is ignored). A negative value lifts the limit.
+  // EFBIG once the server ignores SIGXFSZ, as it does itself). A negative
+  // value lifts the limit.
   void SetFileSizeLimit(long long bytes) { fFileSizeLimit = bytes; }
+  // For the next Start: run the server as this user (and the group of the
+  // same number), as an administrator's service account would. Needs root.
+  void SetUser(uid_t user) { fUser = user; }
   // Reads the output until `text` appears on stdout or the process ends or
   // `timeoutMs` passes.
   bool WaitForStdout(const std::string& text, int timeoutMs) {
@@ -73,6 +77,7 @@ class TServerProcess {
   bool Reap(bool block);
 
   long long fFileSizeLimit = -1;
+  uid_t fUser = static_cast<uid_t>(-1);
   std::string fProgram;
   pid_t fPid = -1;
   bool fExited = false;
