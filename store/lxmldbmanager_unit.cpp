@@ -188,6 +188,8 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
     return nullptr;
   }
   CDataToText(store->fMainDB);
+  // Until it changes, the document is the file just read: nothing to save.
+  store->fFile.Loaded(st);
   Reason.clear();
   return store;
 }

@@ -86,8 +86,10 @@ class TXMLDBManager {
                               const TRowVisitor& Visit) const;
   // Removes the elements APath names; always answers "".
   std::string Delete(const std::string& APath);
-  // Writes the document to its file. A failure is reported through the
-  // message log, leaves the previous file whole and answers false.
+  // Writes the document to its file. A document that has not changed since
+  // it was loaded or last saved, whose file is still the one read or written
+  // then, is not written again (and answers true). A failure is reported
+  // through the message log, leaves the previous file whole and answers false.
   bool Save();
 
   // ABeforeReplace is called with the file's name before each save that

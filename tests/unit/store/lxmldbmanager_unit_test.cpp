@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,14 @@ class StoreTest : public ::testing::Test {
     fStore = TXMLDBManager::Create(fFile, reason);
     EXPECT_NE(fStore, nullptr) << reason;
     return *fStore;
+  }
+
+  // Saves the whole document: the file's time of change is moved first, so
+  // the store no longer takes the file for the one it read or wrote, and
+  // writes it even when nothing changed.
+  bool SaveWhole(TXMLDBManager& db) {
+    fs::last_write_time(fFile, fs::last_write_time(fFile) - std::chrono::hours(1));
+    return db.Save();
   }
 
   testing::MessageCapture fMessages;
@@ -327,7 +336,7 @@ TEST_F(StoreTest, DeleteRemovesTheFirstArticleOfACodeAndWaitsForTheSave) {
 
 TEST_F(StoreTest, RoundTripGivesBackTheSameBytes) {
   TXMLDBManager& db = Load();
-  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(SaveWhole(db));
   EXPECT_EQ(ReadWholeFile(fFile), ReadWholeFile(kFixtures + "catalogue.xml"));
   EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
 }
@@ -336,7 +345,7 @@ TEST_F(StoreTest, GeneratedCatalogueRoundTrips) {
   const std::string text = testing::TCatalogueGenerator().Text(300);
   TXMLDBManager& db = LoadText(text);
   EXPECT_EQ(SM->FieldCount(db.Get("articles.article.code", -1), ';'), 300);
-  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(SaveWhole(db));
   EXPECT_EQ(ReadWholeFile(fFile), text);
 }
 
@@ -395,7 +404,7 @@ TEST_F(StoreTest, CDataSectionsReadAsTheTextTheyHoldBeforeAndAfterASave) {
   const std::string paths[] = {"b", "b-x=1", "b-x=3", "b-x=4"};
   const std::string expected[] = {"abc<def;x\ny", "", "", ""};
   for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(db.Get(paths[i], -1), expected[i]);
-  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(SaveWhole(db));
   const std::string saved = ReadWholeFile(fFile);
   EXPECT_NE(saved.find("  <b x=\"1\">abc&lt;def</b>\r\n  <b x=\"2\">x&#10;y</b>\r\n"
                        "  <b x=\"3\"/>\r\n  <b x=\"4\">g<!--c-->h</b>\r\n"),
@@ -403,7 +412,7 @@ TEST_F(StoreTest, CDataSectionsReadAsTheTextTheyHoldBeforeAndAfterASave) {
       << saved;
   TXMLDBManager& again = Reload();
   for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(again.Get(paths[i], -1), expected[i]);
-  ASSERT_TRUE(again.Save());
+  ASSERT_TRUE(SaveWhole(again));
   EXPECT_EQ(ReadWholeFile(fFile), saved);
 }
 
@@ -551,7 +560,7 @@ TEST_F(StoreTest, WellFormedCatalogueLoadsWithItsReferencesDecoded) {
     TXMLDBManager& db = LoadText(c.bytes);
     EXPECT_EQ(db.Get(c.path, -1), c.value);
     // Saved and read again, the value is the same.
-    ASSERT_TRUE(db.Save());
+    ASSERT_TRUE(SaveWhole(db));
     EXPECT_EQ(Reload().Get(c.path, -1), c.value);
   }
   EXPECT_TRUE(fMessages.Errors().empty());
