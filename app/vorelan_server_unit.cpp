@@ -183,6 +183,7 @@ void TArticles_Form::LeaveCatalogueToExit() {
 void TArticles_Form::Timer2Timer() {
   SaveCatalogue();
   UnknownIdReports.Tick();
+  UnstorableTextReports.Tick();
 }
 
 void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }
