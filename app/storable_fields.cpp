@@ -2,6 +2,7 @@
 #include "app/storable_fields.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "log/ltrace_unit.h"
 #include "text/lstring_manager_unit.h"
@@ -23,6 +24,19 @@ bool FieldsAreStorable(TReportLimiter& Reports, const char* Where, const char* K
     return false;
   }
   return true;
+}
+
+std::string ShownInReport(const std::string& AText) {
+  std::string shown;
+  std::string_view rest = AText;
+  for (size_t bad; (bad = SM->FirstUnstorableByte(rest)) != 0; rest.remove_prefix(bad)) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(rest[bad - 1]));
+    shown.append(rest.substr(0, bad - 1));
+    shown += hex;
+  }
+  shown.append(rest);
+  return shown;
 }
 
 }  // namespace vorelan

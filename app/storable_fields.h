@@ -34,4 +34,9 @@ struct TWrittenField {
 bool FieldsAreStorable(TReportLimiter& Reports, const char* Where, const char* Keyword,
                        std::initializer_list<TWrittenField> Fields);
 
+// AText as a report may show it: each byte that starts text the catalogue
+// cannot hold written as "\x" and two hex digits, the rest as it is. For
+// values a command only looks up, which are not refused.
+std::string ShownInReport(const std::string& AText);
+
 }  // namespace vorelan

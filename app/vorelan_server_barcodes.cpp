@@ -100,15 +100,16 @@ std::string TArticles_Form::AddCip13(const std::string& TheDatas) {
                          {{2, CONST_FIELD_CIP13, NewCip13}})) {
     return CONST_REFUSED_REPLY;
   }
+  // The code is only looked up: shown safely, whatever bytes it holds.
   if (!SM->CheckType(CurCode, tsCip))
-    M->Warning("Vorelan_Server.AddCip13 : mauvais code CIP :", CurCode);
+    M->Warning("Vorelan_Server.AddCip13 : mauvais code CIP :", ShownInReport(CurCode));
   if (NewCip13.size() != CONST_TAILLECIP13) {
     M->Error("Vorelan_Server.AddCip13 : Longueur de Cip13 inadéquate :", NewCip13);
     return CONST_REFUSED_REPLY;
   }
   const std::string entete = Entete(CurCode);
   if (ArticlesXMLDBMgr->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
-    M->Error("Vorelan_Server.AddCip13 : erreur, article inexistant : " + CurCode);
+    M->Error("Vorelan_Server.AddCip13 : erreur, article inexistant : " + ShownInReport(CurCode));
     return CONST_REFUSED_REPLY;
   }
   ArticlesXMLDBMgr->Put(entete + "." + CONST_FIELD_CIP13 + "=" + EscapePathValue(NewCip13));

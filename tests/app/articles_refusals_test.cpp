@@ -116,6 +116,21 @@ TEST_F(ArticlesRefusalsTest, CountersOfAGroupThatIsSkippedAreNotChecked) {
   EXPECT_TRUE(Messages.Warnings().empty());
 }
 
+// ADDCIP13 only looks its article code up: the code is not refused, and the
+// reports that name it show its bad bytes in hex.
+TEST_F(ArticlesRefusalsTest, ALookedUpCodeIsReportedWithItsBadBytesInHex) {
+  EXPECT_EQ(Handle("ADDCIP13",
+                   "\xE8"
+                   "ABC\x01;3400930000017"),
+            "");
+  EXPECT_EQ(Messages.Warnings(),
+            std::vector<std::string>{"Vorelan_Server.AddCip13 : mauvais code CIP : \\xE8ABC\\x01"});
+  EXPECT_EQ(Messages.Errors(),
+            std::vector<std::string>{"Vorelan_Server.AddCip13 : erreur, article inexistant : "
+                                     "\\xE8ABC\\x01"});
+  EXPECT_EQ(SM->FirstUnstorableByte(TraceFile()), 0u);
+}
+
 TEST_F(ArticlesRefusalsTest, AccentedTextIsStoredAsReceived) {
   const std::string designation = "CR\xC3\x88ME SOLAIRE \xC3\x89T\xC3\x89 50ML";
   EXPECT_EQ(Handle("UPDATEARTICLE", CodeNew + ";" + designation + ";1,00;2,00;2,00;5;124"), "ok");
