@@ -2,7 +2,10 @@
 // of characters an XML 1.0 document may hold.
 #include <bit>
 #include <cstdint>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/lstring_manager_unit.h"
 
@@ -10,27 +13,28 @@ namespace vorelan {
 
 namespace {
 
-constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+// Printable ASCII and line ends, nearly all of any catalogue, are skipped 16
+// bytes at a time where the processor offers it (SSE2 on every x86-64);
+// elsewhere each byte takes the character-by-character path below.
+#if defined(__SSE2__)
+constexpr size_t kBlock = 16;
 
-// Of the 8 bytes at Text, those that need a closer look (below 0x20, or 0x80
-// and above), each marked by its high bit; 0 for printable ASCII, which is
-// most of any catalogue. A byte below 0x20 borrows in the subtraction and may
-// mark the bytes after it too, so only the first mark is sure.
-uint64_t BytesToLookAt(const char* Text) {
-  uint64_t x;
-  std::memcpy(&x, Text, sizeof x);
-  return (((x - kEveryByte * 0x20) & ~x) | x) & kHighBits;
+// Of the 16 bytes at Text, those that need a closer look, one bit each: 0x80
+// and above (not ASCII), and the control characters below 0x20 other than
+// tab, line feed and carriage return.
+uint32_t BytesToLookAt(const char* Text) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text));
+  // Signed: 0x80 and above are negative, so they are below 0x20 too.
+  const __m128i below = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+  const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(allowed, below)));
 }
-
-// How many bytes of the 8 come before the first one marked.
-size_t BytesBeforeFirstMark(uint64_t Marks) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<size_t>(std::countr_zero(Marks)) / 8;
-  } else {
-    return static_cast<size_t>(std::countl_zero(Marks)) / 8;
-  }
-}
+#else
+constexpr size_t kBlock = 0;
+uint32_t BytesToLookAt(const char*) { return 1; }
+#endif
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -72,13 +76,13 @@ size_t TStringManager::FirstUnstorableByte(std::string_view AText) const {
   const size_t size = AText.size();
   size_t i = 0;
   while (i < size) {
-    if (size - i >= 8) {
-      const uint64_t marks = BytesToLookAt(AText.data() + i);
+    if (kBlock > 0 && size - i >= kBlock) {
+      const uint32_t marks = BytesToLookAt(AText.data() + i);
       if (marks == 0) {
-        i += 8;
+        i += kBlock;
         continue;
       }
-      i += BytesBeforeFirstMark(marks);
+      i += static_cast<size_t>(std::countr_zero(marks));
     }
     const unsigned char c = text[i];
     if (c < 0x80) {

@@ -56,8 +56,9 @@ TEST(FirstUnstorableByte, FindsTheFirstCharacterXmlCannotHold) {
   for (const Case& c : cases) EXPECT_EQ(SM->FirstUnstorableByte(c.text), c.expected) << c.name;
 }
 
-// Long texts go eight bytes at a time: a bad byte is found at every place of
-// a run, and a good multi-byte character at every place is not taken for one.
+// Long texts are skipped through in blocks: a bad byte is found at every place of
+// a run, and good characters (multi-byte ones, DEL, space, tab and line
+// ends) at every place are not taken for bad ones.
 TEST(FirstUnstorableByte, FindsABadByteAtEveryPlaceOfALongText) {
   for (const char bad : {'\x01', '\x1F', '\0', '\x80', '\xFF'}) {
     for (size_t at = 0; at < 40; ++at) {
@@ -67,7 +68,9 @@ TEST(FirstUnstorableByte, FindsABadByteAtEveryPlaceOfALongText) {
     }
   }
   for (size_t at = 0; at < 40; ++at) {
-    const std::string text = std::string(at, 'x') + "\xC3\xA9\t\xE2\x82\xAC" + std::string(9, 'x');
+    const std::string text = std::string(at, 'x') +
+                             "\xC3\xA9\t\x7F \r\n\xE2\x82\xAC\xF0\x9F\x98\x80" +
+                             std::string(9, 'x');
     EXPECT_EQ(SM->FirstUnstorableByte(text), 0u) << at;
   }
 }
