@@ -52,21 +52,22 @@ class TValueFinder : public pugi::xml_tree_walker {
   }
 };
 
-// The code point's UTF-8 bytes cannot be stored.
+// The character a reference stands for cannot be stored. The loader has
+// refused NUL, the surrogates and what lies beyond U+10FFFF already, so only
+// control characters and U+FFFE, U+FFFF are left to find: the toolkit's check
+// decides on their UTF-8 bytes.
 bool UnstorableCodePoint(uint32_t CodePoint) {
-  char bytes[4];
+  char bytes[3];
   size_t length = 1;
   if (CodePoint < 0x80) {
     bytes[0] = static_cast<char>(CodePoint);
-  } else if (CodePoint < 0x800) {
-    return false;  // no forbidden character there
-  } else if (CodePoint < 0x10000) {
+  } else if (CodePoint >= 0xF000 && CodePoint < 0x10000) {
     bytes[0] = static_cast<char>(0xE0 | (CodePoint >> 12));
     bytes[1] = static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F));
     bytes[2] = static_cast<char>(0x80 | (CodePoint & 0x3F));
     length = 3;
   } else {
-    return false;  // the loader refuses what lies beyond U+10FFFF
+    return false;
   }
   return SM->FirstUnstorableByte(std::string_view(bytes, length)) != 0;
 }

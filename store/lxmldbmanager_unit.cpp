@@ -449,7 +449,10 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
 std::string TXMLDBManager::PutNew(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                                   TPatternStatus Status, const std::string& Result) {
   const TPathPattern& p = APath.Pattern(Index);
-  if (!CanCreate(APath, Index)) return Result;
+  // Everything below a new element is new too: the whole rest of the path is
+  // checked once, before the first element is created.
+  const bool first = !fCreating;
+  if (first && !CanCreate(APath, Index)) return Result;
   pugi::xml_node newNode = FromNode.append_child(p.SearchedField.c_str());
   if (Status == psFieldAttributeValue) {
     newNode.append_attribute(p.SearchedAttribute.c_str()).set_value(p.SearchedValue.c_str());
@@ -460,7 +463,10 @@ std::string TXMLDBManager::PutNew(pugi::xml_node FromNode, const TDottedPath& AP
     newNode.append_child(pugi::node_pcdata).set_value(p.SearchedValue.c_str());
     return Result;
   }
-  return PutFrom(newNode, APath, Index + 1);
+  fCreating = true;
+  std::string result = PutFrom(newNode, APath, Index + 1);
+  if (first) fCreating = false;
+  return result;
 }
 
 void TXMLDBManager::PutLeafValue(pugi::xml_node Leaf, const std::string& AValue) {

@@ -148,6 +148,8 @@ class TXMLDBManager {
   // Finds an article by code without visiting every article; kept in step
   // by every write that adds or removes elements.
   mutable TAttributeIndex fAttributeIndex;
+  // A write is creating the rest of its path, already checked by CanCreate.
+  bool fCreating = false;
 };
 
 }  // namespace vorelan
