@@ -152,14 +152,20 @@ std::string TUnstorableTextCheck::FirstPlace(const pugi::xml_document& ADoc,
     if (finder.Check(root)) root.traverse(finder);
   }
   const TValueAt& value = finder.Found;
-  if (value.Value != nullptr && !utf8) {
-    // Placed in the converted text, as the load checks place their faults.
+  // The value's place as the load checks give theirs (in the parsed text,
+  // after the decoded bytes before the bad one): the way for a converted
+  // text, and the last resort for one whose raw value cannot be read again.
+  auto inParsedText = [&] {
     const size_t bad = SM->FirstUnstorableByte(value.Value) - 1;
     return PlaceInFile(AFileName, value.Offset, std::string_view(value.Value, bad)) + " : " +
            ByteInHex(static_cast<unsigned char>(value.Value[bad]));
-  }
-  if (value.Value != nullptr && value.Offset >= 0 && (offset < 0 || value.Offset < offset)) {
-    const size_t inValue = FirstUnstorableInRaw(RawValueText(AFileName, value.Offset));
+  };
+  if (value.Value != nullptr && !utf8) return inParsedText();
+  if (value.Value != nullptr && (offset < 0 || value.Offset < offset)) {
+    const size_t inValue = value.Offset < 0
+                               ? std::string_view::npos
+                               : FirstUnstorableInRaw(RawValueText(AFileName, value.Offset));
+    if (inValue == std::string_view::npos && offset < 0) return inParsedText();
     if (inValue != std::string_view::npos) {
       const std::ptrdiff_t at = value.Offset + static_cast<std::ptrdiff_t>(inValue);
       if (offset < 0 || at < offset) offset = at;
