@@ -95,11 +95,11 @@ std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TReq
     if (Form.UnknownIdReports.Admit()) {
       M->Error("Vorelan_Server.onReceiveArticles : Id non reconnu :", Request.TheId);
     }
-    return "";
+    return CONST_REFUSED_REPLY;
   }
   if (!Form.ArticlesXMLDBMgr) {
     M->Error("Vorelan_Server.onReceiveArticles : aucun catalogue charge :", Request.TheId);
-    return "";
+    return CONST_REFUSED_REPLY;
   }
   return command->Handler(Form, Request);
 }

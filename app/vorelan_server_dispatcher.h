@@ -10,6 +10,11 @@ namespace vorelan {
 
 class TArticles_Form;
 
+// The reply to a request the server cannot carry out: an unknown keyword, no
+// catalogue, a change refused (text the catalogue cannot hold, a missing
+// article) or not saved. The client receives the keyword followed by ";".
+inline constexpr const char* CONST_REFUSED_REPLY = "";
+
 // One request as the communicator hands it over: its keyword, its message
 // (everything after the first ";") and the sender's IPv4 address. It refers
 // to the caller's texts: valid for the call it is passed to.

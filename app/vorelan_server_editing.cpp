@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/larticle_record.h"
+#include "app/storable_fields.h"
+#include "app/vorelan_server_dispatcher.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "text/lstring_manager_unit.h"
@@ -25,6 +27,24 @@ struct TArticleUpdate {
   std::string Poids;
   std::string Code_Barre;
 };
+
+// Every field is written: a request with text the catalogue cannot hold in
+// any of them writes nothing. The fields are checked as received (the prices
+// are only normalised after).
+bool UpdateIsStorable(TReportLimiter& Reports, const std::string& TheDatas) {
+  std::string fields[CONST_ARTICLE_FIELDS.size()];
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    fields[i] = SM->GetField(TheDatas, static_cast<int>(i) + 1, ';');
+  }
+  return FieldsAreStorable(Reports, "Vorelan_Server.UpdateArticle", "UPDATEARTICLE",
+                           {{1, CONST_FIELD_CODE, fields[0]},
+                            {2, CONST_FIELD_DESIGNATION, fields[1]},
+                            {3, CONST_FIELD_PRIX_ACHAT, fields[2]},
+                            {4, CONST_FIELD_PRIX_VENTE, fields[3]},
+                            {5, CONST_FIELD_COEFF, fields[4]},
+                            {6, CONST_FIELD_POIDS, fields[5]},
+                            {7, CONST_FIELD_CODE_BARRE, fields[6]}});
+}
 
 TArticleUpdate ReadArticleUpdate(const std::string& TheDatas) {
   TArticleUpdate u;
@@ -85,11 +105,13 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
   if (SM->FieldCount(TheDatas, ';') != CONST_ARTICLE_UPDATE_FIELD_COUNT) {
     M->Error("TArticles_Form.UpdateArticle : il faut 7 champs");
   }
+  // Refused before the value checks, whose reports would repeat the bytes.
+  if (!UpdateIsStorable(UnstorableTextReports, TheDatas)) return CONST_REFUSED_REPLY;
   const TArticleUpdate update = ReadArticleUpdate(TheDatas);
   ReportArticleUpdateChecks(update);
   // An article without code could be neither read, deleted nor told apart
   // in the grids: the code check has reported it, and nothing is written.
-  if (update.Code.empty()) return "ok";
+  if (update.Code.empty()) return CONST_REFUSED_REPLY;
 
   // The code is written first: a new record then starts with its `code`
   // line, which the catalogue check looks for right after the start tag.
@@ -116,13 +138,16 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
       ArticlesXMLDBMgr->Put(stats + "." + CONST_ARTICLE_COUNTERS[i] + "=0");
     }
   }
-  SaveCatalogue();
+  // "ok" means saved. An update whose save failed (reported by the store)
+  // stays in memory, where the grids already see it, and is written by the
+  // next save that works: the clients are told of it all the same.
+  const bool saved = SaveCatalogue();
 
   if (GrilleArticlesUpdates) {
     GrilleArticlesUpdates->Append(update.Code + ";" + update.Designation + ";" + update.Prix_Achat +
                                   ";" + update.Prix_Vente);
   }
-  return "ok";
+  return saved ? "ok" : CONST_REFUSED_REPLY;
 }
 
 std::string TArticles_Form::DeleteArticle(const std::string& ACode) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/larticle_record.h"
+#include "app/storable_fields.h"
+#include "app/vorelan_server_dispatcher.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "text/lstring_manager_unit.h"
@@ -62,21 +64,38 @@ std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
   SM->FieldsToStringList(TheMsg, ';', &items, 1);
   // A group is the code and the counters; an incomplete last group is ignored.
   constexpr size_t kGroupSize = 1 + CONST_ARTICLE_COUNTERS.size();
-  const int groups = static_cast<int>(items.size() / kGroupSize);
+  const size_t groups = items.size() / kGroupSize;
+  // A code that names no article is skipped: nothing is created for it. The
+  // counters of the others are written: a request with one the catalogue
+  // cannot hold writes nothing at all.
+  std::vector<size_t> written;
+  for (size_t g = 0; g < groups; ++g) {
+    if (!IsOneArticle(*ArticlesXMLDBMgr, items[kGroupSize * g])) continue;
+    const auto counter = [&](size_t f) {
+      const size_t item = kGroupSize * g + 1 + f;
+      return TWrittenField{static_cast<int>(item) + 1, CONST_ARTICLE_COUNTERS[f], items[item]};
+    };
+    if (!FieldsAreStorable(UnstorableTextReports, "Vorelan_Server.UpdateStatsArticles",
+                           "UPDATESTATSARTICLES",
+                           {counter(0), counter(1), counter(2), counter(3)})) {
+      return CONST_REFUSED_REPLY;
+    }
+    written.push_back(g);
+  }
   TProgressBar& bar = Controls.ProgressBar1;
-  bar.SetMax(groups);
-  for (int g = 0; g < groups; ++g) {
-    const std::string& code = items[kGroupSize * g];
-    // A code that names no article is skipped: nothing is created for it.
-    if (IsOneArticle(*ArticlesXMLDBMgr, code)) {
-      const std::string prefix = ArticleField(code, CONST_STATS) + ".";
+  bar.SetMax(static_cast<int>(groups));
+  size_t next = 0;
+  for (size_t g = 0; g < groups; ++g) {
+    if (next < written.size() && written[next] == g) {
+      ++next;
+      const std::string prefix = ArticleField(items[kGroupSize * g], CONST_STATS) + ".";
       for (size_t f = 0; f < CONST_ARTICLE_COUNTERS.size(); ++f) {
         const std::string& value = items[kGroupSize * g + 1 + f];
         ArticlesXMLDBMgr->Put(prefix + CONST_ARTICLE_COUNTERS[f] + "=" +
                               (value.empty() ? std::string("0") : EscapePathValue(value)));
       }
     }
-    bar.SetPosition(g);
+    bar.SetPosition(static_cast<int>(g));
     bar.Repaint();
   }
   return "ok";

@@ -232,6 +232,7 @@ void TArticles_Form::Timer2Timer() {
   SaveCatalogue();
   UnknownIdReports.Tick();
   RefreshStatus();
+  UnstorableTextReports.Tick();
 }
 
 void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }

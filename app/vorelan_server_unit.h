@@ -15,6 +15,7 @@
 #include "app/catalogue_backups.h"
 #include "app/lupdate_lists.h"
 #include "app/server_status.h"
+#include "app/storable_fields.h"
 #include "app/vorelan_clock.h"
 #include "log/lreport_limiter.h"
 #include "net/lcommunicator_unit.h"
@@ -74,8 +75,8 @@ class TArticles_Form {
   // to the system instead of being freed node by node (a large catalogue
   // takes tens of milliseconds to free, and nothing else would use it).
   void LeaveCatalogueToExit();
-  // Every minute: saves the catalogue, changed or not, and summarises the
-  // reports of unknown keywords held back.
+  // Every minute: saves the catalogue (which writes only a changed one) and
+  // summarises the reports of unknown keywords and refused text held back.
   void Timer2Timer();
   // "clear": empties the request log.
   void Button2Click();
@@ -136,6 +137,8 @@ class TArticles_Form {
   // Unknown keywords come from outside at any rate: a burst is reported in
   // full, the rest summarised.
   TReportLimiter UnknownIdReports{"Vorelan_Server.onReceiveArticles : Id non reconnu :"};
+  // So do requests refused for text the catalogue cannot hold.
+  TReportLimiter UnstorableTextReports{CONST_UNSTORABLE_TEXT_REPORTS_KIND};
 
   // Writes the catalogue to its file; false when that failed (reported by
   // the store, the previous file kept). Every save of the server goes

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -233,6 +234,14 @@ bool CheckTopLevel(pugi::xml_document& ADoc, bool Decode, pugi::xml_node& Root, 
 
 }  // namespace
 
+size_t ReadReferenceAt(const char* Text, size_t Size, uint32_t& CodePoint) {
+  // The longest reference known, "&#x10FFFF;", has 10 bytes; the text itself
+  // need not end with a NUL.
+  char reference[16] = {};
+  std::memcpy(reference, Text, std::min(sizeof reference - 1, Size));
+  return ReadReference(reference, CodePoint);
+}
+
 bool RawReferencesAllKnown(const char* AText, size_t ASize) {
   // UTF-16 and UTF-32 texts have NUL bytes within their first four.
   for (size_t i = 0; i < ASize && i < 4; ++i) {
@@ -242,13 +251,34 @@ bool RawReferencesAllKnown(const char* AText, size_t ASize) {
   uint32_t codePoint = 0;
   for (const char* at = static_cast<const char*>(std::memchr(AText, '&', ASize)); at != nullptr;
        at = static_cast<const char*>(std::memchr(at + 1, '&', size_t(end - at - 1)))) {
-    // The longest reference known, "&#x10FFFF;", has 10 bytes; the text
-    // itself is not NUL-terminated.
-    char reference[16] = {};
-    std::memcpy(reference, at, std::min<size_t>(sizeof reference - 1, size_t(end - at)));
-    if (ReadReference(reference, codePoint) == 0) return false;
+    if (ReadReferenceAt(at, size_t(end - at), codePoint) == 0) return false;
   }
   return true;
+}
+
+std::string PlaceInFile(const std::string& AFileName, std::ptrdiff_t Offset,
+                        std::string_view Before) {
+  long line = 1, column = 1;
+  auto advance = [&](std::string_view Bytes) {
+    for (size_t at = Bytes.find('\n'); at != std::string_view::npos; at = Bytes.find('\n')) {
+      ++line;
+      column = 1;
+      Bytes.remove_prefix(at + 1);
+    }
+    column += static_cast<long>(Bytes.size());
+  };
+  if (FILE* f = std::fopen(AFileName.c_str(), "rb")) {
+    std::vector<char> chunk(size_t(1) << 16);
+    for (std::ptrdiff_t left = Offset; left > 0;) {
+      const size_t got = std::fread(chunk.data(), 1, std::min(chunk.size(), size_t(left)), f);
+      if (got == 0) break;
+      advance(std::string_view(chunk.data(), got));
+      left -= static_cast<std::ptrdiff_t>(got);
+    }
+    std::fclose(f);
+  }
+  advance(Before);
+  return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
 }
 
 bool CheckLoadedCatalogue(pugi::xml_document& ADoc, bool ParseDecoded, TLoadFault& Fault) {

@@ -24,7 +24,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -38,6 +40,11 @@ inline constexpr int CONST_MAX_CATALOGUE_DEPTH = 256;
 // not in an ASCII-compatible encoding (UTF-16, UTF-32), where bytes are not
 // characters.
 bool RawReferencesAllKnown(const char* AText, size_t ASize);
+
+// The reference at Text, which starts with "&" ("&amp;", "&#233;",
+// "&#xE9;"), reading at most Size bytes: its length and the code point it
+// stands for, or 0 when it is not one this loader knows.
+size_t ReadReferenceAt(const char* Text, size_t Size, uint32_t& CodePoint);
 
 // The parse the checks expect: comments and the declaration kept, the
 // DOCTYPE kept as a node, text outside the root kept as nodes (so that it can
@@ -61,6 +68,12 @@ struct TLoadFault {
   // fault on a later line of a long text is placed on its own line.
   std::string Before;
 };
+
+// Where a byte offset of a file stands, for the operator: "ligne L, colonne
+// C" (both from 1, columns in bytes), moved on by the bytes of Before (a text
+// that starts there).
+std::string PlaceInFile(const std::string& AFileName, std::ptrdiff_t Offset,
+                        std::string_view Before = {});
 
 // Checks ADoc, parsed with CatalogueParseOptions(ParseDecoded). When the
 // parse did not decode the references, checks them and decodes them in

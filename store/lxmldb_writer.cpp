@@ -395,6 +395,25 @@ TCatalogueFile::~TCatalogueFile() {
   if (fFd >= 0) ::close(fFd);
 }
 
+void TCatalogueFile::Loaded(const struct stat& AFile) {
+  Know(AFile);
+  fChanged = false;
+}
+
+void TCatalogueFile::Know(const struct stat& AFile) {
+  fKnown = true;
+  fDev = AFile.st_dev;
+  fIno = AFile.st_ino;
+  fSize = AFile.st_size;
+  fMtimeNs = MtimeNs(AFile);
+}
+
+bool TCatalogueFile::OnDiskAsKnown(const std::string& AFileName) const {
+  struct stat st;
+  return fKnown && ::stat(AFileName.c_str(), &st) == 0 && st.st_dev == fDev && st.st_ino == fIno &&
+         st.st_size == fSize && MtimeNs(st) == fMtimeNs;
+}
+
 void TCatalogueFile::Changed(pugi::xml_node Node) {
   fChanged = true;
   if (const pugi::xml_node piece = PieceOf(Node)) {
@@ -429,11 +448,8 @@ bool TCatalogueFile::WrittenFileUnchanged() const {
 
 bool TCatalogueFile::Save(const pugi::xml_document& ADoc, const std::string& AFileName,
                           std::string& Reason) {
+  if (!fChanged && OnDiskAsKnown(AFileName)) return true;
   const bool reuse = WrittenFileUnchanged();
-  if (reuse && !fChanged) {
-    struct stat st;
-    if (::stat(AFileName.c_str(), &st) == 0 && st.st_dev == fDev && st.st_ino == fIno) return true;
-  }
   if (fBeforeReplace) fBeforeReplace(AFileName);
   if (!reuse) fPieces.Clear();
   bool sourceFailed = false;
@@ -463,10 +479,7 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
   ::fstat(fd, &st);
   if (fFd >= 0) ::close(fFd);
   fFd = fd;
-  fDev = st.st_dev;
-  fIno = st.st_ino;
-  fSize = st.st_size;
-  fMtimeNs = MtimeNs(st);
+  Know(st);
   fPieces.InOrder.swap(written);
   fPieces.Changed.clear();
   fPieces.Removed.clear();

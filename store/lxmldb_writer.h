@@ -14,6 +14,7 @@
 // nesting can exhaust the stack.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -84,6 +85,10 @@ class TCatalogueFile {
   TCatalogueFile(const TCatalogueFile&) = delete;
   TCatalogueFile& operator=(const TCatalogueFile&) = delete;
 
+  // The document was just read from the file AFile describes (its stat):
+  // until it changes, a save of it to that same file has nothing to write.
+  // Its pieces are not known, so the first save that writes writes whole.
+  void Loaded(const struct stat& AFile);
   // Something at or below Node changed (a text, an attribute, a new child).
   void Changed(pugi::xml_node Node);
   // Node is about to be removed with everything below it.
@@ -96,25 +101,32 @@ class TCatalogueFile {
   }
 
   // Replaces AFileName with the document. When the document has not changed
-  // since the last save and AFileName is still the file that save wrote,
-  // there is nothing to write. On failure the previous file is left as it
+  // since it was loaded or last saved and AFileName is still the file read or
+  // written then (same file, size and time of change), there is nothing to
+  // write. On failure the previous file is left as it
   // was, the temporary file is removed and Reason says what failed.
   bool Save(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
 
  private:
   void Forget();
   bool WrittenFileUnchanged() const;
+  // AFileName is the file last read or written, as it was then.
+  bool OnDiskAsKnown(const std::string& AFileName) const;
+  void Know(const struct stat& AFile);
   bool TrySave(const pugi::xml_document& ADoc, const std::string& AFileName, bool Reuse,
                std::string& Reason, bool& SourceFailed);
 
-  // The file written last, its pieces, and what it looked like then.
+  // The file written last (-1 until one is: a file only read is not a
+  // source of pieces), its pieces, and what the file last read or written
+  // looked like then (fKnown).
   int fFd = -1;
   TSavedPieces fPieces;
+  bool fKnown = false;
   dev_t fDev = 0;
   ino_t fIno = 0;
   off_t fSize = 0;
   int64_t fMtimeNs = 0;
-  // The document differs from the file written last (or none was written).
+  // The document differs from the file read or written last (or there is none).
   bool fChanged = true;
   std::function<void(const std::string&)> fBeforeReplace;
 };

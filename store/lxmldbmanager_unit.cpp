@@ -26,6 +26,7 @@
 #include "log/ltrace_unit.h"
 #include "store/lxmldb_load_checks.h"
 #include "store/lxmldb_nodes.h"
+#include "store/lxmldb_unstorable_text.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
@@ -65,34 +66,9 @@ std::string ReadError(const std::string& file, const std::string& what) {
   return "TXMLDBManager.Create : catalogue illisible : " + file + " : " + what;
 }
 
-// Line and column (from 1) of a byte offset of the file, moved on by the
-// bytes of Before (a text that starts there), for load errors.
-std::string PositionInFile(const std::string& file, ptrdiff_t offset,
-                           std::string_view Before = {}) {
-  long line = 1, column = 1;
-  auto advance = [&](int c) {
-    if (c == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  };
-  if (FILE* f = std::fopen(file.c_str(), "rb")) {
-    for (ptrdiff_t i = 0; i < offset; ++i) {
-      const int c = std::fgetc(f);
-      if (c == EOF) break;
-      advance(c);
-    }
-    std::fclose(f);
-  }
-  for (const char c : Before) advance(c);
-  return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
-}
-
 std::string LoadFaultText(const std::string& file, const TLoadFault& fault) {
   if (fault.Offset < 0) return fault.What;
-  return fault.What + " (" + PositionInFile(file, fault.Offset, fault.Before) + ")";
+  return fault.What + " (" + PlaceInFile(file, fault.Offset, fault.Before) + ")";
 }
 
 // A CDATA section is text written another way, and the file writer writes
@@ -173,6 +149,8 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
   }
 
   std::unique_ptr<TXMLDBManager> store(new TXMLDBManager(DBFileName));
+  // Before the parse, which changes the buffer in place.
+  const TUnstorableTextCheck unstorable(static_cast<const char*>(buffer), size);
   const bool parseDecodes = RawReferencesAllKnown(static_cast<const char*>(buffer), size);
   const pugi::xml_parse_result parsed = store->fMainDB.load_buffer_inplace_own(
       buffer, size, CatalogueParseOptions(parseDecodes), pugi::encoding_auto);
@@ -187,7 +165,18 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
     store->fDBFileName.clear();
     return nullptr;
   }
+  // Kept as it is, so that an old file loads and saves unchanged in meaning;
+  // only new text is held to the rule.
+  const std::string place = unstorable.FirstPlace(store->fMainDB, parsed.encoding, DBFileName);
+  if (!place.empty()) {
+    M->Warning(
+        "TXMLDBManager.Create : texte que XML 1.0 n'admet pas (UTF-8 invalide ou caractère "
+        "interdit), gardé tel quel :",
+        DBFileName, place);
+  }
   CDataToText(store->fMainDB);
+  // Until it changes, the document is the file just read: nothing to save.
+  store->fFile.Loaded(st);
   Reason.clear();
   return store;
 }
@@ -370,7 +359,43 @@ TPatternStatus PutStatus(const TDottedPath& APath, size_t Index) {
 }  // namespace
 
 std::string TXMLDBManager::Put(const std::string& APath) {
-  return PutFrom(RootElement(), TDottedPath(APath), 0);
+  const TDottedPath path(APath);
+  // The value the last pattern writes.
+  const TPathPattern& last = path.Pattern(path.Count() - 1);
+  if (last.HasEqualsByte() && !Storable(last.SearchedValue, "valeur")) return "";
+  return PutFrom(RootElement(), path, 0);
+}
+
+bool TXMLDBManager::CanCreate(const TDottedPath& APath, size_t Index) const {
+  for (size_t i = Index; i < APath.Count(); ++i) {
+    const TPathPattern& p = APath.Pattern(i);
+    const TPatternStatus status = PutStatus(APath, i);
+    // The write stops there: nothing below is created.
+    if (p.IsMoveUp() || status == psNone) return true;
+    const bool attribute = status == psFieldAttributeValue;
+    if (!Storable(p.SearchedField, "nom d'élément") ||
+        (attribute && !Storable(p.SearchedAttribute, "nom d'attribut")) ||
+        (attribute && !Storable(p.SearchedValue, "valeur d'attribut"))) {
+      return false;
+    }
+    // A name no reader accepts would make the saved catalogue unreadable.
+    if (!IsXMLName(p.SearchedField) || (attribute && !IsXMLName(p.SearchedAttribute))) {
+      M->Warning("TXMLDBManager.PUT : nom d'élément ou d'attribut invalide :",
+                 p.SearchedField + (p.SearchedAttribute.empty() ? "" : "-" + p.SearchedAttribute));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TXMLDBManager::Storable(const std::string& AText, const char* What) const {
+  const size_t bad = SM->FirstUnstorableByte(AText);
+  if (bad == 0) return true;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(AText[bad - 1]));
+  M->Warning("TXMLDBManager.PUT : texte refusé (UTF-8 invalide ou caractère interdit en XML) :",
+             What, "position", static_cast<int64_t>(bad), "octet", hex);
+  return false;
 }
 
 std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& APath,
@@ -424,14 +449,10 @@ std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& A
 std::string TXMLDBManager::PutNew(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                                   TPatternStatus Status, const std::string& Result) {
   const TPathPattern& p = APath.Pattern(Index);
-  // Creating an element with a name no reader accepts would make the saved
-  // catalogue unreadable: refuse it instead.
-  if (!IsXMLName(p.SearchedField) ||
-      (Status == psFieldAttributeValue && !IsXMLName(p.SearchedAttribute))) {
-    M->Warning("TXMLDBManager.PUT : nom d'élément ou d'attribut invalide :",
-               p.SearchedField + (p.SearchedAttribute.empty() ? "" : "-" + p.SearchedAttribute));
-    return Result;
-  }
+  // Everything below a new element is new too: the whole rest of the path is
+  // checked once, before the first element is created.
+  const bool first = !fCreating;
+  if (first && !CanCreate(APath, Index)) return Result;
   pugi::xml_node newNode = FromNode.append_child(p.SearchedField.c_str());
   if (Status == psFieldAttributeValue) {
     newNode.append_attribute(p.SearchedAttribute.c_str()).set_value(p.SearchedValue.c_str());
@@ -442,7 +463,10 @@ std::string TXMLDBManager::PutNew(pugi::xml_node FromNode, const TDottedPath& AP
     newNode.append_child(pugi::node_pcdata).set_value(p.SearchedValue.c_str());
     return Result;
   }
-  return PutFrom(newNode, APath, Index + 1);
+  fCreating = true;
+  std::string result = PutFrom(newNode, APath, Index + 1);
+  if (first) fCreating = false;
+  return result;
 }
 
 void TXMLDBManager::PutLeafValue(pugi::xml_node Leaf, const std::string& AValue) {

@@ -43,7 +43,9 @@ class TXMLDBManager {
  public:
   // Parses the whole file and checks it is well-formed (see
   // lxmldb_load_checks.h). On failure returns nullptr and sets Reason to a
-  // text naming the file, what is wrong and its line.
+  // text naming the file, what is wrong and its line. A file holding text XML
+  // cannot hold is loaded as it is, with one warning at its first place (see
+  // lxmldb_unstorable_text.h).
   static std::unique_ptr<TXMLDBManager> Create(const std::string& DBFileName, std::string& Reason);
   // Saves as Save does.
   ~TXMLDBManager();
@@ -67,7 +69,10 @@ class TXMLDBManager {
   // on the code attribute uses the index). A path that climbs names none.
   size_t Count(const std::string& APath) const;
   // Writes the value at the end of APath, creating every missing element.
-  // "ok" when existing elements were updated, "" when one was created.
+  // "ok" when existing elements were updated, "" when one was created. A
+  // value (or the attribute value of an element it would create) that XML
+  // cannot hold (see TStringManager::FirstUnstorableByte) is not written,
+  // and the write warns; a path whose last value is such writes nothing.
   std::string Put(const std::string& APath);
   // Walks the elements AListPath names (element names under the root joined
   // by ".", such as "articles.article") once, in document order, and gives
@@ -86,8 +91,10 @@ class TXMLDBManager {
                               const TRowVisitor& Visit) const;
   // Removes the elements APath names; always answers "".
   std::string Delete(const std::string& APath);
-  // Writes the document to its file. A failure is reported through the
-  // message log, leaves the previous file whole and answers false.
+  // Writes the document to its file. A document that has not changed since
+  // it was loaded or last saved, whose file is still the one read or written
+  // then, is not written again (and answers true). A failure is reported
+  // through the message log, leaves the previous file whole and answers false.
   bool Save();
 
   // ABeforeReplace is called with the file's name before each save that
@@ -118,6 +125,13 @@ class TXMLDBManager {
   // The element the last pattern names when no existing one took the write.
   std::string PutNew(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                      TPatternStatus Status, const std::string& Result);
+  // Whether the rest of APath from Index, all of which a write is about to
+  // create, can be: names a reader accepts, text XML can hold. Warns of the
+  // first that cannot, so that a refused write creates nothing at all.
+  bool CanCreate(const TDottedPath& APath, size_t Index) const;
+  // True when AText can be stored; else warns (What names the text: a value,
+  // an attribute value) with the first bad byte's place, never the byte itself.
+  bool Storable(const std::string& AText, const char* What) const;
   // A value written to an existing leaf: only a leaf holding no node or one
   // text takes it.
   void PutLeafValue(pugi::xml_node Leaf, const std::string& AValue);
@@ -134,6 +148,8 @@ class TXMLDBManager {
   // Finds an article by code without visiting every article; kept in step
   // by every write that adds or removes elements.
   mutable TAttributeIndex fAttributeIndex;
+  // A write is creating the rest of its path, already checked by CanCreate.
+  bool fCreating = false;
 };
 
 }  // namespace vorelan

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/lreference_lists.h"
@@ -66,6 +67,14 @@ class TStringManager {
                              const std::string& Complement) const;
   std::string FilterOutCharacters(const std::string& AStr, const std::string& AcceptedChars) const;
   std::string RemoveCharsFromEnd(const std::string& AStr, int HowMuchCharToRemove) const;
+
+  // --- Text the catalogue can hold -------------------------------------------
+  // The position (from 1) of the first byte of the first character an XML 1.0
+  // document cannot hold, 0 when there is none: a byte that is not part of
+  // well-formed UTF-8 (an invalid or cut sequence, an overlong form, a
+  // surrogate, a code point beyond U+10FFFF), NUL, a control character other
+  // than tab, line feed and carriage return, U+FFFE or U+FFFF. Fast on ASCII.
+  size_t FirstUnstorableByte(std::string_view AText) const;
 
   // --- Settings-file lines -------------------------------------------------
   // "section", "comment", "keyvalue" or "error".

@@ -109,7 +109,7 @@ TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
     SCOPED_TRACE(c.request);
     Messages.Clear();
     const std::string catalogue = SavedCatalogue();
-    EXPECT_EQ(Form->AddBarCode(c.request), "ok");
+    EXPECT_EQ(Form->AddBarCode(c.request), "");
     EXPECT_EQ(Messages.Errors(), std::vector<std::string>{c.error});
     EXPECT_NE(TraceFile().find("----------ERROR----------\r\n" + c.error + "\r\n"),
               std::string::npos);
@@ -129,11 +129,13 @@ TEST_F(ArticlesBarcodesTest, HistoryIsStartedWhenThereWasNone) {
   EXPECT_EQ(History(), CodeDash + ";1\r\n");
 }
 
+// The barcode is saved in the catalogue but not in the history: not "ok".
 TEST_F(ArticlesBarcodesTest, UnwritableHistoryIsReportedAndLeavesNoTemporaryFile) {
   std::filesystem::remove("Data/NewBarCodes.txt");
   std::filesystem::create_directory("Data/NewBarCodes.txt");  // cannot be replaced by a file
-  EXPECT_EQ(Form->AddBarCode(CodeDash + ";1"), "ok");
+  EXPECT_EQ(Form->AddBarCode(CodeDash + ";1"), "");
   EXPECT_EQ(BarCodes(CodeDash), "1");
+  EXPECT_NE(SavedArticle(CodeDash).find("<code_barre>1</code_barre>"), std::string::npos);
   EXPECT_EQ(
       Messages.Errors(),
       std::vector<std::string>{
@@ -191,7 +193,7 @@ TEST_F(ArticlesBarcodesTest, RefusedCip13ChangesNothing) {
     SCOPED_TRACE(c.request);
     Messages.Clear();
     const std::string catalogue = SavedCatalogue();
-    EXPECT_EQ(Form->AddCip13(c.request), "ok");
+    EXPECT_EQ(Form->AddCip13(c.request), "");
     EXPECT_EQ(Messages.Errors(), std::vector<std::string>{c.error});
     EXPECT_EQ(SavedCatalogue(), catalogue);
   }

@@ -169,6 +169,7 @@ TEST_F(ArticlesEditingTest, WrongFieldCountIsReportedAndTheFieldsThereAreAreStor
   EXPECT_EQ(Form->BuildArticleInfo(CodeB), CodeB + ";SPASFON;LYOC;2,00;3;1,5;1");
 }
 
+// Refused: answered "", the reply to a request the server cannot carry out.
 TEST_F(ArticlesEditingTest, AnEmptyCodeIsReportedAndWritesNothing) {
   AddClient(*Form->GrilleArticlesUpdates, "10.0.0.7");
   Form->ArticlesXMLDBMgr->Save();
@@ -178,7 +179,7 @@ TEST_F(ArticlesEditingTest, AnEmptyCodeIsReportedAndWritesNothing) {
   for (const std::string request : {";X;1;2;2;;", ";DESIGNATION OK;1,00;2,00;2;1;123", ";"}) {
     SCOPED_TRACE(request);
     Messages.Clear();
-    EXPECT_EQ(Form->UpdateArticle(request), "ok");
+    EXPECT_EQ(Form->UpdateArticle(request), "");
     const std::vector<std::string> warnings = Messages.Warnings();
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front(), "Vorelan_Server.UpdateArticle : code CIP non conforme :");

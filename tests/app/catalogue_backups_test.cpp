@@ -61,6 +61,9 @@ class CatalogueBackupsTest : public ::testing::Test {
 TEST_F(CatalogueBackupsTest, FirstSaveOfEachDayKeepsTheFileItReplaces) {
   Start("", LocalTime(2024, 3, 10, 9, 0));
   const std::string first = ReadWholeFile("Data/Articles.xml");
+  // Nothing changed since the start: the save writes nothing and keeps nothing.
+  Form->Timer2Timer();
+  EXPECT_TRUE(Backups().empty());
   EditAndSave("A");
   EXPECT_EQ(Backups(), std::vector<std::string>{"Articles-2024-03-10.xml"});
   EXPECT_EQ(ReadWholeFile("Data/Backups/Articles-2024-03-10.xml"), first);

@@ -358,8 +358,13 @@ TEST_F(FormCreateTest, SaveTimerAndCloseRewriteTheCatalogue) {
   EXPECT_EQ(form.Timer2->Interval(), 60000);
   EXPECT_TRUE(form.Timer2->Enabled());
 
+  // Nothing changed since the load: the timer's save leaves the file alone.
+  static_cast<FakeTimer*>(form.Timer2.get())->Fire();
+  EXPECT_EQ(ReadWholeFile("Data/Articles.xml"), kCatalogue);
+
   // The fixture is one line without declaration; a save writes the
   // catalogue's own layout, which starts with the declaration.
+  form.ScanArticle("3400930000001", true);  // waits for the next save
   static_cast<FakeTimer*>(form.Timer2.get())->Fire();
   const std::string saved = ReadWholeFile("Data/Articles.xml");
   EXPECT_EQ(saved.rfind("<?xml", 0), 0u) << saved;

@@ -2,6 +2,11 @@
 // commands: one path through each family, checked in the replies, the saved
 // catalogue, the barcode history and the trace.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "tests/e2e/server_fixture.h"
 #include "tests/support/catalogue_generator.h"
@@ -46,8 +51,8 @@ TEST_F(ArticlesEditingServerTest, UpdateInfoAndDeleteAnArticle) {
 
 TEST_F(ArticlesEditingServerTest, AnUpdateWithAnEmptyCodeLeavesTheSavedFileUnchanged) {
   const std::string before = ReadWholeFile(Dir / "Data/Articles.xml");
-  EXPECT_EQ(Request("UPDATEARTICLE", ";X;1;2;2;;"), "ok");
-  // Answered after the save an update makes: nothing was written.
+  EXPECT_EQ(Request("UPDATEARTICLE", ";X;1;2;2;;"), "");
+  // Refused, and answered so: nothing was written.
   EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), before);
   EXPECT_NE(
       ReadWholeFile(Dir / "trace.txt")
@@ -61,8 +66,8 @@ TEST_F(ArticlesEditingServerTest, BarcodesAndCip13AreStoredAndTheHistoryKept) {
   EXPECT_EQ(Request("ADDBARCODE", code + ";3401111111111"), "ok");
   EXPECT_EQ(Request("ADDBARCODE", code + ";3402222222222"), "ok");
   EXPECT_EQ(Request("ADDCIP13", code + ";3400000000017"), "ok");
-  // Refused (the article does not exist): reported, still answered ok.
-  EXPECT_EQ(Request("ADDBARCODE", std::string(kNewCode) + ";1"), "ok");
+  // Refused (the article does not exist): reported, and answered "".
+  EXPECT_EQ(Request("ADDBARCODE", std::string(kNewCode) + ";1"), "");
   EXPECT_EQ(Request("INFOARTICLE", code),
             code + ";DOLIPRANE 500MG CPR 16;;;;;3401111111111-3402222222222");
   EXPECT_EQ(ReadWholeFile(Dir / "Data/NewBarCodes.txt"),
@@ -73,6 +78,68 @@ TEST_F(ArticlesEditingServerTest, BarcodesAndCip13AreStoredAndTheHistoryKept) {
             std::string::npos)
       << saved;
   EXPECT_EQ(saved.find(kNewCode), std::string::npos);
+}
+
+// Whether Python's own XML parser reads File: a second reader, which refuses
+// bytes that are not UTF-8 and the characters XML 1.0 forbids. Error gets
+// what it says.
+bool PythonParses(const std::filesystem::path& File, std::string& Error) {
+  const std::string command =
+      "python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' '" +
+      File.string() + "' 2>&1";
+  FILE* python = ::popen(command.c_str(), "r");
+  if (python == nullptr) return false;
+  char buffer[512];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, python)) > 0;) {
+    Error.append(buffer, got);
+  }
+  const int status = ::pclose(python);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Requests whose fields hold text XML cannot hold are answered "" and write
+// nothing: the catalogue stays byte for byte as it was, and what the server
+// saves next still reads in another parser.
+TEST_F(ArticlesEditingServerTest, TextXmlCannotHoldIsRefusedAndTheCatalogueStaysReadable) {
+  using namespace std::string_literals;
+  const std::filesystem::path file = Dir / "Data/Articles.xml";
+  const std::string code = kCode;
+  // Saved once in the server's own layout, so the refusals below meet a file
+  // the server wrote.
+  ASSERT_EQ(Request("UPDATEARTICLE", code + ";DOLIPRANE 500MG CPR 16;1,00;2,00;2,00;5;124"), "ok");
+  const std::string before = ReadWholeFile(file);
+  const std::string requests[][2] = {
+      {"UPDATEARTICLE", "3400930099992;CR\xE8ME SOLAIRE 50ML;1,00;2,00;2,00;5;124"},
+      {"UPDATEARTICLE", "3400930099992;CR\x01ME SOLAIRE 50ML;1,00;2,00;2,00;5;124"},
+      {"UPDATEARTICLE", code + ";ABC\0DEF GHI;1,00;2,00;2,00;5;124"s},
+      {"ADDBARCODE", code + ";3401\xFF"},
+  };
+  for (const auto& [keyword, message] : requests) {
+    SCOPED_TRACE(keyword);
+    EXPECT_EQ(Request(keyword, message), "");
+  }
+  EXPECT_EQ(ReadWholeFile(file), before);
+  EXPECT_FALSE(std::filesystem::exists(Dir / "Data/NewBarCodes.txt"));
+  EXPECT_EQ(Request("INFOARTICLE", code), code + ";DOLIPRANE 500MG CPR 16;1,00;2,00;2,00;5;124");
+  EXPECT_EQ(Request("INFOARTICLE", "3400930099992"), ";;;;;;");
+  std::string error;
+  EXPECT_TRUE(PythonParses(file, error)) << error;
+  // The reports place the bad bytes without copying them into the trace.
+  const std::string trace = ReadWholeFile(Dir / "trace.txt");
+  EXPECT_NE(trace.find("UPDATEARTICLE champ 2 (designation) position 3 octet 0xE8"),
+            std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find("ADDBARCODE champ 2 (code_barre) position 5 octet 0xFF"), std::string::npos);
+  EXPECT_EQ(trace.find('\xE8'), std::string::npos);
+
+  // Accented UTF-8 is text like any other: stored, saved, readable.
+  ASSERT_EQ(
+      Request("UPDATEARTICLE", "3400930099992;CR\xC3\x88ME SOLAIRE 50ML;1,00;2,00;2,00;5;124"),
+      "ok");
+  EXPECT_NE(ReadWholeFile(file).find("<designation>CR\xC3\x88ME SOLAIRE 50ML</designation>"),
+            std::string::npos);
+  error.clear();
+  EXPECT_TRUE(PythonParses(file, error)) << error;
 }
 
 }  // namespace

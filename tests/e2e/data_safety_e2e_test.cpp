@@ -102,8 +102,9 @@ TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
   ASSERT_TRUE(started);
   ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stderr();
 
-  // The edit is acknowledged, but its save fails and is reported.
-  EXPECT_EQ(Request("UPDATEARTICLE", code + ";PERDU;1.5;3;2;;"), "ok");
+  // The edit's save fails and is reported; it is not answered "ok", and the
+  // edit stays in memory for the final save, which fails too.
+  EXPECT_EQ(Request("UPDATEARTICLE", code + ";PERDU;1.5;3;2;;"), "");
   ASSERT_TRUE(Server.Terminate());
   EXPECT_EQ(Server.ExitStatus(), 1) << Server.Stderr();
   EXPECT_NE(Server.Stderr().find("was not saved at exit"), std::string::npos) << Server.Stderr();

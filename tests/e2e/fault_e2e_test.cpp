@@ -157,17 +157,22 @@ class FullDiskTest : public ServerTest {
     return Occurrences(Server.Stderr(), kSaveError);
   }
 
-  // Adds new articles, each saved at once, until a save fails. Added gets
-  // their codes; LastGood the file as the last save that worked left it.
+  // Adds new articles, each saved at once and answered "ok", until a save
+  // fails: that one is answered "", the failure reported. Added gets their
+  // codes; LastGood the file as the last save that worked left it.
   void AddArticlesUntilASaveFails(std::vector<std::string>& Added, std::string& LastGood) {
     const size_t errorsBefore = SaveErrors();
     for (size_t i = kArticles; i < codes.size(); ++i) {
       LastGood = ReadWholeFile(Catalogue());
-      ASSERT_EQ(
-          Request("UPDATEARTICLE", UpdateMessage(codes[i], "ARTICLE AJOUTE " + std::to_string(i))),
-          "ok");
+      const std::string reply =
+          Request("UPDATEARTICLE", UpdateMessage(codes[i], "ARTICLE AJOUTE " + std::to_string(i)));
       Added.push_back(codes[i]);
-      if (SaveErrors() > errorsBefore) return;
+      if (reply.empty()) {
+        ASSERT_GT(SaveErrors(), errorsBefore) << "answered \"\" without a failed save";
+        return;
+      }
+      ASSERT_EQ(reply, "ok");
+      ASSERT_EQ(SaveErrors(), errorsBefore) << "a save failed, yet the update was answered ok";
     }
     FAIL() << "no save failed after " << Added.size() << " articles";
   }
@@ -184,8 +189,10 @@ TEST_F(FullDiskTest, AFailedSaveKeepsTheOldFileAndTheNextSaveWithRoomSucceeds) {
   ASSERT_NO_FATAL_FAILURE(AddArticlesUntilASaveFails(added, lastGood));
   ASSERT_GE(added.size(), 2u) << "the first save after start-up failed: no room was left";
 
-  // The error names the catalogue; the old file is whole, with nothing left
-  // beside it but the day's backups; the server goes on answering from memory.
+  // The update that could not be saved was answered "". The error names the
+  // catalogue; the old file is whole, with nothing left beside it but the
+  // day's backups; the server goes on answering from memory, the unsaved
+  // update included.
   EXPECT_NE(Server.Stderr().find(kSaveError + " : ./Data/Articles.xml"), std::string::npos)
       << Server.Stderr();
   EXPECT_EQ(ReadWholeFile(Catalogue()), lastGood);
@@ -212,6 +219,27 @@ TEST_F(FullDiskTest, AFailedSaveKeepsTheOldFileAndTheNextSaveWithRoomSucceeds) {
   EXPECT_TRUE(Server.Terminate());
   EXPECT_EQ(Server.ExitStatus(), 0);
   EXPECT_EQ(ReadWholeFile(Catalogue()), saved);
+}
+
+// A disk too full to take even one catalogue: a server that changes nothing
+// has nothing to save, writes nothing and stops with status 0.
+TEST_F(ServerTest, AStopWithNothingChangedOnAFullDiskEndsWithStatusZero) {
+  const TCatalogueGenerator generator;
+  const std::string catalogue = generator.Text(40);
+  Port = FreeUdpPort();
+  ASSERT_NE(Port, 0);
+  WriteServerData(Dir.Path(), Port, catalogue);
+  Server.SetFileSizeLimit(static_cast<long long>(catalogue.size()) / 2);
+  ASSERT_TRUE(Server.Start(Dir.Path()));
+  ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stderr();
+  const std::string code = generator.Codes(40)[3];
+  EXPECT_EQ(Request("INFOARTICLE", code).rfind(code + ";", 0), 0u);
+  EXPECT_FALSE(Request("GRILLEARTICLES").empty());
+
+  EXPECT_TRUE(Server.Terminate());
+  EXPECT_EQ(Server.ExitStatus(), 0) << Server.Stderr();
+  EXPECT_EQ(Server.Stderr().find(kSaveError), std::string::npos) << Server.Stderr();
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), catalogue);
 }
 
 TEST_F(FullDiskTest, AFinalSaveThatFailsEndsWithStatusOne) {

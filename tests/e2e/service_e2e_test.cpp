@@ -78,10 +78,14 @@ TEST_F(DataDirTest, TheServerServesAndSavesTheCatalogueOfDir) {
     const auto reply = Request(port, "INFOARTICLE", "3400930000001");
     ASSERT_TRUE(reply.Ok) << reply.Error;
     EXPECT_NE(reply.Reply.find("DOLIPRANE 500MG CPR 16"), std::string::npos) << reply.Reply;
+    // A scan waits for the final save.
+    ASSERT_TRUE(Request(port, "ARTICLESCANSTOCK", "3400930000001").Ok);
     ASSERT_TRUE(server.Terminate(5000));
     EXPECT_EQ(server.ExitStatus(), 0) << server.Stderr();
     // The final save rewrote DIR's catalogue in the saved layout.
-    EXPECT_EQ(ReadWholeFile(Data.Path() / "Data/Articles.xml").rfind("<?xml", 0), 0u);
+    const std::string saved = ReadWholeFile(Data.Path() / "Data/Articles.xml");
+    EXPECT_EQ(saved.rfind("<?xml", 0), 0u);
+    EXPECT_NE(saved.find("<en_stock>oui</en_stock>"), std::string::npos) << saved;
     EXPECT_TRUE(StartedDirIsEmpty());
   }
 }

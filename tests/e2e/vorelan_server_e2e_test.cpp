@@ -115,7 +115,8 @@ TEST_F(ServerRunTest, TwoClientsOnTwoAddressesEachGetTheirOwnReply) {
 }
 
 TEST_F(ServerRunTest, SigtermSavesTheCatalogueAndExitsZero) {
-  ASSERT_TRUE(Exchange("test", "").Ok);
+  // A scan waits for the next save: the one at the stop.
+  ASSERT_TRUE(Exchange("ARTICLESCANSTOCK", "3400930000001").Ok);
   ASSERT_TRUE(Server.Terminate(5000));
   EXPECT_EQ(Server.ExitStatus(), 0) << Server.Stderr();
   const std::string saved = ReadWholeFile(Dir / "Data/Articles.xml");
@@ -126,6 +127,16 @@ TEST_F(ServerRunTest, SigtermSavesTheCatalogueAndExitsZero) {
   EXPECT_NE(saved.find("      <designation>DOLIPRANE 500MG CPR 16</designation>\r\n"),
             std::string::npos)
       << saved;
+  EXPECT_NE(saved.find("        <en_stock>oui</en_stock>\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(ServerRunTest, SigtermWithNothingChangedLeavesTheCatalogueAsItWasRead) {
+  ASSERT_EQ(Request("INFOARTICLE", "3400930000001"),
+            "3400930000001;DOLIPRANE 500MG CPR 16;;2,18;;;");
+  ASSERT_TRUE(Server.Terminate(5000));
+  EXPECT_EQ(Server.ExitStatus(), 0) << Server.Stderr();
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), kCatalogue);
+  EXPECT_FALSE(fs::exists(Dir / "Data/Backups"));
 }
 
 TEST_F(ServerRunTest, SecondServerOnTheSameDataIsRefused) {

@@ -13,7 +13,10 @@
 //
 // Invariants:
 // - a file the store cannot read gives a reason, and nothing is written;
-// - a file it reads saves to bytes that read back and save to the same bytes;
+// - a save right after the load, with nothing changed, leaves the file as it
+//   was;
+// - a file it reads saves (whole) to bytes that read back and save to the
+//   same bytes;
 // - a read expecting N values answers what the plain read answers, with a
 //   warning exactly when the count differs;
 // - rows count the values the column reads count, and their values come in
@@ -27,7 +30,8 @@
 //   document before and after the operations, and saving that again gives
 //   the same bytes;
 // - a value written through an escaped path reads back exactly, in memory
-//   and from the saved file.
+//   and from the saved file; one XML cannot hold (see
+//   TStringManager::FirstUnstorableByte) is not written at all.
 #include <pugixml.hpp>
 
 #include <filesystem>
@@ -57,6 +61,14 @@ std::unique_ptr<TXMLDBManager> Load(const std::string& File) {
 std::string SaveBytes(TXMLDBManager& Store) {
   FUZZ_CHECK(Store.Save(), "a save failed");
   return ReadFile(Store.DBFileName());
+}
+
+// Saves the whole document, changed or not: the file changed behind the
+// store's back (a line end added after the root), so it is written from the
+// document.
+std::string SaveWholeBytes(TXMLDBManager& Store) {
+  WriteFile(Store.DBFileName(), ReadFile(Store.DBFileName()) + "\n");
+  return SaveBytes(Store);
 }
 
 // Saves, writing anew only what changed since the last save, then saves the
@@ -161,9 +173,14 @@ class TEscapeCheck {
     if (bar == std::string_view::npos) return;
     const std::string code(Line.substr(0, bar));
     const std::string value(Line.substr(bar + 1));
-    // A value holding ";" reads as several; a NUL ends the text a node keeps.
-    if (code.empty() || code.find('\0') != std::string::npos ||
-        value.find_first_of(std::string(";\0", 2)) != std::string::npos) {
+    // A value holding ";" reads as several.
+    if (code.empty() || value.find(';') != std::string::npos) return;
+    if (SM->FirstUnstorableByte(code) != 0 || SM->FirstUnstorableByte(value) != 0) {
+      const std::string before = fStore->Get(Path(code) + ".v", -1);
+      const size_t codes = fStore->Count("chk");
+      fStore->Put(Path(code) + ".v=" + EscapePathValue(value));
+      FUZZ_CHECK(fStore->Get(Path(code) + ".v", -1) == before && fStore->Count("chk") == codes,
+                 "text XML cannot hold was written under code [", code, "]");
       return;
     }
     fStore->Put(Path(code) + ".v=" + EscapePathValue(value));
@@ -219,17 +236,20 @@ void CheckRefusedFileLeftAlone(const std::string& File, std::string_view Bytes) 
   FUZZ_CHECK(names == 1, "a refused file left other files beside it");
 }
 
-// What the store read saves to bytes that read back and save the same.
-// Answers the paths of the elements of what it saved.
-std::vector<std::string> CheckFirstSave(TXMLDBManager& Store, const std::string& File) {
-  const std::string first = SaveBytes(Store);
+// Saved with nothing changed, the file read stays as it was; saved whole,
+// what the store read gives bytes that read back and save the same. Answers
+// the paths of the elements of what it saved.
+std::vector<std::string> CheckFirstSave(TXMLDBManager& Store, const std::string& File,
+                                        std::string_view Bytes) {
+  FUZZ_CHECK(SaveBytes(Store) == Bytes, "a save with nothing changed rewrote the file");
+  const std::string first = SaveWholeBytes(Store);
   std::vector<std::string> paths;
   pugi::xml_document parsed;
   parsed.load_string(first.c_str());
   ElementPaths(parsed.document_element(), "", paths, 300);
   const std::unique_ptr<TXMLDBManager> again = Load(File);
   FUZZ_CHECK(again != nullptr, "a saved catalogue does not read back:\n", first.substr(0, 400));
-  const std::string second = SaveBytes(*again);
+  const std::string second = SaveWholeBytes(*again);
   FUZZ_CHECK(second == first, "saving what a save wrote changes it:\n", first.substr(0, 400),
              "\n---\n", second.substr(0, 400));
   return paths;
@@ -294,10 +314,10 @@ void CheckSavedChanges(TXMLDBManager& Store, const std::string& File,
   for (const std::string& path : Paths) CheckSameValues(Store, *reloaded, path, saved);
 
   // Saved once more (empty texts are gone now), it saves to the same bytes.
-  const std::string resaved = SaveBytes(*reloaded);
+  const std::string resaved = SaveWholeBytes(*reloaded);
   const std::unique_ptr<TXMLDBManager> third = Load(File);
   FUZZ_CHECK(third != nullptr, "a saved catalogue does not read back");
-  FUZZ_CHECK(SaveBytes(*third) == resaved, "load and save is not stable:\n",
+  FUZZ_CHECK(SaveWholeBytes(*third) == resaved, "load and save is not stable:\n",
              resaved.substr(0, 400));
 }
 
@@ -318,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return 0;
   }
   // Compared before and after the last save.
-  std::vector<std::string> paths = CheckFirstSave(*store, file);
+  std::vector<std::string> paths = CheckFirstSave(*store, file, fileBytes);
   TEscapeCheck escapes;
   RunScript(*store, script, escapes, paths);
   escapes.CheckSaved();

@@ -16,6 +16,9 @@
 // - comparisons are reflexive and antisymmetric; similarity stays within 0
 //   to 100, 100 for equal texts, 0 against the empty text;
 // - a pattern quoting a text matches it exactly;
+// - text XML can hold: what comes before the first byte XML cannot hold is
+//   storable; a storable text put before another moves that other's first
+//   bad byte by its length and no more;
 // - CheckType: outer spaces change nothing; the "Not", "OrEmpty" and
 //   "NotEmpty" variants are the negation, union and intersection they name;
 //   the stricter types imply the wider ones; the reference look-ups ask the
@@ -112,6 +115,20 @@ void CheckPrimitives(const std::string& A, const std::string& B) {
   FUZZ_CHECK(
       SM->RemoveCharsFromEnd(A, size) == A.substr(0, A.size() - std::min<size_t>(A.size(), size)),
       "removing from the end");
+}
+
+void CheckStorable(const std::string& A, const std::string& B) {
+  const size_t badA = SM->FirstUnstorableByte(A);
+  FUZZ_CHECK(badA <= A.size(), "a bad byte past the end: ", badA);
+  if (badA > 0) {
+    FUZZ_CHECK(SM->FirstUnstorableByte(A.substr(0, badA - 1)) == 0,
+               "the text before the first bad byte is not storable");
+    return;
+  }
+  // A storable text ends a character, so what follows it is read afresh.
+  const size_t badB = SM->FirstUnstorableByte(B);
+  FUZZ_CHECK(SM->FirstUnstorableByte(A + B) == (badB == 0 ? 0 : A.size() + badB),
+             "a storable text before another moves its bad byte wrongly");
 }
 
 double DecimalValue(const std::string& T) {
@@ -355,6 +372,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   CheckNumbers(B, nbDec);
   CheckDates(A, B, anyDate);
   CheckComparisons(A, B);
+  CheckStorable(A, B);
+  CheckStorable(B, A);
   CheckTypes(A, *lists);
   CheckTypes(B, *lists);
   return 0;

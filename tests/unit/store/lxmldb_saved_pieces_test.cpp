@@ -178,7 +178,21 @@ TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
 TEST_F(SavedPiecesTest, AnUnchangedDocumentOnItsOwnFileIsNotRewritten) {
   const fs::path file = fDir / "Articles.xml";
   auto store = Open("Articles.xml", kCatalogue);
+  int replaced = 0;
+  store->SetBeforeReplace([&replaced](const std::string&) { ++replaced; });
+  // Just loaded, the document is the file read: nothing to write.
+  const ino_t read = InodeOf(file);
+  const fs::file_time_type readTime = fs::last_write_time(file);
   ASSERT_TRUE(store->Save());
+  EXPECT_EQ(InodeOf(file), read);
+  EXPECT_EQ(fs::last_write_time(file), readTime);
+  EXPECT_EQ(replaced, 0);
+  // The first change is written, whole: no piece of a file only read is known.
+  const TEdit edit = [](TXMLDBManager& S) { S.Put(Entete("C") + ".designation=3"); };
+  edit(*store);
+  ASSERT_TRUE(store->Save());
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(ReadBytes(file), WholeSaveAfter({edit}));
   const ino_t saved = InodeOf(file);
   ASSERT_TRUE(store->Save());
   EXPECT_EQ(InodeOf(file), saved);
@@ -191,6 +205,16 @@ TEST_F(SavedPiecesTest, AnUnchangedDocumentOnItsOwnFileIsNotRewritten) {
   fs::remove(file);
   ASSERT_TRUE(store->Save());
   EXPECT_NE(ReadBytes(file).find("QUATRE"), std::string::npos);
+}
+
+TEST_F(SavedPiecesTest, AFileChangedSinceTheLoadIsWrittenAgain) {
+  const fs::path file = fDir / "Articles.xml";
+  auto store = Open("Articles.xml", kCatalogue);
+  // The time of change has a coarse grain: make sure it moves.
+  ::usleep(20000);
+  WriteBytes(file, "<autre/>");
+  ASSERT_TRUE(store->Save());
+  EXPECT_EQ(ReadBytes(file), kCatalogue);
 }
 
 TEST_F(SavedPiecesTest, AnyDepthOfNestingIsWrittenWithoutRecursion) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +62,14 @@ class StoreTest : public ::testing::Test {
     fStore = TXMLDBManager::Create(fFile, reason);
     EXPECT_NE(fStore, nullptr) << reason;
     return *fStore;
+  }
+
+  // Saves the whole document: the file's time of change is moved first, so
+  // the store no longer takes the file for the one it read or wrote, and
+  // writes it even when nothing changed.
+  bool SaveWhole(TXMLDBManager& db) {
+    fs::last_write_time(fFile, fs::last_write_time(fFile) - std::chrono::hours(1));
+    return db.Save();
   }
 
   testing::MessageCapture fMessages;
@@ -327,7 +337,7 @@ TEST_F(StoreTest, DeleteRemovesTheFirstArticleOfACodeAndWaitsForTheSave) {
 
 TEST_F(StoreTest, RoundTripGivesBackTheSameBytes) {
   TXMLDBManager& db = Load();
-  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(SaveWhole(db));
   EXPECT_EQ(ReadWholeFile(fFile), ReadWholeFile(kFixtures + "catalogue.xml"));
   EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
 }
@@ -336,7 +346,7 @@ TEST_F(StoreTest, GeneratedCatalogueRoundTrips) {
   const std::string text = testing::TCatalogueGenerator().Text(300);
   TXMLDBManager& db = LoadText(text);
   EXPECT_EQ(SM->FieldCount(db.Get("articles.article.code", -1), ';'), 300);
-  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(SaveWhole(db));
   EXPECT_EQ(ReadWholeFile(fFile), text);
 }
 
@@ -368,7 +378,7 @@ TEST_F(StoreTest, SavedFileAfterWritesMatchesTheExpectedLayout) {
 
 TEST_F(StoreTest, DeclarationAndAwkwardValuesSurviveASave) {
   TXMLDBManager& db = LoadText("<?xml version='1.1' standalone='no'?>\n<r><a/></r>");
-  const std::string values[] = {" ", "\t\r\n", "ligne 1\r\nligne 2", " espace ", "]]>", "é\x01"};
+  const std::string values[] = {" ", "\t\r\n", "ligne 1\r\nligne 2", " espace ", "]]>", "é\x7F"};
   for (size_t i = 0; i < std::size(values); ++i) {
     db.Put("a.v" + std::to_string(i) + "=" + EscapePathValue(values[i]));
   }
@@ -395,7 +405,7 @@ TEST_F(StoreTest, CDataSectionsReadAsTheTextTheyHoldBeforeAndAfterASave) {
   const std::string paths[] = {"b", "b-x=1", "b-x=3", "b-x=4"};
   const std::string expected[] = {"abc<def;x\ny", "", "", ""};
   for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(db.Get(paths[i], -1), expected[i]);
-  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(SaveWhole(db));
   const std::string saved = ReadWholeFile(fFile);
   EXPECT_NE(saved.find("  <b x=\"1\">abc&lt;def</b>\r\n  <b x=\"2\">x&#10;y</b>\r\n"
                        "  <b x=\"3\"/>\r\n  <b x=\"4\">g<!--c-->h</b>\r\n"),
@@ -403,7 +413,7 @@ TEST_F(StoreTest, CDataSectionsReadAsTheTextTheyHoldBeforeAndAfterASave) {
       << saved;
   TXMLDBManager& again = Reload();
   for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(again.Get(paths[i], -1), expected[i]);
-  ASSERT_TRUE(again.Save());
+  ASSERT_TRUE(SaveWhole(again));
   EXPECT_EQ(ReadWholeFile(fFile), saved);
 }
 
@@ -551,8 +561,150 @@ TEST_F(StoreTest, WellFormedCatalogueLoadsWithItsReferencesDecoded) {
     TXMLDBManager& db = LoadText(c.bytes);
     EXPECT_EQ(db.Get(c.path, -1), c.value);
     // Saved and read again, the value is the same.
-    ASSERT_TRUE(db.Save());
+    ASSERT_TRUE(SaveWhole(db));
     EXPECT_EQ(Reload().Get(c.path, -1), c.value);
+  }
+  EXPECT_TRUE(fMessages.Errors().empty());
+}
+
+// ---- Text XML cannot hold ---------------------------------------------------
+
+struct TFileIdentity {
+  ino_t Inode;
+  fs::file_time_type Time;
+  bool operator==(const TFileIdentity&) const = default;
+};
+TFileIdentity IdentityOf(const std::string& File) {
+  struct stat st {};
+  ::stat(File.c_str(), &st);
+  return {st.st_ino, fs::last_write_time(File)};
+}
+
+// No write can put into the catalogue text a reader refuses: the value is
+// not written, nothing is created for it, and the warning shows where the bad
+// byte is without the byte itself.
+TEST_F(StoreTest, WritesOfTextXmlCannotHoldWriteNothing) {
+  using namespace std::string_literals;
+  TXMLDBManager& db = LoadText(
+      "<?xml version=\"1.0\"?><r><articles><article code=\"1\"><d>avant</d></article>"
+      "</articles></r>");
+  const TFileIdentity loaded = IdentityOf(fFile);
+  struct Case {
+    std::string value;
+    std::string where;  // the warning's end
+  };
+  const Case cases[] = {
+      {"CR\xE8ME", "valeur position 3 octet 0xE8"},
+      {"a\x01", "valeur position 2 octet 0x01"},
+      {"ABC\0DEF GHI"s, "valeur position 4 octet 0x00"},
+      {"x\xEF\xBF\xBF", "valeur position 2 octet 0xEF"},
+      {"\xED\xA0\x80", "valeur position 1 octet 0xED"},
+      {"\xC0\xAF", "valeur position 1 octet 0xC0"},
+  };
+  const std::string refused =
+      "TXMLDBManager.PUT : texte refusé (UTF-8 invalide ou caractère interdit en XML) : ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    fMessages.Clear();
+    EXPECT_EQ(db.Put(Entete("1") + ".d=" + EscapePathValue(c.value)), "");
+    EXPECT_EQ(db.Put(Entete("2") + ".d=" + EscapePathValue(c.value)), "");
+    EXPECT_EQ(db.Put(Entete("1") + ".neuf.d=" + EscapePathValue(c.value)), "");
+    EXPECT_EQ(fMessages.Warnings(), std::vector<std::string>(3, refused + c.where));
+  }
+  // An attribute value or a name it would create: nothing at all is created,
+  // not even the elements above it.
+  struct Creation {
+    std::string path;
+    std::string where;
+  };
+  const Creation creations[] = {
+      {Entete("CR\xE8ME") + ".d=x", "valeur d'attribut position 3 octet 0xE8"},
+      {"liste.x-k=" + EscapePathValue("\x01") + ".d=1", "valeur d'attribut position 1 octet 0x01"},
+      {"liste.n\xE8.d=1", "nom d'élément position 2 octet 0xE8"},
+      {"liste.x-k\x7F\xFF=1.d=1", "nom d'attribut position 3 octet 0xFF"},
+  };
+  for (const Creation& c : creations) {
+    SCOPED_TRACE(c.where);
+    fMessages.Clear();
+    EXPECT_EQ(db.Put(c.path), "");
+    EXPECT_EQ(fMessages.Warnings(), std::vector<std::string>{refused + c.where});
+  }
+  EXPECT_EQ(db.Get("articles.article.d", -1), "avant");
+  EXPECT_EQ(db.Count("articles.article"), 1u);
+  EXPECT_EQ(db.Count("liste"), 0u);
+  EXPECT_EQ(db.Count(Entete("1") + ".neuf"), 0u);
+  // Nothing changed: the save leaves the file as it was read.
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(IdentityOf(fFile), loaded);
+
+  // Accented text and the control characters XML allows are written.
+  fMessages.Clear();
+  EXPECT_EQ(db.Put(Entete("1") + ".d=" + EscapePathValue("CR\xC3\x88ME\tSOLAIRE")), "ok");
+  EXPECT_EQ(db.Get(Entete("1") + ".d", -1), "CR\xC3\x88ME\tSOLAIRE");
+  EXPECT_TRUE(fMessages.Warnings().empty());
+}
+
+// Files written before the store refused such text: each loads with one
+// warning at the first place that holds some (line and column of the file,
+// what stands there, never the raw byte), and saves back unchanged in meaning.
+TEST_F(StoreTest, AFileHoldingTextXmlCannotHoldLoadsWithOneWarningAtItsFirstPlace) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string place;  // "" when the file holds no such text
+    std::string path;   // a value read before and after a save
+    std::string value;
+  };
+  const Case cases[] = {
+      {"Latin-1 byte in a text",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<r>\r\n  <a>CR\xE8ME</a>\r\n"
+       "  <b>\x01</b>\r\n</r>\r\n",
+       "ligne 3, colonne 8 : octet 0xE8", "a", "CR\xE8ME"},
+      {"control byte in an attribute", "<r>\r\n<a k=\"x\x01\"><v>1</v></a>\r\n</r>",
+       "ligne 2, colonne 8 : octet 0x01", "a-k=x\x01.v", "1"},
+      {"reference to a control character", "<r>\r\n  <a>x&amp;y&#1;</a>\r\n</r>",
+       "ligne 2, colonne 13 : référence &#1;", "a", "x&y\x01"},
+      {"reference to U+FFFF in an attribute", "<r><a k=\"&#xFFFF;\"><v>2</v></a></r>",
+       "ligne 1, colonne 10 : référence &#xFFFF;", "a-k=\xEF\xBF\xBF.v", "2"},
+      {"references before it in the same value", "<r><a>x&#13;&#10;y&#x1F;</a></r>",
+       "ligne 1, colonne 19 : référence &#x1F;", "a", "x\r\ny\x1F"},
+      {"a reference first", "<r><a>&#2;</a><b>\xFF</b></r>", "ligne 1, colonne 7 : référence &#2;",
+       "b", "\xFF"},
+      {"a raw byte first", "<r><a>\xFF</a><b>&#2;</b></r>", "ligne 1, colonne 7 : octet 0xFF", "b",
+       "\x02"},
+      {"a reference in a comment stands for nothing", "<r><!-- &#1; --><a>&#9;ok</a></r>", "", "a",
+       "\tok"},
+      {"Latin-1 declared as such",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a>CR\xC8ME</a></r>", "", "a",
+       "CR\xC3\x88ME"},
+      {"UTF-16", Utf16Le("<r><a>x&#1;</a></r>"), "octet 0x01", "a", "x\x01"},
+  };
+  const std::string warning =
+      "TXMLDBManager.Create : texte que XML 1.0 n'admet pas (UTF-8 invalide ou caractère "
+      "interdit), gardé tel quel : ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fStore.reset();
+    fMessages.Clear();
+    TXMLDBManager& db = LoadText(c.bytes);
+    const std::vector<std::string> warnings = fMessages.Warnings();
+    if (c.place.empty()) {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings[0].rfind(warning + fFile + " ", 0), 0u) << warnings[0];
+      EXPECT_EQ(warnings[0].substr(warnings[0].size() - c.place.size()), c.place) << warnings[0];
+    }
+    EXPECT_EQ(db.Get(c.path, -1), c.value);
+    // Unchanged, it is not written again: the file stays as it was.
+    ASSERT_TRUE(db.Save());
+    EXPECT_EQ(ReadWholeFile(fFile), c.bytes);
+    // Changed elsewhere, it is written whole and reads back the same.
+    db.Put("ajout=1");
+    ASSERT_TRUE(db.Save());
+    fMessages.Clear();
+    EXPECT_EQ(Reload().Get(c.path, -1), c.value);
+    EXPECT_EQ(fMessages.Warnings().size(), c.place.empty() ? 0u : 1u);
   }
   EXPECT_TRUE(fMessages.Errors().empty());
 }
