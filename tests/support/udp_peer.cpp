@@ -40,6 +40,11 @@ TUdpPeer::~TUdpPeer() {
   if (fFd >= 0) close(fFd);
 }
 
+bool TUdpPeer::Connect(uint16_t ToPort, const std::string& Address) {
+  const sockaddr_in to = LoopbackAddress(Address, ToPort);
+  return connect(fFd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+}
+
 bool TUdpPeer::SendTo(uint16_t ToPort, const std::string& Datagram, const std::string& Address) {
   const sockaddr_in to = LoopbackAddress(Address, ToPort);
   return sendto(fFd, Datagram.data(), Datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
