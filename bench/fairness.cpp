@@ -411,11 +411,12 @@ void Ports(const TOptions& options) {
   std::printf("other host's INFOARTICLE: %s\n", info.Text(200).c_str());
 }
 
-// One host (127.0.0.2) asks for the general grid from 50 ports, never
-// reading, as fast as the server builds them; meanwhile another host
+// One host (127.0.0.2) asks for the general grid ten times a second from 50
+// ports and never reads: five times what the server can send, so its replies
+// pile up to whatever bound holds them. Once they have for 15 s, another host
 // (127.0.0.3) fetches the grid whole, every two seconds.
 void Crowd(const TOptions& options) {
-  PrintHeader("crowd", "one host fills the queue with unread grids; another host's grids");
+  PrintHeader("crowd", "one host piles up unread grids from 50 ports; another host's grids");
   TBenchServer server;
   if (!server.Start(options, options.Articles)) return;
   const uint16_t port = server.Port();
@@ -424,47 +425,42 @@ void Crowd(const TOptions& options) {
   TBackground crowd([&](const std::atomic<bool>& stop) {
     std::vector<std::unique_ptr<TUdpPeer>> sockets;
     for (int i = 0; i < 50; ++i) sockets.push_back(DeafSocket("127.0.0.2"));
+    const auto start = Clock::now();
     for (long long i = 0; !stop; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * i));
       sockets[static_cast<size_t>(i) % sockets.size()]->SendTo(port, "GRILLEARTICLES;");
       asked = i + 1;
-      // Paced by the server: the probe is answered once the grids before it
-      // are built.
-      if (i % 10 == 9) Probe(port, "test", "ok", 30000, "127.0.0.2");
     }
   });
-  SleepMs(5000);  // the crowding host's grids pile up first
-  int fetched = 0, whole = 0;
-  double worstMs = 0;
+  SleepMs(15000);
+  const double rssCrowded = RssMb(server.Pid());
+  TLatencies grids;
+  size_t parts = 0;
   for (int i = 0; i < 8; ++i) {
     const auto start = Clock::now();
     TUdpPeer reader("127.0.0.3", 16 << 20);
     reader.SendTo(port, "GRILLEARTICLES;");
-    ++fetched;
-    size_t parts = 0, received = 0;
+    size_t received = 0;
     std::string datagram;
-    while (reader.Receive(datagram, 3000)) {
-      if (datagram.rfind("partiel;", 0) != 0) {
-        parts = received = 1;
-        break;
-      }
+    double ms = 1e9;
+    while (reader.Receive(datagram, 5000)) {
+      if (datagram.rfind("partiel;", 0) != 0) break;  // not a grid in parts
       const size_t at = datagram.find(';', datagram.find(';') + 1);
       parts = static_cast<size_t>(std::atol(datagram.c_str() + at + 1));
-      if (++received == parts) break;
+      if (++received == parts) {
+        ms = Milliseconds(Clock::now() - start);
+        break;
+      }
     }
-    if (parts > 0 && received == parts) {
-      ++whole;
-      worstMs = std::max(worstMs, Milliseconds(Clock::now() - start));
-    }
+    grids.Ms.push_back(ms);
     std::this_thread::sleep_until(start + std::chrono::seconds(2));
   }
-  const double rssCrowded = RssMb(server.Pid());
   crowd.Stop();
   std::printf("crowding host: %lld grids asked from 50 ports\n", asked.load());
-  std::printf("other host's grids received whole: %d of %d", whole, fetched);
-  if (whole > 0) std::printf(", slowest %.0f ms", worstMs);
-  std::printf("\n");
-  std::printf("resident memory: %.1f MB before, %.1f MB while crowded (peak %.1f MB)\n", rssBefore,
-              rssCrowded, PeakRssMb(server.Pid()));
+  std::printf("other host's grids (%zu parts) received whole: %s\n", parts,
+              grids.Text(5000).c_str());
+  std::printf("resident memory: %.1f MB before, %.1f MB after 15 s of crowding (peak %.1f MB)\n",
+              rssBefore, rssCrowded, PeakRssMb(server.Pid()));
 }
 
 // 3000 addresses ask for general updates once, then 300 articles are edited.

@@ -4,8 +4,8 @@
 // sends the replies (cut into parts when long) one datagram per 20 ms step,
 // each to the address and port of the request it answers and from the local
 // address that request was sent to, the client addresses taking the steps in
-// turn (and the ports of one address in turn within its share). It says when
-// it listens, and once why it cannot.
+// turn and, within one address's turns, its ports. It says when it listens,
+// and once why it cannot.
 #pragma once
 
 #include <array>
