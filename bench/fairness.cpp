@@ -6,10 +6,12 @@
 //   fairness [--server PATH] [--articles N] [--grid-articles N]
 //            [--hog-seconds S] [--flood-seconds S] [--only NAME]
 //
-// --articles sizes the catalogue of the hog, flood and lists scenarios
-// (10,000 by default); --grid-articles the one whose grid is timed (100,000).
+// --articles sizes the catalogue of the hog, flood, ports, crowd and lists
+// scenarios (10,000 by default); --grid-articles the one whose grid is timed
+// (100,000). Each client host has its own loopback address (127.0.0.x), as
+// the server shares its sending between hosts first.
 //
-// NAME is one of idle, hog, grid, flood, lists. --server runs another build
+// NAME is one of idle, hog, grid, flood, ports, crowd, lists. --server runs another build
 // of the program (an older one, for a before/after comparison). The figures
 // are counts and ratios measured in the same run, not timings to assert.
 #include <sys/socket.h>
@@ -180,8 +182,8 @@ void Idle(const TOptions& options) {
               static_cast<double>(after - before) / seconds);
 }
 
-// One client asks the general grid five times a second and never reads; a
-// second client sends one RECHERCHEARTICLE a second.
+// One client host asks the general grid five times a second and never reads;
+// a second host sends one RECHERCHEARTICLE a second.
 void Hog(const TOptions& options) {
   PrintHeader("hog", "grids asked 5/s by a client that never reads; one search a second");
   TBenchServer server;
@@ -190,7 +192,7 @@ void Hog(const TOptions& options) {
   const double rssBefore = RssMb(server.Pid());
   std::atomic<bool> hogDone{false};
   TBackground hog([&](const std::atomic<bool>& stop) {
-    auto socket = DeafSocket();
+    auto socket = DeafSocket("127.0.0.2");
     const auto end = Clock::now() + std::chrono::seconds(options.HogSeconds);
     while (!stop && Clock::now() < end) {
       socket->SendTo(port, "GRILLEARTICLES;");
@@ -341,6 +343,126 @@ void Flood(const TOptions& options) {
   std::printf("trace.txt: %lld bytes\n", server.TraceBytes());
 }
 
+// A reply's time, and how many of them came within a bound.
+struct TLatencies {
+  std::vector<double> Ms;  // 1e9 for a reply that never came
+  int Sent() const { return static_cast<int>(Ms.size()); }
+  int Within(double bound) const {
+    return static_cast<int>(
+        std::count_if(Ms.begin(), Ms.end(), [bound](double ms) { return ms <= bound; }));
+  }
+  std::string Text(double bound) const {
+    std::vector<double> sorted = Ms;
+    std::sort(sorted.begin(), sorted.end());
+    char text[160];
+    if (sorted.empty()) return "none sent";
+    const auto show = [](double ms) { return ms >= 1e9 ? -1.0 : ms; };
+    std::snprintf(text, sizeof text, "%d of %d within %.0f ms; median %.0f ms, slowest %.0f ms%s",
+                  Within(bound), Sent(), bound, show(sorted[sorted.size() / 2]),
+                  show(sorted.back()), sorted.back() >= 1e9 ? " (-1: no reply)" : "");
+    return text;
+  }
+};
+
+// One host (127.0.0.2) sends about 150 RECHERCHEARTICLE a second from 110
+// source ports, three times what the server sends; another host (127.0.0.3)
+// asks one article's record twice a second.
+void Ports(const TOptions& options) {
+  PrintHeader("ports", "one host asks 150/s from 110 ports; another host's INFOARTICLE timed");
+  TBenchServer server;
+  if (!server.Start(options, options.Articles)) return;
+  const uint16_t port = server.Port();
+  const int seconds = 20;
+  std::atomic<long long> asked{0};
+  TBackground busy([&](const std::atomic<bool>& stop) {
+    std::vector<std::unique_ptr<TUdpPeer>> sockets;
+    for (int i = 0; i < 110; ++i) sockets.push_back(DeafSocket("127.0.0.2"));
+    const auto start = Clock::now();
+    for (long long i = 0; !stop; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(6667 * i));
+      sockets[static_cast<size_t>(i) % sockets.size()]->SendTo(
+          port, "RECHERCHEARTICLE;motif" + std::to_string(i));
+      asked = i + 1;
+    }
+  });
+  SleepMs(2000);  // the busy host's replies pile up first
+  const std::string code = server.Codes().front();
+  TLatencies info;
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    const auto start = Clock::now();
+    // The record starts with the code and a ";".
+    TUdpPeer socket("127.0.0.3");
+    socket.SendTo(port, "INFOARTICLE;" + code);
+    std::string reply;
+    double ms = 1e9;
+    while (Clock::now() - start < std::chrono::seconds(5)) {
+      if (!socket.Receive(reply, 100)) continue;
+      if (reply.rfind("INFOARTICLE;" + code + ";", 0) == 0) {
+        ms = Milliseconds(Clock::now() - start);
+        break;
+      }
+    }
+    info.Ms.push_back(ms);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(500));
+  }
+  busy.Stop();
+  std::printf("busy host: %lld requests in %d s from 110 ports\n", asked.load(), seconds + 2);
+  std::printf("other host's INFOARTICLE: %s\n", info.Text(200).c_str());
+}
+
+// One host (127.0.0.2) asks for the general grid ten times a second from 50
+// ports and never reads: five times what the server can send, so its replies
+// pile up to whatever bound holds them. Once they have for 15 s, another host
+// (127.0.0.3) fetches the grid whole, every two seconds.
+void Crowd(const TOptions& options) {
+  PrintHeader("crowd", "one host piles up unread grids from 50 ports; another host's grids");
+  TBenchServer server;
+  if (!server.Start(options, options.Articles)) return;
+  const uint16_t port = server.Port();
+  const double rssBefore = RssMb(server.Pid());
+  std::atomic<long long> asked{0};
+  TBackground crowd([&](const std::atomic<bool>& stop) {
+    std::vector<std::unique_ptr<TUdpPeer>> sockets;
+    for (int i = 0; i < 50; ++i) sockets.push_back(DeafSocket("127.0.0.2"));
+    const auto start = Clock::now();
+    for (long long i = 0; !stop; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * i));
+      sockets[static_cast<size_t>(i) % sockets.size()]->SendTo(port, "GRILLEARTICLES;");
+      asked = i + 1;
+    }
+  });
+  SleepMs(15000);
+  const double rssCrowded = RssMb(server.Pid());
+  TLatencies grids;
+  size_t parts = 0;
+  for (int i = 0; i < 8; ++i) {
+    const auto start = Clock::now();
+    TUdpPeer reader("127.0.0.3", 16 << 20);
+    reader.SendTo(port, "GRILLEARTICLES;");
+    size_t received = 0;
+    std::string datagram;
+    double ms = 1e9;
+    while (reader.Receive(datagram, 5000)) {
+      if (datagram.rfind("partiel;", 0) != 0) break;  // not a grid in parts
+      const size_t at = datagram.find(';', datagram.find(';') + 1);
+      parts = static_cast<size_t>(std::atol(datagram.c_str() + at + 1));
+      if (++received == parts) {
+        ms = Milliseconds(Clock::now() - start);
+        break;
+      }
+    }
+    grids.Ms.push_back(ms);
+    std::this_thread::sleep_until(start + std::chrono::seconds(2));
+  }
+  crowd.Stop();
+  std::printf("crowding host: %lld grids asked from 50 ports\n", asked.load());
+  std::printf("other host's grids (%zu parts) received whole: %s\n", parts,
+              grids.Text(5000).c_str());
+  std::printf("resident memory: %.1f MB before, %.1f MB after 15 s of crowding (peak %.1f MB)\n",
+              rssBefore, rssCrowded, PeakRssMb(server.Pid()));
+}
+
 // 3000 addresses ask for general updates once, then 300 articles are edited.
 void Lists(const TOptions& options) {
   PrintHeader("lists", "update requests from 3000 addresses, then 300 edits");
@@ -411,8 +533,8 @@ int main(int argc, char** argv) {
   const struct {
     const char* Name;
     void (*Run)(const TOptions&);
-  } scenarios[] = {
-      {"idle", Idle}, {"hog", Hog}, {"grid", Grid}, {"flood", Flood}, {"lists", Lists}};
+  } scenarios[] = {{"idle", Idle},   {"hog", Hog},     {"grid", Grid},  {"flood", Flood},
+                   {"ports", Ports}, {"crowd", Crowd}, {"lists", Lists}};
   std::printf("server: %s\n",
               options.Server.empty() ? vorelan::e2e::ServerPath().c_str() : options.Server.c_str());
   for (const auto& scenario : scenarios) {

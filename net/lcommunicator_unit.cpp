@@ -76,8 +76,8 @@ TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFacto
       fSettings(std::move(ASettings)) {
   if (fComponent) {
     fComponent->OnReceive = [this](const std::string& Datagram, const std::string& SenderAddress,
-                                   uint16_t SenderPort) {
-      OnRe(Datagram, SenderAddress, SenderPort);
+                                   uint16_t SenderPort, const std::string& LocalAddress) {
+      OnRe(Datagram, SenderAddress, SenderPort, LocalAddress);
     };
     fComponent->OnCanSend = [this] { OnCanS(); };
   }
@@ -96,10 +96,7 @@ TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFacto
     M->Error("TServerCommunicator.Create: composant UDP absent");
     return;
   }
-  if (Listen()) {
-    std::fputs("Server en ecoute\n", stdout);
-    std::fflush(stdout);
-  }
+  Listen();
 }
 
 TServerCommunicator::~TServerCommunicator() {
@@ -111,17 +108,19 @@ TServerCommunicator::~TServerCommunicator() {
 
 bool TServerCommunicator::IsConnected() const { return fComponent && fComponent->Connected(); }
 
+TListenStatus TServerCommunicator::ListenStatus() const {
+  TListenStatus status;
+  status.Listening = IsConnected();
+  status.Address = fSettings.Address;
+  status.Port = status.Listening ? fComponent->LocalPort() : static_cast<uint16_t>(fPort);
+  status.PortChosenBySystem = fPort == 0;
+  status.LastFailure = fListenFailure;
+  return status;
+}
+
 void TServerCommunicator::SetAssemblyLimits(size_t MaxAssemblies, size_t MaxBytes) {
   fMaxAssemblies = MaxAssemblies > 0 ? MaxAssemblies : 1;
   fMaxAssemblyBytes = MaxBytes;
-}
-
-void TServerCommunicator::SetSendQueueLimit(size_t MaxBytes) {
-  fSendBuffer.SetLimits(CONST_MAX_DATAGRAMS_PER_DESTINATION, MaxBytes);
-}
-
-void TServerCommunicator::SetDestinationQueueLimit(size_t MaxDatagrams) {
-  fSendBuffer.SetLimits(MaxDatagrams, CONST_MAX_SEND_QUEUE_BYTES);
 }
 
 void TServerCommunicator::SetReportClock(const TReportLimiter::TClockFn& Clock) {
@@ -129,7 +128,7 @@ void TServerCommunicator::SetReportClock(const TReportLimiter::TClockFn& Clock) 
 }
 
 void TServerCommunicator::OnRe(const std::string& Datagram, const std::string& SenderAddress,
-                               uint16_t SenderPort) {
+                               uint16_t SenderPort, const std::string& LocalAddress) {
   if (!fComponent) return;
   // Before anything of the datagram is read: no reply, no assembly, no
   // report of its own, only a count summarised now and then.
@@ -139,19 +138,22 @@ void TServerCommunicator::OnRe(const std::string& Datagram, const std::string& S
   }
   const std::string senderKey = SenderAddress + ":" + std::to_string(SenderPort);
   if (FieldAt(Datagram, 1) != CONST_PART_KEYWORD) {
-    HandleText(Datagram, senderKey, SenderAddress, SenderPort);
+    HandleText(Datagram, senderKey, SenderAddress, SenderPort, LocalAddress);
     return;
   }
   std::string joined;
   if (AssemblePart(Datagram, senderKey, joined)) {
-    HandleText(std::move(joined), senderKey, SenderAddress, SenderPort);
+    HandleText(std::move(joined), senderKey, SenderAddress, SenderPort, LocalAddress);
   }
 }
 
 void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey,
-                                     const std::string& SrcIP, uint16_t SrcPort) {
+                                     const std::string& SrcIP, uint16_t SrcPort,
+                                     const std::string& LocalAddress) {
+  // Replies leave from the address the request was sent to: a client whose
+  // socket is connected to that address hears nothing from any other.
   if (T == CONST_PROBE) {
-    fComponent->SendMessage(CONST_PROBE_REPLY, SrcIP, SrcPort);
+    fComponent->SendMessage(CONST_PROBE_REPLY, SrcIP, SrcPort, LocalAddress);
     return;
   }
   // A text without ";" is no request; a joined request that begins with
@@ -184,7 +186,7 @@ void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey
       reply.clear();
     }
   }
-  SendWithLengthManagement(reply, TheId, SrcIP, SrcPort);
+  SendWithLengthManagement(reply, TheId, SrcIP, SrcPort, LocalAddress);
 }
 
 bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& SenderKey,
@@ -287,7 +289,8 @@ void TServerCommunicator::ReportBadPart(TReportLimiter& Limiter, const char* Fie
 
 void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, const std::string& AnId,
                                                    const std::string& ADestAddress,
-                                                   uint16_t ADestPort) {
+                                                   uint16_t ADestPort,
+                                                   const std::string& ALocalAddress) {
   std::vector<std::string> datagrams = ReplyDatagrams(AMsg, AnId);
   // A datagram longer than UDP allows could never leave and would hold up
   // every reply queued after it.
@@ -302,7 +305,8 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, cons
       return;
     }
   }
-  const TSendQueue::TPush pushed = fSendBuffer.Push(std::move(datagrams), ADestAddress, ADestPort);
+  const TSendQueue::TPush pushed =
+      fSendBuffer.Push(std::move(datagrams), ADestAddress, ADestPort, ALocalAddress);
   if (pushed == TSendQueue::TPush::Queued) {
     // Already running while earlier replies wait: the pace is kept.
     if (!SendTimer->Enabled()) SendTimer->SetEnabled(true);
@@ -313,9 +317,9 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, cons
 
 void TServerCommunicator::ReportDroppedReply(TSendQueue::TPush APushed, const std::string& AnId,
                                              const std::string& ADestAddress, uint16_t ADestPort) {
-  // Each full queue is reported once until what waits has drained, so a
-  // flood does not flood the trace.
-  if (APushed == TSendQueue::TPush::DestinationFull && fQueueFullReports.Admit()) {
+  // Each full address is reported once until what waits for it has drained,
+  // so a flood does not flood the trace.
+  if (APushed == TSendQueue::TPush::AddressFull && fQueueFullReports.Admit()) {
     M->Warning("TServerCommunicator.SendWithLengthManagement: file d'envoi pleine pour " +
                    ADestAddress + ":" + std::to_string(ADestPort) + ", reponses abandonnees pour :",
                ForLog(AnId));
@@ -333,8 +337,8 @@ void TServerCommunicator::SendStep() {
   if (!fComponent) return;
   if (TempBuffer.Text.empty()) TempBuffer = GetNewChunk();
   if (!TempBuffer.Text.empty()) {
-    const int accepted =
-        fComponent->SendMessage(TempBuffer.Text, TempBuffer.Address, TempBuffer.Port);
+    const int accepted = fComponent->SendMessage(TempBuffer.Text, TempBuffer.Address,
+                                                 TempBuffer.Port, TempBuffer.LocalAddress);
     // A refused datagram (nothing accepted) stays and is offered again next step.
     if (accepted > 0) {
       if (static_cast<size_t>(accepted) >= TempBuffer.Text.size()) {
@@ -357,8 +361,35 @@ void TServerCommunicator::ServerOnTimer() {
   }
 }
 
+std::string TServerCommunicator::ListenPlace(uint16_t BoundPort) const {
+  if (fPort != 0) return fSettings.Address + ":" + std::to_string(fPort);
+  return fSettings.Address + (BoundPort != 0 ? ":" + std::to_string(BoundPort) : "") +
+         " (port chosen by the system)";
+}
+
 bool TServerCommunicator::Listen() {
-  return fComponent->Listen(static_cast<uint16_t>(fPort), fSettings.Address);
+  std::string reason;
+  if (!fComponent->Listen(static_cast<uint16_t>(fPort), fSettings.Address, reason)) {
+    fListenFailure = reason.empty() ? "unknown reason" : reason;
+    // Said once: the retries every second stay silent until it listens.
+    if (!fListenFailureSaid) {
+      fListenFailureSaid = true;
+      M->Notice(TMessenger::TStderrPriority::Warning, "vorelan-server: cannot listen on " +
+                                                          ListenPlace(0) + ": " + fListenFailure +
+                                                          "; trying again every second");
+    }
+    return false;
+  }
+  fListenFailureSaid = false;
+  M->Notice(TMessenger::TStderrPriority::Info,
+            "vorelan-server: listening on " + ListenPlace(fComponent->LocalPort()));
+  // What scripts and clients wait for, once.
+  if (!fListenedOnce) {
+    fListenedOnce = true;
+    std::fputs("Server en ecoute\n", stdout);
+    std::fflush(stdout);
+  }
+  return true;
 }
 
 void TServerCommunicator::CheckConnexion() {

@@ -2,8 +2,10 @@
 // from senders that are not allowed, reassembles requests sent in parts,
 // answers the liveness probe, hands each complete request to one handler, and
 // sends the replies (cut into parts when long) one datagram per 20 ms step,
-// each to the address and port of the request it answers, the destinations
-// taking the steps in turn.
+// each to the address and port of the request it answers and from the local
+// address that request was sent to, the client addresses taking the steps in
+// turn and, within one address's turns, its ports. It says when it listens,
+// and once why it cannot.
 #pragma once
 
 #include <array>
@@ -40,13 +42,30 @@ struct TListenSettings {
   TAllowedClients AllowedClients;
 };
 
+// What the communicator's port is doing, for a status line.
+struct TListenStatus {
+  bool Listening = false;
+  // The local address bound ("0.0.0.0": every interface).
+  std::string Address;
+  // While listening, the port bound (the real one when the system chose it);
+  // otherwise the configured one (0: the system's choice).
+  uint16_t Port = 0;
+  bool PortChosenBySystem = false;
+  // The system's reason for the last attempt that failed; "" when none has.
+  std::string LastFailure;
+};
+
 class TServerCommunicator {
  public:
   // Takes over AComponent's receive and can-send events (the component is not
   // owned and must outlive the communicator), creates the 1000 ms re-listen
   // timer and the 20 ms send timer (which runs only while replies wait), and
-  // listens on APort of ASettings.Address. On success "Server en ecoute" is
-  // written on standard output. On failure the re-listen timer retries.
+  // listens on APort of ASettings.Address. Each time it starts listening it
+  // says so ("vorelan-server: listening on 0.0.0.0:7000", a notice of the
+  // message log), and the first time it writes "Server en ecoute" on standard
+  // output. A failure is said once with the system's reason, then retried
+  // silently every second until it listens; a new failure after that is said
+  // again.
   // REQUIRES: 0 <= APort <= 65535; ASettings.Address is dotted IPv4.
   TServerCommunicator(TLUDPComponent* AComponent, TTimerFactory& ATimers, int APort,
                       TServerReceiveCallback OnReceiveCallback, TListenSettings ASettings = {});
@@ -56,22 +75,27 @@ class TServerCommunicator {
 
   // The socket is listening.
   bool IsConnected() const;
+  TListenStatus ListenStatus() const;
 
-  // Queues the reply AMsg to request AnId for ADestAddress:ADestPort: one
-  // datagram "AnId;AMsg" when it fits in CONST_MESSAGE_MAX_SIZE, otherwise the
-  // numbered parts "partiel;i;P;AnId;piece". A reply's datagrams are queued
-  // together behind that destination's earlier ones. A destination with
-  // CONST_MAX_DATAGRAMS_PER_DESTINATION waiting gets no more until it drains
-  // (reported once); the others are not affected.
+  // Queues the reply AMsg to request AnId for ADestAddress:ADestPort, to
+  // leave from ALocalAddress (the address the request came to; "": the
+  // system's choice): one datagram "AnId;AMsg" when it fits in
+  // CONST_MESSAGE_MAX_SIZE, otherwise the numbered parts
+  // "partiel;i;P;AnId;piece". A reply's datagrams are queued together behind
+  // that destination's earlier ones. An address at its bounds (all its ports
+  // together), or past its fair share of a full queue, gets no more until it
+  // drains (reported once); the other addresses are not affected.
   void SendWithLengthManagement(const std::string& AMsg, const std::string& AnId,
-                                const std::string& ADestAddress, uint16_t ADestPort);
-  // Removes and returns the next datagram to send: the first of the
-  // destination whose turn it is. Empty Text when none.
+                                const std::string& ADestAddress, uint16_t ADestPort,
+                                const std::string& ALocalAddress = "");
+  // Removes and returns the next datagram to send: the first of the next
+  // port of the address whose turn it is. Empty Text when none.
   TOutgoingDatagram GetNewChunk();
 
-  // Socket events: one datagram has arrived from SenderAddress:SenderPort;
-  // the socket can send again.
-  void OnRe(const std::string& Datagram, const std::string& SenderAddress, uint16_t SenderPort);
+  // Socket events: one datagram has arrived from SenderAddress:SenderPort,
+  // sent to this machine's LocalAddress; the socket can send again.
+  void OnRe(const std::string& Datagram, const std::string& SenderAddress, uint16_t SenderPort,
+            const std::string& LocalAddress);
   void OnCanS();
   // Timer events: one send step (20 ms, while replies wait); listen again
   // when closed and summarise the reports held back (1000 ms).
@@ -83,10 +107,10 @@ class TServerCommunicator {
 
   // Bounds on what unfinished requests and waiting replies may hold. When the
   // assemblies are full, the one that has waited longest for a part goes;
-  // when the send queue is full, a new reply is dropped with a warning.
+  // when the send queue refuses a reply, it is dropped with a warning.
   void SetAssemblyLimits(size_t MaxAssemblies, size_t MaxBytes);
-  void SetSendQueueLimit(size_t MaxBytes);
-  void SetDestinationQueueLimit(size_t MaxDatagrams);
+  void SetSendQueueLimits(const TSendQueueLimits& Limits) { fSendBuffer.SetLimits(Limits); }
+  const TSendQueueLimits& SendQueueLimits() const { return fSendBuffer.Limits(); }
   // The clock of the report limits (tests set their own).
   void SetReportClock(const TReportLimiter::TClockFn& Clock);
 
@@ -95,8 +119,16 @@ class TServerCommunicator {
   size_t AssemblyBytes() const { return fAssemblyBytes; }
   size_t QueuedDatagrams() const { return fSendBuffer.Datagrams(); }
   size_t QueuedBytes() const { return fSendBuffer.Bytes(); }
+  // Client addresses with something waiting.
+  size_t QueuedAddresses() const { return fSendBuffer.Addresses(); }
   size_t QueuedDatagramsFor(const std::string& Address, uint16_t Port) const {
     return fSendBuffer.DatagramsFor(Address, Port);
+  }
+  size_t QueuedDatagramsForAddress(const std::string& Address) const {
+    return fSendBuffer.DatagramsForAddress(Address);
+  }
+  size_t QueuedBytesForAddress(const std::string& Address) const {
+    return fSendBuffer.BytesForAddress(Address);
   }
   const TOutgoingDatagram& PendingDatagram() const { return TempBuffer; }
   // Datagrams dropped unread because their sender is not allowed.
@@ -114,7 +146,7 @@ class TServerCommunicator {
 
   // Answers one whole text: the probe at once, a request through the handler.
   void HandleText(std::string T, const std::string& SenderKey, const std::string& SrcIP,
-                  uint16_t SrcPort);
+                  uint16_t SrcPort, const std::string& LocalAddress);
   // Takes one part datagram; returns true and the joined request in Joined
   // when it completes its sender's assembly.
   bool AssemblePart(const std::string& T, const std::string& SenderKey, std::string& Joined);
@@ -129,8 +161,12 @@ class TServerCommunicator {
                           const std::string& ADestAddress, uint16_t ADestPort);
   // One send step; the send timer stops once nothing is left to send.
   void SendStep();
-  // Listens on the configured port and address; true on success.
+  // Listens on the configured port and address, and says so, or says once
+  // why it cannot; true on success.
   bool Listen();
+  // "0.0.0.0:7000"; with port 0, "0.0.0.0:43817 (port chosen by the
+  // system)" for the BoundPort 43817, without the port when BoundPort is 0.
+  std::string ListenPlace(uint16_t BoundPort) const;
   // Reports a bad part number or count, within its kind's limit.
   void ReportBadPart(TReportLimiter& Limiter, const char* Field, const std::string& Value,
                      const std::string& RangeText, long long RangeEnd);
@@ -140,6 +176,9 @@ class TServerCommunicator {
   int fPort;
   TListenSettings fSettings;
   std::unique_ptr<TTimer> fConnexionTimer;
+  std::string fListenFailure;
+  bool fListenFailureSaid = false;
+  bool fListenedOnce = false;
   // The assemblies in progress, one per sender ("address:port").
   std::unordered_map<std::string, TAssembly> fIncomingBuffer;
   TSendQueue fSendBuffer;

@@ -2,55 +2,80 @@
 
 namespace vorelan {
 
-namespace {
-
-std::string DestinationKey(const std::string& Address, uint16_t Port) {
-  return Address + ":" + std::to_string(Port);
+size_t TSendQueue::QueuedSize(const std::string& Text, const std::string& LocalAddress) {
+  return sizeof(TQueued) + Text.size() + LocalAddress.size();
 }
 
-// What one waiting datagram costs, its text and its holder.
-size_t QueuedSize(const std::string& Datagram) { return sizeof(std::string) + Datagram.size(); }
-
-}  // namespace
-
-void TSendQueue::SetLimits(size_t MaxDatagramsPerDestination, size_t MaxBytes) {
-  fMaxPerDestination = MaxDatagramsPerDestination;
-  fMaxBytes = MaxBytes;
+size_t TSendQueue::Destinations() const {
+  size_t count = 0;
+  for (const auto& [address, waiting] : fAddresses) count += waiting.Ports.size();
+  return count;
 }
 
 size_t TSendQueue::DatagramsFor(const std::string& Address, uint16_t Port) const {
-  const auto it = fDestinations.find(DestinationKey(Address, Port));
-  return it == fDestinations.end() ? 0 : it->second.Datagrams.size();
+  const auto it = fAddresses.find(Address);
+  if (it == fAddresses.end()) return 0;
+  const auto port = it->second.Ports.find(Port);
+  return port == it->second.Ports.end() ? 0 : port->second.size();
+}
+
+size_t TSendQueue::DatagramsForAddress(const std::string& Address) const {
+  const auto it = fAddresses.find(Address);
+  return it == fAddresses.end() ? 0 : it->second.Datagrams;
+}
+
+size_t TSendQueue::BytesForAddress(const std::string& Address) const {
+  const auto it = fAddresses.find(Address);
+  return it == fAddresses.end() ? 0 : it->second.Bytes;
+}
+
+bool TSendQueue::SharedBoundAdmits(size_t Held, size_t Bytes, bool IsNew) const {
+  if (fBytes + Bytes <= fLimits.MaxBytes) return true;
+  // Past the shared bound each address is held to an equal share of it, so
+  // that the hosts that filled it cannot keep the others' replies out. The
+  // shares of addresses that came later are smaller, so the total could
+  // still creep up: twice the bound stops everyone.
+  if (fBytes + Bytes - fLimits.MaxBytes > fLimits.MaxBytes) return false;
+  const size_t waiting = fTurns.size() + (IsNew ? 1 : 0);
+  return Held + Bytes <= fLimits.MaxBytes / waiting;
+}
+
+TSendQueue::TPush TSendQueue::Refusal(bool& Reported, TPush First, TPush Again) {
+  const bool again = Reported;
+  Reported = true;
+  return again ? Again : First;
 }
 
 TSendQueue::TPush TSendQueue::Push(std::vector<std::string> Datagrams, const std::string& Address,
-                                   uint16_t Port) {
+                                   uint16_t Port, const std::string& LocalAddress) {
   if (Datagrams.empty()) return TPush::Queued;
   size_t bytes = 0;
-  for (const std::string& d : Datagrams) bytes += QueuedSize(d);
-  if (fBytes + bytes > fMaxBytes) {
-    const bool reported = fFullReported;
-    fFullReported = true;
-    return reported ? TPush::QueueStillFull : TPush::QueueFull;
+  for (const std::string& d : Datagrams) bytes += QueuedSize(d, LocalAddress);
+
+  const auto found = fAddresses.find(Address);
+  if (found == fAddresses.end()) {
+    // Nothing waiting for this host: any one reply the shared bound lets in.
+    if (!SharedBoundAdmits(0, bytes, true)) {
+      return Refusal(fFullReported, TPush::QueueFull, TPush::QueueStillFull);
+    }
+  } else {
+    TAddress& waiting = found->second;
+    if (waiting.Datagrams + Datagrams.size() > fLimits.MaxDatagramsPerAddress ||
+        waiting.Bytes + bytes > fLimits.MaxBytesPerAddress) {
+      return Refusal(waiting.FullReported, TPush::AddressFull, TPush::AddressStillFull);
+    }
+    if (!SharedBoundAdmits(waiting.Bytes, bytes, false)) {
+      return Refusal(waiting.FullReported, TPush::QueueFull, TPush::QueueStillFull);
+    }
   }
 
-  std::string key = DestinationKey(Address, Port);
-  const auto found = fDestinations.find(key);
-  if (found != fDestinations.end()) {
-    TDestination& destination = found->second;
-    if (destination.Datagrams.size() + Datagrams.size() > fMaxPerDestination) {
-      const bool reported = destination.FullReported;
-      destination.FullReported = true;
-      return reported ? TPush::DestinationStillFull : TPush::DestinationFull;
-    }
-    for (std::string& d : Datagrams) destination.Datagrams.push_back(std::move(d));
-  } else {
-    TDestination& destination = fDestinations[key];
-    destination.Address = Address;
-    destination.Port = Port;
-    for (std::string& d : Datagrams) destination.Datagrams.push_back(std::move(d));
-    fTurns.push_back(std::move(key));
-  }
+  TAddress& waiting = found == fAddresses.end() ? fAddresses[Address] : found->second;
+  if (waiting.Turns.empty()) fTurns.push_back(Address);
+  std::deque<TQueued>& port = waiting.Ports[Port];
+  if (port.empty()) waiting.Turns.push_back(Port);
+  for (std::string& d : Datagrams) port.push_back({std::move(d), LocalAddress});
+  waiting.Datagrams += Datagrams.size();
+  waiting.Bytes += bytes;
   fDatagrams += Datagrams.size();
   fBytes += bytes;
   return TPush::Queued;
@@ -58,21 +83,34 @@ TSendQueue::TPush TSendQueue::Push(std::vector<std::string> Datagrams, const std
 
 TOutgoingDatagram TSendQueue::Pop() {
   if (fTurns.empty()) return {};
-  std::string key = std::move(fTurns.front());
+  const auto it = fAddresses.find(fTurns.front());
   fTurns.pop_front();
-  const auto it = fDestinations.find(key);
-  TDestination& destination = it->second;
-  TOutgoingDatagram next{std::move(destination.Datagrams.front()), destination.Address,
-                         destination.Port};
-  destination.Datagrams.pop_front();
+  TAddress& waiting = it->second;
+  const uint16_t port = waiting.Turns.front();
+  waiting.Turns.pop_front();
+  const auto portIt = waiting.Ports.find(port);
+  std::deque<TQueued>& datagrams = portIt->second;
+
+  const size_t size = QueuedSize(datagrams.front().Text, datagrams.front().LocalAddress);
+  TOutgoingDatagram next{std::move(datagrams.front().Text), it->first, port,
+                         std::move(datagrams.front().LocalAddress)};
+  datagrams.pop_front();
+  --waiting.Datagrams;
+  waiting.Bytes -= size;
   --fDatagrams;
-  fBytes -= QueuedSize(next.Text);
-  // A destination that has drained is forgotten, and may be reported full
-  // again; one with more goes to the back of the turns.
-  if (destination.Datagrams.empty()) {
-    fDestinations.erase(it);
+  fBytes -= size;
+
+  // A port, or an address, that has drained is forgotten (and an address
+  // may be reported full again); one with more goes to the back of its turns.
+  if (datagrams.empty()) {
+    waiting.Ports.erase(portIt);
   } else {
-    fTurns.push_back(std::move(key));
+    waiting.Turns.push_back(port);
+  }
+  if (waiting.Turns.empty()) {
+    fAddresses.erase(it);
+  } else {
+    fTurns.push_back(it->first);
   }
   if (fTurns.empty()) fFullReported = false;
   return next;

@@ -42,15 +42,21 @@
 //                                 while a modal message box is open.
 //
 // --- UDP component (platform/udp.h) ----------------------------------------
-//   TLUDPComponent::Listen(port, address)  binds on one IPv4 address
+//   TLUDPComponent::Listen(port, address, reason)  binds on one IPv4 address
 //                             ("0.0.0.0": every interface); port 0: the
-//                             system chooses. True on success.
+//                             system chooses. True on success; false with
+//                             the system's reason ("Address already in use").
 //   TLUDPComponent::Connected()   the socket is bound and usable.
-//   TLUDPComponent::SendMessage(t, addr, port)  one datagram; returns the
-//                             bytes accepted, 0 when the socket refuses now.
-//   TLUDPComponent::OnReceive(d, addr, port)  one whole datagram and its
-//                             sender; never re-entered: while it runs (a modal
-//                             box's nested loop too) later datagrams wait, in order.
+//   TLUDPComponent::LocalPort()   the port bound (the system's choice for 0).
+//   TLUDPComponent::SendMessage(t, addr, port, local)  one datagram, from the
+//                             local address a request came to ("": the
+//                             system's choice); returns the bytes accepted,
+//                             0 when the socket refuses now.
+//   TLUDPComponent::OnReceive(d, addr, port, local)  one whole datagram, its
+//                             sender and the local address it was sent to
+//                             ("" when unknown); never re-entered: while it
+//                             runs (a modal box's nested loop too) later
+//                             datagrams wait, in order.
 //   TLUDPComponent::OnCanSend the socket can take data again after a refusal.
 //
 // --- Message boxes (platform/message_box.h) ---------------------------------

@@ -3,6 +3,10 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 
+#include <system_error>
+
+#include "platform/qt/udp_source_send.h"
+
 namespace vorelan {
 
 TQtUDPComponent::TQtUDPComponent() { CreateSocket(); }
@@ -23,18 +27,38 @@ void TQtUDPComponent::CreateSocket() {
                    [this] { HandlePendingDatagrams(); });
 }
 
-bool TQtUDPComponent::Listen(uint16_t port, const std::string& address) {
+bool TQtUDPComponent::Listen(uint16_t port, const std::string& address, std::string& Reason) {
   QHostAddress host;
-  if (address == "0.0.0.0")
+  if (address == "0.0.0.0") {
     host = QHostAddress(QHostAddress::AnyIPv4);
-  else if (!host.setAddress(QString::fromStdString(address)))
+  } else if (!host.setAddress(QString::fromStdString(address)) ||
+             host.protocol() != QAbstractSocket::IPv4Protocol) {
+    Reason = "not an IPv4 address";
     return false;
+  }
   // A fresh socket each time: a socket that failed or was closed cannot be
   // bound again reliably.
   CreateSocket();
   // Never share the port: on Linux a reusable UDP address would let a second
   // server bind the same port and steal half of the requests.
-  return fSocket->bind(host, port, QAbstractSocket::DontShareAddress);
+  if (fSocket->bind(host, port, QAbstractSocket::DontShareAddress)) return true;
+  Reason = BindFailureReason(fSocket->error(), fSocket->errorString());
+  return false;
+}
+
+std::string TQtUDPComponent::BindFailureReason(QAbstractSocket::SocketError error,
+                                               const QString& qtText) {
+  // Qt names the system's error in words of its own; the administrator
+  // searches for the system's ("Address already in use").
+  switch (error) {
+    case QAbstractSocket::AddressInUseError:
+      return std::make_error_code(std::errc::address_in_use).message();
+    case QAbstractSocket::SocketAddressNotAvailableError:
+      return std::make_error_code(std::errc::address_not_available).message();
+    case QAbstractSocket::SocketAccessError:
+      return std::make_error_code(std::errc::permission_denied).message();
+    default: return qtText.isEmpty() ? "unknown error" : qtText.toStdString();
+  }
 }
 
 bool TQtUDPComponent::Connected() const {
@@ -44,6 +68,7 @@ bool TQtUDPComponent::Connected() const {
 uint16_t TQtUDPComponent::LocalPort() const { return Connected() ? fSocket->localPort() : 0; }
 
 std::string TQtUDPComponent::DottedAddress(const QHostAddress& address) {
+  if (address.isNull()) return "";
   bool isIPv4 = false;
   const quint32 ipv4 = address.toIPv4Address(&isIPv4);
   if (isIPv4) return QHostAddress(ipv4).toString().toStdString();
@@ -64,9 +89,11 @@ void TQtUDPComponent::HandlePendingDatagrams() {
     const QNetworkDatagram datagram = socket->receiveDatagram();
     if (!datagram.isValid() || !OnReceive) continue;
     const QByteArray data = datagram.data();
+    // The destination comes from IP_PKTINFO (Qt asks for it on every UDP
+    // socket); a system that does not give it leaves it null.
     OnReceive(std::string(data.constData(), static_cast<size_t>(data.size())),
-              DottedAddress(datagram.senderAddress()),
-              static_cast<uint16_t>(datagram.senderPort()));
+              DottedAddress(datagram.senderAddress()), static_cast<uint16_t>(datagram.senderPort()),
+              DottedAddress(datagram.destinationAddress()));
   }
   fHandling = false;
   if (socket == fSocket && socket->hasPendingDatagrams()) ScheduleHandling();
@@ -81,25 +108,57 @@ void TQtUDPComponent::ScheduleHandling() {
   });
 }
 
-int TQtUDPComponent::SendMessage(const std::string& text, const std::string& address,
-                                 uint16_t port) {
+int TQtUDPComponent::SendMessage(const std::string& text, const std::string& address, uint16_t port,
+                                 const std::string& localAddress) {
   if (!Connected()) return 0;
   QHostAddress host;
   if (!host.setAddress(QString::fromStdString(address)) || port == 0) return 0;
-  const qint64 sent =
-      fSocket->writeDatagram(text.data(), static_cast<qint64>(text.size()), host, port);
+  const qint64 sent = WriteFrom(text, host, port, localAddress);
   if (sent >= 0) return static_cast<int>(sent);
+  ScheduleCanSend();
+  return 0;
+}
+
+qint64 TQtUDPComponent::WriteFrom(const std::string& text, const QHostAddress& host, uint16_t port,
+                                  const std::string& localAddress) {
+  const qint64 size = static_cast<qint64>(text.size());
+  QHostAddress source;
+  // Only a unicast IPv4 address can be a source; anything else (none, the
+  // wildcard, a multicast or the limited broadcast) is the system's choice.
+  const bool choose = !localAddress.empty() &&
+                      source.setAddress(QString::fromStdString(localAddress)) &&
+                      source.protocol() == QAbstractSocket::IPv4Protocol &&
+                      source != QHostAddress(QHostAddress::AnyIPv4) &&
+                      source != QHostAddress(QHostAddress::Broadcast) && !source.isMulticast();
+  if (choose && host.protocol() == QAbstractSocket::IPv4Protocol) {
+    switch (SendFromSource(static_cast<intptr_t>(fSocket->socketDescriptor()), text,
+                           host.toIPv4Address(), port, source.toIPv4Address())) {
+      case TSourceSend::Sent: return size;
+      case TSourceSend::WouldBlock: return -1;
+      case TSourceSend::SourceRefused: break;  // sent below, from the system's choice
+      case TSourceSend::Unsupported: {
+        // Where Qt's own way works (WSASendMsg on Windows).
+        QNetworkDatagram datagram(QByteArray(text.data(), size), host, port);
+        datagram.setSender(source);
+        const qint64 sent = fSocket->writeDatagram(datagram);
+        if (sent >= 0) return sent;
+        break;
+      }
+    }
+  }
+  return fSocket->writeDatagram(text.data(), size, host, port);
+}
+
+void TQtUDPComponent::ScheduleCanSend() {
   // Refused now (full buffer or a network error): tell the owner a little
   // later that it may offer the datagram again, as an event-driven socket
   // does when it becomes writable.
-  if (!fCanSendScheduled) {
-    fCanSendScheduled = true;
-    QTimer::singleShot(kCanSendRetryMs, &fContext, [this] {
-      fCanSendScheduled = false;
-      if (OnCanSend) OnCanSend();
-    });
-  }
-  return 0;
+  if (fCanSendScheduled) return;
+  fCanSendScheduled = true;
+  QTimer::singleShot(kCanSendRetryMs, &fContext, [this] {
+    fCanSendScheduled = false;
+    if (OnCanSend) OnCanSend();
+  });
 }
 
 }  // namespace vorelan

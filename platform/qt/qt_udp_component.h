@@ -28,19 +28,26 @@ class TQtUDPComponent : public TLUDPComponent {
   TQtUDPComponent();
   ~TQtUDPComponent() override;
 
-  bool Listen(uint16_t port, const std::string& address) override;
+  bool Listen(uint16_t port, const std::string& address, std::string& Reason) override;
   bool Connected() const override;
   uint16_t LocalPort() const override;
 
-  int SendMessage(const std::string& text, const std::string& address, uint16_t port) override;
+  int SendMessage(const std::string& text, const std::string& address, uint16_t port,
+                  const std::string& localAddress) override;
 
-  // The sender's address as dotted IPv4, with IPv4-mapped IPv6 unwrapped.
+  // An address as dotted IPv4, with IPv4-mapped IPv6 unwrapped; "" for none.
   static std::string DottedAddress(const QHostAddress& address);
+  // Why a bind failed, in the system's words where Qt's error names one.
+  static std::string BindFailureReason(QAbstractSocket::SocketError error, const QString& qtText);
 
  private:
   void CreateSocket();
   void HandlePendingDatagrams();
   void ScheduleHandling();
+  // Sends from localAddress where it can; -1 when the socket refused.
+  qint64 WriteFrom(const std::string& text, const QHostAddress& host, uint16_t port,
+                   const std::string& localAddress);
+  void ScheduleCanSend();
 
   QObject fContext;  // owns queued calls, so none outlives the component
   QUdpSocket* fSocket = nullptr;

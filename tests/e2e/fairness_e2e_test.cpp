@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "log/lreport_limiter.h"
 #include "tests/e2e/server_fixture.h"
@@ -22,6 +24,10 @@ const std::string kSmallCatalogue = testing::CatalogueText(
 
 // Waits that are bounds, not measures: an answer must come within them.
 constexpr int kPromptMs = 1000;
+// A reply that waits for one other host's datagram leaves within two send
+// steps (40 ms); a host's turn per port of another host would make it about
+// two seconds. The margin is for a loaded machine.
+constexpr int kFairReplyMs = 400;
 
 class FairnessServerTest : public ServerTest {
  protected:
@@ -38,7 +44,8 @@ class FairnessServerTest : public ServerTest {
 TEST_F(FairnessServerTest, ASmallRequestIsAnsweredWhileAnotherClientLeavesBigGridsUnread) {
   // About 50 parts a grid: ten of them are ten seconds of sending.
   StartServer(testing::TCatalogueGenerator().Text(20000));
-  TUdpPeer hog("127.0.0.1", 4096);
+  // Another host: the ports of one host share that host's bounds.
+  TUdpPeer hog("127.0.0.2", 4096);
   for (int i = 0; i < 10; ++i) hog.SendTo(Port, "GRILLEARTICLES;");
   // The bare probe is answered once the grids are built and queued: what
   // follows waits only for the sending, not for the building.
@@ -47,6 +54,40 @@ TEST_F(FairnessServerTest, ASmallRequestIsAnsweredWhileAnotherClientLeavesBigGri
     const std::string id = "r" + std::to_string(i);
     EXPECT_TRUE(AnsweredPromptly("RECHERCHEARTICLE", id, id)) << "search " << i;
   }
+}
+
+// One host asking from a hundred source ports gets one turn in two against
+// another host, not a hundred: the other host's small reply leaves within a
+// couple of send steps however long the first host's queue.
+TEST_F(FairnessServerTest, AHostOnManyPortsDoesNotDelayAnotherHost) {
+  StartServer(kSmallCatalogue);
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::thread busy([&] {
+    std::vector<std::unique_ptr<TUdpPeer>> ports;
+    for (int i = 0; i < 100; ++i) ports.push_back(std::make_unique<TUdpPeer>("127.0.0.2", 4096));
+    // About 150 requests a second, three times what the server sends: the
+    // host's replies pile up, spread over all its ports.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; !stop && i < 100000; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(6667 * i));
+      ports[static_cast<size_t>(i) % ports.size()]->SendTo(
+          Port, "RECHERCHEARTICLE;r" + std::to_string(i));
+      ++sent;
+    }
+  });
+  // Time for the busy host's queue to hold about a hundred replies.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (int i = 0; i < 10; ++i) {
+    const client::TRequestResult info =
+        Exchange("INFOARTICLE", "3400930000001", "127.0.0.3", "127.0.0.1", kFairReplyMs);
+    EXPECT_TRUE(info.Ok) << "request " << i << ": " << info.Error;
+    EXPECT_EQ(info.Reply.rfind("3400930000001;DOLIPRANE 500MG CPR 16;", 0), 0u) << info.Reply;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  stop = true;
+  busy.join();
+  EXPECT_GT(sent.load(), 300);
 }
 
 TEST_F(FairnessServerTest, AFloodOfBadDatagramsLeavesOtherAddressesAnswered) {

@@ -320,7 +320,9 @@ TEST(JournalPrefixTest, AnErrorWhileServingIsAnErrorLineOnlyWhenStderrIsTheJourn
     server.Terminate();
     ASSERT_TRUE(server.WaitForExit(10000));
     EXPECT_EQ(server.ExitStatus(), 0);
-    EXPECT_EQ(server.Stderr(), journal ? "<3>" + line : line);
+    // The start is said at the information level, the error at its own.
+    const std::string start = "vorelan-server: listening on 0.0.0.0:" + std::to_string(port) + "\n";
+    EXPECT_EQ(server.Stderr(), journal ? "<6>" + start + "<3>" + line : start + line);
     // Only stderr is marked: stdout keeps its notice as the clients' scripts read it.
     EXPECT_EQ(server.Stdout(), "Server en ecoute\n");
   }

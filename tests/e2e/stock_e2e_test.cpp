@@ -181,6 +181,9 @@ TEST_F(MaintenanceCommandTest, RefusesWhileAServerRunsAndWithoutACatalogue) {
   EXPECT_EQ(Process().ExitStatus(), 0) << Process().Stderr();
   EXPECT_EQ(Process().Stdout(), "\n");  // the stock list line, empty: nothing in stock
 
+  // The server's trace (its start is noted there) goes too: the refused
+  // check must write none of its own.
+  fs::remove(Dir.Path() / "trace.txt");
   fs::remove(Catalogue());
   ASSERT_TRUE(Run("check"));
   EXPECT_NE(Process().ExitStatus(), 0);

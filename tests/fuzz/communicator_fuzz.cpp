@@ -3,7 +3,10 @@
 //
 // Each input line is one event:
 //   d<S><datagram>  sender S ("0" to "4") sends the rest of the line; sender
-//                   4 is outside the allowed clients
+//                   4 is outside the allowed clients; senders 0 and 1 are
+//                   two ports of one address
+//   l<L>            the datagrams that follow are sent to the server's local
+//                   address L ("0" to "2"; "0", the start, is not known)
 //   t<N>            the clock moves on N ms
 //   r<N>            the socket refuses the next N sends; "r-" refuses until "r0"
 //   c               the socket says it can send again
@@ -13,20 +16,24 @@
 //
 // Invariants, after every event: the assemblies in progress stay within the
 // limits set (count and bytes), and hold no bytes when there is none; the
-// queue holds no bytes when it holds no datagram, and no destination holds
-// more datagrams than its limit; no datagram sent is longer than UDP allows;
-// the handler sees only keywords without ";" that are not the part keyword,
-// and the sender's address, never a sender outside the allowed clients. At
-// the end, with the socket accepting again, the queue drains within one
-// 20 ms step per datagram, and each sender received exactly the replies the
-// handler gave it, whole and in order, except those dropped by design (a
-// reply too long for any datagram, a reply that would overfill its
-// destination's queue), and one "ok" per probe it sent (unless the socket
-// refused to send that "ok"); a sender outside the allowed clients received
+// queue holds no bytes when it holds no datagram, never more than twice the
+// shared bound, and no address (all its ports together) holds more than its
+// limits, unless one reply taken while it had nothing waiting; no datagram
+// sent is longer than UDP allows; the handler sees only keywords without ";"
+// that are not the part keyword, and the sender's address, never a sender
+// outside the allowed clients. Each reply is queued whole or not at all, and
+// always when its address is within its own limits and the shared bound or
+// its fair share of it. At the end, with the socket accepting again, the
+// queue drains within one 20 ms step per datagram, and each sender received
+// exactly the replies that were queued for it, whole and in order, each
+// datagram from the local address its request was sent to, and one "ok" per
+// probe it sent (unless the socket refused to send that "ok"), from that
+// probe's local address; a sender outside the allowed clients received
 // nothing and each of its datagrams was counted as refused.
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +50,12 @@ using testing::SentDatagram;
 
 constexpr size_t kMaxAssemblies = 3;
 constexpr size_t kMaxAssemblyBytes = 50000;
-// Low, so that inputs fill a destination's queue often; a reply of the
-// largest size the handler gives is 8 datagrams.
-constexpr size_t kMaxPerDestination = 24;
-// All replies of one input together stay far below the send queue's limit
-// in bytes, so only a destination's own limit drops one.
+// Low, so that inputs fill an address's share often; a reply of the largest
+// size the handler gives is 8 datagrams and 150,000 bytes.
+constexpr size_t kMaxDatagramsPerAddress = 24;
+constexpr size_t kMaxBytesPerAddress = 100000;
+constexpr size_t kSharedBytes = 200000;
+// What all the replies of one input may hold together.
 constexpr size_t kReplyBudget = 4u << 20;
 
 struct TSender {
@@ -61,6 +69,8 @@ constexpr TSender kSenders[] = {{"10.0.0.1", 4000},
                                 {"192.168.7.9", 4000}};
 constexpr const char* kAllowedClients = "10.0.0.0/24, 127.0.0.1";
 constexpr size_t kRefusedSender = 4;
+// The server's addresses the datagrams are sent to; "" when not known.
+constexpr const char* kLocalAddresses[] = {"", "10.0.0.100", "127.0.0.5"};
 
 std::string KeyOf(const std::string& Address, uint16_t Port) {
   return Address + ":" + std::to_string(Port);
@@ -74,40 +84,59 @@ size_t ReplyDatagrams(size_t ReplySize) {
   return ReplySize <= part ? 1 : (ReplySize + part - 1) / part;
 }
 
-// Whether every datagram of the reply envelope of R to Id fits in one UDP
-// datagram.
-bool ReplyFits(const std::string& Id, size_t ReplySize) {
+// The sizes of the datagrams of the reply envelope of ReplySize bytes to Id.
+std::vector<size_t> DatagramSizes(const std::string& Id, size_t ReplySize) {
   const size_t part = CONST_MESSAGE_MAX_SIZE;
-  if (ReplySize <= part) return Id.size() + 1 + ReplySize <= CONST_UDP_MAX_PAYLOAD;
+  if (ReplySize <= part) return {Id.size() + 1 + ReplySize};
   const size_t parts = (ReplySize + part - 1) / part;
+  std::vector<size_t> sizes;
   for (size_t i = 1; i <= parts; ++i) {
     const size_t piece = std::min(part, ReplySize - (i - 1) * part);
-    const size_t size = 8 + Digits(i) + 1 + Digits(parts) + 1 + Id.size() + 1 + piece;
+    sizes.push_back(8 + Digits(i) + 1 + Digits(parts) + 1 + Id.size() + 1 + piece);
+  }
+  return sizes;
+}
+
+// Whether every datagram of the reply fits in one UDP datagram.
+bool ReplyFits(const std::string& Id, size_t ReplySize) {
+  for (size_t size : DatagramSizes(Id, ReplySize)) {
     if (size > CONST_UDP_MAX_PAYLOAD) return false;
   }
   return true;
 }
 
+// What the reply costs in the send queue's bytes.
+size_t ReplyCost(const std::string& Id, size_t ReplySize, const std::string& Local) {
+  size_t cost = 0;
+  for (size_t size : DatagramSizes(Id, ReplySize)) cost += TSendQueue::QueuedSize("", Local) + size;
+  return cost;
+}
+
 // What one sender receives, put back together as a client does.
 struct TReceived {
+  // Each whole reply, and the local address it came from.
   std::vector<std::string> Replies;
-  int Probes = 0;
+  std::vector<std::string> Locals;
+  // The "ok" received, per local address.
+  std::map<std::string, int> Probes;
   // A reply in parts being joined.
   std::string Joined;
   size_t NextPart = 0;
   size_t Parts = 0;
   std::string PartId;
+  std::string PartLocal;
 };
 
-void Receive(TReceived& R, const std::string& Text) {
+void Receive(TReceived& R, const std::string& Text, const std::string& Local) {
   if (Text == CONST_PROBE_REPLY) {
-    ++R.Probes;
+    ++R.Probes[Local];
     return;
   }
   FUZZ_CHECK(Text.find(';') != std::string::npos, "a reply datagram without ';': ", Text);
   if (Text.rfind("partiel;", 0) != 0) {
     FUZZ_CHECK(R.NextPart == 0, "a whole reply inside a reply in parts");
     R.Replies.push_back(Text);
+    R.Locals.push_back(Local);
     return;
   }
   // partiel;i;P;Id;piece
@@ -122,16 +151,19 @@ void Receive(TReceived& R, const std::string& Text) {
     R.NextPart = 1;
     R.Parts = parts;
     R.PartId = id;
+    R.PartLocal = Local;
     R.Joined = id + ";";
   }
   FUZZ_CHECK(i == R.NextPart && parts == R.Parts && id == R.PartId, "parts out of order: got ", i,
              "/", parts, " expected ", R.NextPart, "/", R.Parts);
+  FUZZ_CHECK(Local == R.PartLocal, "part ", i, " from ", Local, ", part 1 from ", R.PartLocal);
   const std::string piece = Text.substr(p3 + 1);
   FUZZ_CHECK(!piece.empty() && piece.size() <= CONST_MESSAGE_MAX_SIZE, "a part of ", piece.size(),
              " bytes");
   R.Joined += piece;
   if (i == parts) {
     R.Replies.push_back(std::move(R.Joined));
+    R.Locals.push_back(R.PartLocal);
     R.Joined.clear();
     R.NextPart = 0;
   } else {
@@ -139,20 +171,28 @@ void Receive(TReceived& R, const std::string& Text) {
   }
 }
 
-void CheckBounds(const TServerCommunicator& Comm) {
+void CheckBounds(const TServerCommunicator& Comm, size_t LargestReplyCost) {
   FUZZ_CHECK(Comm.AssemblyCount() <= kMaxAssemblies, Comm.AssemblyCount(), " assemblies");
   FUZZ_CHECK(Comm.AssemblyBytes() <= kMaxAssemblyBytes, Comm.AssemblyBytes(), " bytes assembled");
   FUZZ_CHECK((Comm.AssemblyCount() == 0) == (Comm.AssemblyBytes() == 0), Comm.AssemblyCount(),
              " assemblies holding ", Comm.AssemblyBytes(), " bytes");
   FUZZ_CHECK(Comm.QueuedDatagrams() != 0 || Comm.QueuedBytes() == 0, Comm.QueuedBytes(),
              " bytes queued in no datagram");
+  FUZZ_CHECK(Comm.QueuedBytes() <= 2 * kSharedBytes, Comm.QueuedBytes(), " bytes queued");
+  size_t datagrams = 0;
   for (const TSender& s : kSenders) {
-    const size_t waiting = Comm.QueuedDatagramsFor(s.Address, s.Port);
-    // A reply to a destination with nothing waiting is taken whatever its
+    datagrams += Comm.QueuedDatagramsFor(s.Address, s.Port);
+    // A reply to an address with nothing waiting is taken whatever its
     // length; the handler's longest is 8 datagrams.
-    FUZZ_CHECK(waiting <= std::max<size_t>(kMaxPerDestination, 8), waiting,
-               " datagrams waiting for ", KeyOf(s.Address, s.Port));
+    const size_t waiting = Comm.QueuedDatagramsForAddress(s.Address);
+    FUZZ_CHECK(waiting <= std::max<size_t>(kMaxDatagramsPerAddress, 8), waiting,
+               " datagrams waiting for ", s.Address);
+    const size_t bytes = Comm.QueuedBytesForAddress(s.Address);
+    FUZZ_CHECK(bytes <= std::max(kMaxBytesPerAddress, LargestReplyCost), bytes,
+               " bytes waiting for ", s.Address);
   }
+  FUZZ_CHECK(datagrams == Comm.QueuedDatagrams(), Comm.QueuedDatagrams(),
+             " datagrams queued, the destinations hold ", datagrams);
 }
 
 // The communicator with its fake socket and clock, the events of one input,
@@ -173,7 +213,7 @@ class THarness {
         },
         settings);
     fComm->SetAssemblyLimits(kMaxAssemblies, kMaxAssemblyBytes);
-    fComm->SetDestinationQueueLimit(kMaxPerDestination);
+    fComm->SetSendQueueLimits({kMaxDatagramsPerAddress, kMaxBytesPerAddress, kSharedBytes});
     fUdp.SetListenSucceeds(true);
     fTimers.Advance(1000);
     FUZZ_CHECK(fComm->IsConnected(), "the re-listen timer did not open the port");
@@ -192,11 +232,16 @@ class THarness {
         fUdp.RefuseSends(
             Line.substr(1) == "-" ? -1 : static_cast<int>(LeadingNumber(Line.substr(1), 50)));
         break;
+      case 'l':
+        if (Line.size() >= 2 && Line[1] >= '0' && Line[1] <= '2') {
+          fLocal = kLocalAddresses[Line[1] - '0'];
+        }
+        break;
       case 'c': fUdp.SignalCanSend(); break;
       case 'x': fUdp.SetConnected(false); break;
       default: break;
     }
-    CheckBounds(*fComm);
+    CheckBounds(*fComm, fLargestReplyCost);
   }
 
   // With the socket accepting, each 20 ms step sends one datagram.
@@ -218,7 +263,7 @@ class THarness {
       const std::string key = KeyOf(d.Address, d.Port);
       FUZZ_CHECK(fDatagramsSent.count(key) == 1, "a datagram to ", key, ", who sent nothing");
       FUZZ_CHECK(key != RefusedKey(), "a datagram to ", key, ", outside the allowed clients");
-      Receive(received[key], d.Text);
+      Receive(received[key], d.Text, d.LocalAddress);
     }
     FUZZ_CHECK(fComm->RefusedDatagrams() == static_cast<uint64_t>(fDatagramsSent[RefusedKey()]),
                fComm->RefusedDatagrams(), " datagrams counted as refused, ",
@@ -226,14 +271,21 @@ class THarness {
     for (const auto& [key, sent] : fDatagramsSent) {
       TReceived& r = received[key];
       FUZZ_CHECK(r.NextPart == 0, key, " left with a reply in parts not finished");
-      FUZZ_CHECK(r.Probes >= fProbesSent[key] && r.Probes <= sent, key, " sent ", fProbesSent[key],
-                 " probes and ", sent, " datagrams, got ", r.Probes, " ok");
-      const std::vector<std::string>& want = fExpected[key];
-      FUZZ_CHECK(r.Replies.size() == want.size(), key, " got ", r.Replies.size(),
-                 " replies, the handler gave ", want.size(), " that should arrive");
+      int probes = 0;
+      for (const auto& [local, count] : r.Probes) {
+        FUZZ_CHECK(count >= fProbesSent[key][local], key, " sent ", fProbesSent[key][local],
+                   " probes to '", local, "', got ", count, " ok from it");
+        probes += count;
+      }
+      FUZZ_CHECK(probes <= sent, key, " sent ", sent, " datagrams, got ", probes, " ok");
+      const std::vector<TReply>& want = fExpected[key];
+      FUZZ_CHECK(r.Replies.size() == want.size(), key, " got ", r.Replies.size(), " replies, ",
+                 want.size(), " were queued");
       for (size_t i = 0; i < want.size(); ++i) {
-        FUZZ_CHECK(r.Replies[i] == want[i], key, " reply ", i, " differs: got ",
-                   r.Replies[i].substr(0, 80), " expected ", want[i].substr(0, 80));
+        FUZZ_CHECK(r.Replies[i] == want[i].Text, key, " reply ", i, " differs: got ",
+                   r.Replies[i].substr(0, 80), " expected ", want[i].Text.substr(0, 80));
+        FUZZ_CHECK(r.Locals[i] == want[i].Local, key, " reply ", i, " from '", r.Locals[i],
+                   "' instead of '", want[i].Local, "'");
       }
     }
   }
@@ -248,13 +300,24 @@ class THarness {
     const std::string key = KeyOf(fCurrent->Address, fCurrent->Port);
     ++fDatagramsSent[key];
     const int refusedBefore = fUdp.RefusedSends();
-    fUdp.Deliver(Datagram, fCurrent->Address, fCurrent->Port);
+    const size_t queuedBefore = fComm->QueuedDatagrams();
+    fReply.reset();
+    fUdp.Deliver(Datagram, fCurrent->Address, fCurrent->Port, fLocal);
     // The probe's answer is sent at once, not queued: a socket that refuses
     // it then loses it, as a full socket buffer would. A sender outside the
     // allowed clients gets no answer at all.
     if (Datagram == CONST_PROBE && fUdp.RefusedSends() == refusedBefore &&
         Sender != kRefusedSender) {
-      ++fProbesSent[key];
+      ++fProbesSent[key][fLocal];
+    }
+    // Nothing leaves the queue during a delivery: what it gained is the reply.
+    if (fReply) {
+      const size_t gained = fComm->QueuedDatagrams() - queuedBefore;
+      FUZZ_CHECK(gained == 0 || gained == fReply->Datagrams, "a reply of ", fReply->Datagrams,
+                 " datagrams queued as ", gained);
+      FUZZ_CHECK(gained > 0 || !fReply->MustBeTaken, "a reply to ", key,
+                 " within its address's limits and fair share was dropped");
+      if (gained > 0) fExpected[key].push_back({std::move(fReply->Text), fLocal});
     }
     fCurrent = nullptr;
   }
@@ -280,24 +343,50 @@ class THarness {
       reply = "R:" + TheMsg;
     }
     fReplyBytes += reply.size();
-    // Queued whole or dropped whole: a destination with nothing waiting
-    // takes any reply, one with some takes it only within its limit.
-    const size_t waiting = fComm->QueuedDatagramsFor(fCurrent->Address, fCurrent->Port);
-    const bool taken = waiting == 0 || waiting + ReplyDatagrams(reply.size()) <= kMaxPerDestination;
-    if (ReplyFits(TheId, reply.size()) && taken) {
-      fExpected[KeyOf(fCurrent->Address, fCurrent->Port)].push_back(TheId + ";" + reply);
-    }
+    // A reply that fits in datagrams must be queued when its address has
+    // nothing waiting or stays within its own limits, and either the shared
+    // bound or the address's fair share of it holds it.
+    const std::string& address = fCurrent->Address;
+    const size_t datagrams = ReplyDatagrams(reply.size());
+    const size_t cost = ReplyCost(TheId, reply.size(), fLocal);
+    fLargestReplyCost = std::max(fLargestReplyCost, cost);
+    const size_t heldDatagrams = fComm->QueuedDatagramsForAddress(address);
+    const size_t heldBytes = fComm->QueuedBytesForAddress(address);
+    const size_t total = fComm->QueuedBytes();
+    const size_t addresses = fComm->QueuedAddresses() + (heldDatagrams == 0 ? 1 : 0);
+    const bool withinOwn =
+        heldDatagrams == 0 || (heldDatagrams + datagrams <= kMaxDatagramsPerAddress &&
+                               heldBytes + cost <= kMaxBytesPerAddress);
+    const bool withinShared =
+        total + cost <= kSharedBytes ||
+        (total + cost <= 2 * kSharedBytes && heldBytes + cost <= kSharedBytes / addresses);
+    fReply = TPendingReply{TheId + ";" + reply, datagrams,
+                           ReplyFits(TheId, reply.size()) && withinOwn && withinShared};
     return reply;
   }
 
   FakeUDPComponent fUdp;
   FakeTimerFactory fTimers;
   std::unique_ptr<TServerCommunicator> fComm;
-  std::map<std::string, std::vector<std::string>> fExpected;  // per sender, "Id;reply"
-  std::map<std::string, int> fProbesSent;                     // those answered at once
+  struct TReply {
+    std::string Text;  // "Id;reply"
+    std::string Local;
+  };
+  // The reply the handler gave for the datagram being delivered.
+  struct TPendingReply {
+    std::string Text;
+    size_t Datagrams = 0;
+    bool MustBeTaken = false;
+  };
+  std::map<std::string, std::vector<TReply>> fExpected;  // per sender, those queued
+  // Per sender and local address, the probes answered at once.
+  std::map<std::string, std::map<std::string, int>> fProbesSent;
   std::map<std::string, int> fDatagramsSent;
   const TSender* fCurrent = nullptr;
+  std::string fLocal;
+  std::optional<TPendingReply> fReply;
   size_t fReplyBytes = 0;
+  size_t fLargestReplyCost = 0;
 };
 
 }  // namespace

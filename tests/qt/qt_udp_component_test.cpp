@@ -33,17 +33,20 @@ TEST(QtUDPComponent, ReceivesWithSenderAndRepliesToIt) {
   App();
   TQtUDPComponent udp;
   EXPECT_FALSE(udp.Connected());
-  ASSERT_TRUE(udp.Listen(0, "0.0.0.0"));
+  std::string reason;
+  ASSERT_TRUE(udp.Listen(0, "0.0.0.0", reason)) << reason;
   ASSERT_TRUE(udp.Connected());
   ASSERT_NE(udp.LocalPort(), 0);
 
   std::vector<std::string> received;
   std::vector<uint16_t> senderPorts;
-  udp.OnReceive = [&](const std::string& text, const std::string& address, uint16_t port) {
+  udp.OnReceive = [&](const std::string& text, const std::string& address, uint16_t port,
+                      const std::string& local) {
     received.push_back(text);
     senderPorts.push_back(port);
     EXPECT_EQ(address, "127.0.0.1");
-    udp.SendMessage("re:" + text, address, port);
+    EXPECT_EQ(local, "127.0.0.1");
+    udp.SendMessage("re:" + text, address, port, "");
   };
 
   PosixPeer peer;
@@ -62,7 +65,8 @@ TEST(QtUDPComponent, ReceivesWithSenderAndRepliesToIt) {
 TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
   App();
   TQtUDPComponent udp;
-  ASSERT_TRUE(udp.Listen(0, "127.0.0.1"));
+  std::string reason;
+  ASSERT_TRUE(udp.Listen(0, "127.0.0.1", reason));
   PosixPeer peer;
 
   // One handler runs a nested event loop, as a modal message box does, while
@@ -78,7 +82,7 @@ TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
 
   int depth = 0, maxDepth = 0;
   std::vector<std::string> order;
-  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t) {
+  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t, const std::string&) {
     ++depth;
     maxDepth = std::max(maxDepth, depth);
     order.push_back(text);
@@ -104,9 +108,12 @@ TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
 TEST(QtUDPComponent, ABurstIsHandledWhole) {
   App();
   TQtUDPComponent udp;
-  ASSERT_TRUE(udp.Listen(0, "127.0.0.1"));
+  std::string reason;
+  ASSERT_TRUE(udp.Listen(0, "127.0.0.1", reason));
   int count = 0;
-  udp.OnReceive = [&](const std::string&, const std::string&, uint16_t) { ++count; };
+  udp.OnReceive = [&](const std::string&, const std::string&, uint16_t, const std::string&) {
+    ++count;
+  };
   PosixPeer peer;
   // More than one event's worth: the rest must be picked up on later turns.
   const int n = TQtUDPComponent::kMaxDatagramsPerEvent * 3;
@@ -118,13 +125,14 @@ TEST(QtUDPComponent, ABurstIsHandledWhole) {
 TEST(QtUDPComponent, WithoutAHandlerDatagramsAreDroppedAndTheSocketKeepsReading) {
   App();
   TQtUDPComponent udp;
-  ASSERT_TRUE(udp.Listen(0, "127.0.0.1"));
+  std::string reason;
+  ASSERT_TRUE(udp.Listen(0, "127.0.0.1", reason));
   PosixPeer peer;
   peer.Send(udp.LocalPort(), "dropped1");
   peer.Send(udp.LocalPort(), "dropped2");
   ProcessEventsUntil([] { return false; }, 100);
   std::vector<std::string> received;
-  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t) {
+  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t, const std::string&) {
     received.push_back(text);
   };
   peer.Send(udp.LocalPort(), "kept");
@@ -133,22 +141,71 @@ TEST(QtUDPComponent, WithoutAHandlerDatagramsAreDroppedAndTheSocketKeepsReading)
   EXPECT_EQ(received, std::vector<std::string>{"kept"});
 }
 
-TEST(QtUDPComponent, RefusesWhatCannotWork) {
+// Bound to every address, the component tells which one each datagram was
+// sent to, and a reply sent from it reaches a client whose socket is
+// connected to that address (and hears nothing from any other).
+TEST(QtUDPComponent, RepliesLeaveFromTheAddressTheRequestWasSentTo) {
+  App();
+  TQtUDPComponent udp;
+  std::string reason;
+  ASSERT_TRUE(udp.Listen(0, "0.0.0.0", reason)) << reason;
+  std::vector<std::string> locals;
+  udp.OnReceive = [&](const std::string& text, const std::string& address, uint16_t port,
+                      const std::string& local) {
+    locals.push_back(local);
+    // "same": from the address it came to; "other": from another one.
+    udp.SendMessage("re:" + text, address, port, text == "other" ? "127.0.0.1" : local);
+  };
+  for (const char* server : {"127.0.0.5", "127.0.0.1"}) {
+    SCOPED_TRACE(server);
+    PosixPeer peer;
+    ASSERT_TRUE(peer.Connect(udp.LocalPort(), server));
+    locals.clear();
+    ASSERT_TRUE(peer.SendTo(udp.LocalPort(), "same", server));
+    std::string reply;
+    ASSERT_TRUE(peer.ReceiveWhileLooping(reply));
+    EXPECT_EQ(reply, "re:same");
+    EXPECT_EQ(locals, std::vector<std::string>{server});
+  }
+  // The proof that the source matters: a reply from 127.0.0.1 never reaches
+  // a socket connected to 127.0.0.5.
+  PosixPeer peer;
+  ASSERT_TRUE(peer.Connect(udp.LocalPort(), "127.0.0.5"));
+  ASSERT_TRUE(peer.SendTo(udp.LocalPort(), "other", "127.0.0.5"));
+  std::string reply;
+  EXPECT_FALSE(peer.ReceiveWhileLooping(reply, 300));
+  // An address that cannot be a source (a broadcast) lets the system choose.
+  PosixPeer plain;
+  EXPECT_EQ(udp.SendMessage("b", "127.0.0.1", plain.Port(), "127.255.255.255"), 1);
+  EXPECT_EQ(udp.SendMessage("c", "127.0.0.1", plain.Port(), "255.255.255.255"), 1);
+  EXPECT_TRUE(plain.ReceiveWhileLooping(reply));
+  EXPECT_EQ(reply, "b");
+  EXPECT_TRUE(plain.ReceiveWhileLooping(reply));
+  EXPECT_EQ(reply, "c");
+}
+
+TEST(QtUDPComponent, RefusesWhatCannotWorkAndSaysWhy) {
   App();
   TQtUDPComponent first;
-  ASSERT_TRUE(first.Listen(0, "0.0.0.0"));
-  // A port in use is refused, not shared.
+  std::string reason;
+  ASSERT_TRUE(first.Listen(0, "0.0.0.0", reason));
+  // A port in use is refused, not shared, in the system's words.
   TQtUDPComponent second;
-  EXPECT_FALSE(second.Listen(first.LocalPort(), "0.0.0.0"));
+  EXPECT_FALSE(second.Listen(first.LocalPort(), "0.0.0.0", reason));
+  EXPECT_EQ(reason, "Address already in use");
   EXPECT_FALSE(second.Connected());
-  EXPECT_EQ(second.SendMessage("x", "127.0.0.1", first.LocalPort()), 0);
-  EXPECT_FALSE(second.Listen(0, "not an address"));
+  EXPECT_EQ(second.SendMessage("x", "127.0.0.1", first.LocalPort(), ""), 0);
+  // An address that is not on this machine (TEST-NET-1).
+  EXPECT_FALSE(second.Listen(0, "192.0.2.1", reason));
+  EXPECT_EQ(reason, "Cannot assign requested address");
+  EXPECT_FALSE(second.Listen(0, "not an address", reason));
+  EXPECT_EQ(reason, "not an IPv4 address");
   // Nothing can be sent to a bad destination; the caller keeps the datagram.
-  EXPECT_EQ(first.SendMessage("x", "nowhere", 7000), 0);
-  EXPECT_EQ(first.SendMessage("x", "127.0.0.1", 0), 0);
+  EXPECT_EQ(first.SendMessage("x", "nowhere", 7000, ""), 0);
+  EXPECT_EQ(first.SendMessage("x", "127.0.0.1", 0, ""), 0);
   // Listening again closes the old socket and binds anew.
   const uint16_t port = first.LocalPort();
-  EXPECT_TRUE(first.Listen(port, "0.0.0.0"));
+  EXPECT_TRUE(first.Listen(port, "0.0.0.0", reason));
   EXPECT_EQ(first.LocalPort(), port);
 }
 

@@ -4,11 +4,12 @@
 
 namespace vorelan::testing {
 
-bool FakeUDPComponent::Listen(uint16_t port, const std::string& address) {
+bool FakeUDPComponent::Listen(uint16_t port, const std::string& address, std::string& Reason) {
   fListenCalls.push_back(port);
   fListenAddresses.push_back(address);
   if (!fListenSucceeds) {
     fConnected = false;
+    Reason = fListenFailureReason;
     return false;
   }
   fConnected = true;
@@ -17,24 +18,25 @@ bool FakeUDPComponent::Listen(uint16_t port, const std::string& address) {
 }
 
 int FakeUDPComponent::SendMessage(const std::string& text, const std::string& address,
-                                  uint16_t port) {
+                                  uint16_t port, const std::string& localAddress) {
   if (fRefuseCount != 0) {
     if (fRefuseCount > 0) --fRefuseCount;
     ++fRefused;
     return 0;
   }
-  fSent.push_back({text, address, port});
+  fSent.push_back({text, address, port, localAddress});
   return static_cast<int>(text.size());
 }
 
-void FakeUDPComponent::Deliver(const std::string& text, const std::string& address, uint16_t port) {
-  fIncoming.push_back({text, address, port});
+void FakeUDPComponent::Deliver(const std::string& text, const std::string& address, uint16_t port,
+                               const std::string& localAddress) {
+  fIncoming.push_back({text, address, port, localAddress});
   if (fDelivering) return;
   fDelivering = true;
   while (!fIncoming.empty()) {
     const Incoming next = std::move(fIncoming.front());
     fIncoming.pop_front();
-    if (OnReceive) OnReceive(next.Text, next.Address, next.Port);
+    if (OnReceive) OnReceive(next.Text, next.Address, next.Port, next.LocalAddress);
   }
   fDelivering = false;
 }

@@ -23,35 +23,42 @@
 
 namespace vorelan::testing {
 
-// One datagram as the fake saw it leave.
+// One datagram as the fake saw it leave: its text, its destination and the
+// local address it was sent from ("" for the system's choice).
 struct SentDatagram {
   std::string Text;
   std::string Address;
   uint16_t Port = 0;
+  std::string LocalAddress;
 };
 
 class FakeUDPComponent : public TLUDPComponent {
  public:
-  // Listen succeeds unless SetListenSucceeds(false); a successful Listen(0)
-  // binds the port given by SetEphemeralPort (default 40000).
-  bool Listen(uint16_t port, const std::string& address) override;
+  // Listen succeeds unless SetListenSucceeds(false), when it fails with the
+  // reason of SetListenFailureReason ("Address already in use" by default); a
+  // successful Listen(0) binds the port given by SetEphemeralPort (default
+  // 40000).
+  bool Listen(uint16_t port, const std::string& address, std::string& Reason) override;
   bool Connected() const override { return fConnected; }
   uint16_t LocalPort() const override { return fConnected ? fBoundPort : 0; }
 
   // Records the datagram and returns its size, or 0 (nothing recorded) while
   // sends are refused.
-  int SendMessage(const std::string& text, const std::string& address, uint16_t port) override;
+  int SendMessage(const std::string& text, const std::string& address, uint16_t port,
+                  const std::string& localAddress) override;
 
-  // Hands a datagram from address:port to OnReceive. As a real port, it
-  // never re-enters OnReceive: a datagram delivered from inside the handler
-  // (a nested event loop) waits until the handler returns.
+  // Hands a datagram from address:port, sent to the server's localAddress
+  // ("": not known), to OnReceive. As a real port, it never re-enters
+  // OnReceive: a datagram delivered from inside the handler (a nested event
+  // loop) waits until the handler returns.
   void Deliver(const std::string& text, const std::string& address = "127.0.0.1",
-               uint16_t port = 5000);
+               uint16_t port = 5000, const std::string& localAddress = "");
   // Fires OnCanSend, as the socket does when it can accept data again.
   void SignalCanSend();
 
   // Test controls.
   void SetListenSucceeds(bool succeeds) { fListenSucceeds = succeeds; }
+  void SetListenFailureReason(std::string reason) { fListenFailureReason = std::move(reason); }
   void SetConnected(bool connected) { fConnected = connected; }  // e.g. the socket closed
   void SetEphemeralPort(uint16_t port) { fEphemeralPort = port; }
   // Refuses the next `count` sends (0 accepted bytes); -1 refuses until reset with 0.
@@ -70,6 +77,7 @@ class FakeUDPComponent : public TLUDPComponent {
     std::string Text;
     std::string Address;
     uint16_t Port;
+    std::string LocalAddress;
   };
   std::deque<Incoming> fIncoming;
   bool fDelivering = false;
@@ -79,6 +87,7 @@ class FakeUDPComponent : public TLUDPComponent {
   uint16_t fBoundPort = 0;
   uint16_t fEphemeralPort = 40000;
   bool fListenSucceeds = true;
+  std::string fListenFailureReason = "Address already in use";
   bool fConnected = false;
   int fRefuseCount = 0;
   int fRefused = 0;

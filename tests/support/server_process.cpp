@@ -126,6 +126,10 @@ bool TServerProcess::Reap(bool block) {
 
 bool TServerProcess::WaitFor(const std::string& stream, const std::string& text, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  // What the program wrote so far is taken in first, even when the text is
+  // already there: a caller may wait for a text only to bring the output up
+  // to date.
+  Drain(0);
   while (stream.find(text) == std::string::npos) {
     if (Reap(false) || Clock::now() >= deadline) return stream.find(text) != std::string::npos;
     Drain(20);

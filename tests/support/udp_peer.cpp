@@ -25,7 +25,9 @@ sockaddr_in LoopbackAddress(const std::string& Address, uint16_t Port) {
 
 TUdpPeer::TUdpPeer(const std::string& LocalAddress, int ReceiveBufferBytes)
     : fBuffer(kMaxDatagram) {
-  fFd = socket(AF_INET, SOCK_DGRAM, 0);
+  // Not inherited by a server the test starts: closing the peer must free
+  // its port.
+  fFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fFd < 0) return;
   setsockopt(fFd, SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes, sizeof ReceiveBufferBytes);
   sockaddr_in local = LoopbackAddress(LocalAddress, 0);
@@ -38,6 +40,11 @@ TUdpPeer::TUdpPeer(const std::string& LocalAddress, int ReceiveBufferBytes)
 
 TUdpPeer::~TUdpPeer() {
   if (fFd >= 0) close(fFd);
+}
+
+bool TUdpPeer::Connect(uint16_t ToPort, const std::string& Address) {
+  const sockaddr_in to = LoopbackAddress(Address, ToPort);
+  return connect(fFd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
 }
 
 bool TUdpPeer::SendTo(uint16_t ToPort, const std::string& Datagram, const std::string& Address) {

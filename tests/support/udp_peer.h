@@ -24,6 +24,10 @@ class TUdpPeer {
   // The local port the system chose.
   uint16_t Port() const { return fPort; }
 
+  // Connects the socket to Address:ToPort, as a client that uses a connected
+  // socket: from then on only datagrams from exactly that address and port
+  // are received. False when it cannot.
+  bool Connect(uint16_t ToPort, const std::string& Address = "127.0.0.1");
   // Sends one datagram to Address:ToPort; false when it did not leave whole.
   bool SendTo(uint16_t ToPort, const std::string& Datagram,
               const std::string& Address = "127.0.0.1");

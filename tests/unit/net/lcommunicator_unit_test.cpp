@@ -49,6 +49,7 @@ class CommunicatorTest : public ::testing::Test {
   void Create(int port, TListenSettings settings = {}) {
     comm.reset();
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     comm = std::make_unique<TServerCommunicator>(
         &udp, timers, port,
         [this](const std::string& id, const std::string& msg, const std::string& ip) {
@@ -57,6 +58,7 @@ class CommunicatorTest : public ::testing::Test {
         },
         std::move(settings));
     stdoutText = ::testing::internal::GetCapturedStdout();
+    stderrText = ::testing::internal::GetCapturedStderr();
   }
 
   // Runs the send timer until everything queued has left (bounded).
@@ -80,12 +82,16 @@ class CommunicatorTest : public ::testing::Test {
   std::function<std::string(const std::string&, const std::string&)> reply;
   std::unique_ptr<TServerCommunicator> comm;
   std::string stdoutText;
+  std::string stderrText;
 };
 
 TEST_F(CommunicatorTest, CreationListensOnEveryInterfaceAndSaysSo) {
   EXPECT_EQ(udp.ListenCalls(), std::vector<uint16_t>{7000});
   EXPECT_EQ(udp.ListenAddresses(), std::vector<std::string>{"0.0.0.0"});
   EXPECT_EQ(stdoutText, "Server en ecoute\n");
+  EXPECT_EQ(stderrText, "vorelan-server: listening on 0.0.0.0:7000\n");
+  ASSERT_EQ(capture.Trace().Count(), 1);
+  EXPECT_EQ(capture.Trace().LastLine(), "vorelan-server: listening on 0.0.0.0:7000");
   EXPECT_TRUE(comm->IsConnected());
   ASSERT_NE(timers.TimerWithInterval(1000), nullptr);
   ASSERT_NE(timers.TimerWithInterval(20), nullptr);
@@ -94,37 +100,131 @@ TEST_F(CommunicatorTest, CreationListensOnEveryInterfaceAndSaysSo) {
   EXPECT_FALSE(timers.TimerWithInterval(20)->Enabled());
 }
 
-TEST_F(CommunicatorTest, AFailedListenIsRetriedEverySecondSilently) {
+// A port that cannot be bound is said once, with the address, the port and
+// the system's reason; the retries every second are silent; listening at
+// last is said, and so is a new failure after that.
+TEST_F(CommunicatorTest, AFailedListenIsSaidOnceRetriedSilentlyAndTheListeningSaid) {
   udp.SetListenSucceeds(false);
+  capture.Clear();
   Create(7001);
+  const std::string failure =
+      "vorelan-server: cannot listen on 0.0.0.0:7001: Address already in use; trying again every "
+      "second";
   EXPECT_EQ(stdoutText, "");
+  EXPECT_EQ(stderrText, failure + "\n");
   EXPECT_FALSE(comm->IsConnected());
+  const TListenStatus failed = comm->ListenStatus();
+  EXPECT_FALSE(failed.Listening);
+  EXPECT_EQ(failed.Address, "0.0.0.0");
+  EXPECT_EQ(failed.Port, 7001);
+  EXPECT_EQ(failed.LastFailure, "Address already in use");
+
   const size_t afterCreate = udp.ListenCalls().size();
   timers.Advance(999);
   EXPECT_EQ(udp.ListenCalls().size(), afterCreate);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   timers.Advance(1);
   EXPECT_EQ(udp.ListenCalls().size(), afterCreate + 1);
+  udp.SetListenFailureReason("Cannot assign requested address");
+  timers.Advance(3000);  // still failing: said nothing more
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(comm->ListenStatus().LastFailure, "Cannot assign requested address");
+  EXPECT_EQ(capture.Trace().Count(), 1);
+  EXPECT_EQ(capture.Trace().LastLine(), failure);
+
+  udp.SetListenSucceeds(true);
+  ::testing::internal::CaptureStdout();
+  timers.Advance(1000);
+  // Listening at last: what clients and scripts wait for, and the notice.
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Server en ecoute\n");
+  EXPECT_TRUE(comm->IsConnected());
+  EXPECT_EQ(capture.Trace().LastLine(), "vorelan-server: listening on 0.0.0.0:7001");
+  timers.Advance(5000);  // listening: no more attempts
+  EXPECT_EQ(udp.ListenCalls().size(), afterCreate + 5);
+  EXPECT_EQ(udp.ListenCalls().back(), 7001);
+  EXPECT_TRUE(comm->ListenStatus().Listening);
+
+  // The socket went away and the port is taken meanwhile: said again, once.
+  udp.SetConnected(false);
+  udp.SetListenSucceeds(false);
+  ::testing::internal::CaptureStdout();
+  timers.Advance(3000);
+  EXPECT_EQ(udp.ListenCalls().size(), afterCreate + 8);
+  EXPECT_EQ(capture.Trace().Count(), 3);
+  EXPECT_EQ(capture.Trace().LastLine(),
+            "vorelan-server: cannot listen on 0.0.0.0:7001: Cannot assign requested address; "
+            "trying again every second");
   udp.SetListenSucceeds(true);
   timers.Advance(1000);
-  EXPECT_TRUE(comm->IsConnected());
-  timers.Advance(5000);  // listening: no more attempts
-  EXPECT_EQ(udp.ListenCalls().size(), afterCreate + 2);
-  EXPECT_EQ(udp.ListenCalls().back(), 7001);
-
-  udp.SetConnected(false);  // the socket went away
-  timers.Advance(1000);
-  EXPECT_EQ(udp.ListenCalls().size(), afterCreate + 3);
+  EXPECT_EQ(capture.Trace().Count(), 4);
+  EXPECT_EQ(capture.Trace().LastLine(), "vorelan-server: listening on 0.0.0.0:7001");
+  // "Server en ecoute" is written once in the life of the server.
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(capture.Errors().empty());
+  EXPECT_TRUE(capture.Warnings().empty());
+}
+
+// Port 0: the system chooses, and the port it chose is what is said.
+TEST_F(CommunicatorTest, APortChosenBySystemIsSaid) {
+  udp.SetEphemeralPort(43817);
+  capture.Clear();
+  Create(0, {"127.0.0.2", {}});
+  EXPECT_EQ(stderrText,
+            "vorelan-server: listening on 127.0.0.2:43817 (port chosen by the system)\n");
+  EXPECT_EQ(capture.Trace().LastLine(),
+            "vorelan-server: listening on 127.0.0.2:43817 (port chosen by the system)");
+  const TListenStatus status = comm->ListenStatus();
+  EXPECT_TRUE(status.Listening);
+  EXPECT_EQ(status.Address, "127.0.0.2");
+  EXPECT_EQ(status.Port, 43817);
+  EXPECT_TRUE(status.PortChosenBySystem);
+  EXPECT_EQ(status.LastFailure, "");
+
+  udp.SetListenSucceeds(false);
+  udp.SetListenFailureReason("Permission denied");
+  Create(0);
+  EXPECT_EQ(stderrText,
+            "vorelan-server: cannot listen on 0.0.0.0 (port chosen by the system): Permission "
+            "denied; trying again every second\n");
+  EXPECT_EQ(comm->ListenStatus().Port, 0);
 }
 
 TEST_F(CommunicatorTest, TheProbeIsAnsweredAtOnceToItsSender) {
-  udp.Deliver("test", "10.0.0.7", 4321);
+  udp.Deliver("test", "10.0.0.7", 4321, "192.168.1.10");
   ASSERT_EQ(udp.Sent().size(), 1u);
   EXPECT_EQ(udp.Sent()[0].Text, "ok");
   EXPECT_EQ(udp.Sent()[0].Address, "10.0.0.7");
   EXPECT_EQ(udp.Sent()[0].Port, 4321);
+  EXPECT_EQ(udp.Sent()[0].LocalAddress, "192.168.1.10");
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(comm->QueuedDatagrams(), 0u);
+}
+
+// A server on every interface answers each request from the address it was
+// sent to (a client whose socket is connected hears no other), the probe's
+// "ok", a reply and every part of a long one alike, whichever address the
+// same client used before.
+TEST_F(CommunicatorTest, RepliesLeaveFromTheAddressTheRequestWasSentTo) {
+  const std::string longReply(45000, 'l');
+  reply = [&](const std::string& id, const std::string&) { return id == "LONG" ? longReply : id; };
+  udp.Deliver("test", "10.0.0.1", 1, "127.0.0.5");
+  udp.Deliver("LONG;", "10.0.0.1", 1, "192.168.1.10");
+  udp.Deliver("A;", "10.0.0.1", 1, "127.0.0.5");
+  udp.Deliver("partiel;1;2;B;x", "10.0.0.2", 2, "10.1.1.1");
+  udp.Deliver("partiel;2;2;B;y", "10.0.0.2", 2, "10.1.1.1");
+  udp.Deliver("C;", "10.0.0.2", 2, "");  // the system did not say: its own choice
+  Drain();
+  std::vector<std::string> sent;
+  for (const SentDatagram& d : udp.Sent()) {
+    sent.push_back(d.Text.substr(0, 14) + "@" + d.Address + "<" + d.LocalAddress);
+  }
+  EXPECT_EQ(sent,
+            (std::vector<std::string>{
+                "ok@10.0.0.1<127.0.0.5", "partiel;1;3;LO@10.0.0.1<192.168.1.10",
+                "B;B@10.0.0.2<10.1.1.1", "partiel;2;3;LO@10.0.0.1<192.168.1.10", "C;C@10.0.0.2<",
+                "partiel;3;3;LO@10.0.0.1<192.168.1.10", "A;A@10.0.0.1<127.0.0.5"}));
 }
 
 TEST_F(CommunicatorTest, RequestEnvelopes) {
@@ -188,16 +288,18 @@ TEST_F(CommunicatorTest, LongRepliesAreCutIntoNumberedPartsOf20000) {
   }
 }
 
-// One datagram per 20 ms step for the whole server; the destinations with
-// something waiting take the steps in turn, each keeping its own order.
-TEST_F(CommunicatorTest, OneDatagramLeavesPerStepTheDestinationsTakingTurns) {
+// One datagram per 20 ms step for the whole server; the client addresses
+// with something waiting take the steps in turn, and the ports of one
+// address take that address's steps in turn, each keeping its own order.
+TEST_F(CommunicatorTest, OneDatagramLeavesPerStepTheAddressesThenTheirPortsTakingTurns) {
   const std::string longReply(45000, 'x');
   reply = [&](const std::string& id, const std::string&) { return id == "LONG" ? longReply : id; };
   udp.Deliver("LONG;", "10.0.0.1", 1111);
   udp.Deliver("A;", "10.0.0.2", 2222);
   udp.Deliver("B;", "10.0.0.2", 2222);
-  udp.Deliver("C;", "10.0.0.2", 2223);  // another port: another destination
+  udp.Deliver("C;", "10.0.0.2", 2223);  // another port of the same host
   EXPECT_EQ(comm->QueuedDatagrams(), 6u);
+  EXPECT_EQ(comm->QueuedDatagramsForAddress("10.0.0.2"), 3u);
 
   timers.Advance(19);
   EXPECT_TRUE(udp.Sent().empty());
@@ -212,9 +314,9 @@ TEST_F(CommunicatorTest, OneDatagramLeavesPerStepTheDestinationsTakingTurns) {
   }
   EXPECT_EQ(sent,
             (std::vector<std::string>{"partiel;1;3;LONG@10.0.0.1:1111", "A;A@10.0.0.2:2222",
-                                      "C;C@10.0.0.2:2223", "partiel;2;3;LONG@10.0.0.1:1111",
-                                      "B;B@10.0.0.2:2222", "partiel;3;3;LONG@10.0.0.1:1111"}));
-  // A destination that drained and asks again joins the turns at the back.
+                                      "partiel;2;3;LONG@10.0.0.1:1111", "C;C@10.0.0.2:2223",
+                                      "partiel;3;3;LONG@10.0.0.1:1111", "B;B@10.0.0.2:2222"}));
+  // An address that drained and asks again joins the turns at the back.
   udp.ClearSent();
   udp.Deliver("LONG;", "10.0.0.1", 1111);
   udp.Deliver("D;", "10.0.0.2", 2222);
@@ -223,20 +325,36 @@ TEST_F(CommunicatorTest, OneDatagramLeavesPerStepTheDestinationsTakingTurns) {
   EXPECT_EQ(Reassemble({udp.Sent()[0], udp.Sent()[2], udp.Sent()[3]}), "LONG;" + longReply);
 }
 
-// A client that asks faster than it reads fills only its own queue: its new
-// replies are dropped with one warning, and the others' still leave.
-TEST_F(CommunicatorTest, EachDestinationsQueueIsBoundedWithoutHarmToTheOthers) {
-  comm->SetDestinationQueueLimit(4);
+// One host using many source ports gets one turn in two against another
+// host, not one turn per port: the other host's small reply leaves second.
+TEST_F(CommunicatorTest, AHostOnManyPortsDoesNotDelayAnotherHost) {
+  for (uint16_t port = 1000; port < 1100; ++port)
+    udp.Deliver("RECHERCHEARTICLE;x", "10.0.0.1", port);
+  udp.Deliver("INFOARTICLE;y", "10.0.0.2", 5000);
+  timers.Advance(40);
+  ASSERT_EQ(udp.Sent().size(), 2u);
+  EXPECT_EQ(udp.Sent()[1].Text, "INFOARTICLE;R:y");
+}
+
+// A host that asks faster than it reads, from however many ports, fills
+// only its own share: its new replies are dropped with one warning, and the
+// others' still leave.
+TEST_F(CommunicatorTest, EachAddressIsBoundedOverItsPortsWithoutHarmToTheOthers) {
+  TSendQueueLimits limits = comm->SendQueueLimits();
+  limits.MaxDatagramsPerAddress = 4;
+  comm->SetSendQueueLimits(limits);
   const std::string threeParts(45000, 'g');
   reply = [&](const std::string& id, const std::string&) { return id == "G" ? threeParts : id; };
   udp.Deliver("G;", "10.0.0.1", 1);
-  udp.Deliver("G;", "10.0.0.1", 1);  // 3 + 3 > 4: dropped
-  udp.Deliver("S;", "10.0.0.1", 1);  // 3 + 1 fits
+  udp.Deliver("G;", "10.0.0.1", 2);  // 3 + 3 > 4: dropped, another port or not
+  udp.Deliver("S;", "10.0.0.1", 3);  // 3 + 1 fits
   udp.Deliver("S;", "10.0.0.1", 1);
-  udp.Deliver("G;", "10.0.0.1", 1);
-  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.1", 1), 4u);
+  udp.Deliver("G;", "10.0.0.1", 4);
+  EXPECT_EQ(comm->QueuedDatagramsForAddress("10.0.0.1"), 4u);
+  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.1", 3), 1u);
   ASSERT_EQ(capture.Warnings().size(), 1u);
-  EXPECT_NE(capture.Warnings()[0].find("10.0.0.1:1"), std::string::npos) << capture.Warnings()[0];
+  EXPECT_NE(capture.Warnings()[0].find("file d'envoi pleine pour 10.0.0.1:2"), std::string::npos)
+      << capture.Warnings()[0];
   udp.Deliver("OTHER;", "10.0.0.2", 2);
   EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.2", 2), 1u);
   timers.Advance(40);
@@ -248,10 +366,31 @@ TEST_F(CommunicatorTest, EachDestinationsQueueIsBoundedWithoutHarmToTheOthers) {
   udp.Deliver("G;", "10.0.0.1", 1);
   udp.Deliver("G;", "10.0.0.1", 1);
   EXPECT_EQ(capture.Warnings().size(), 2u);
-  // A reply longer than the bound is still taken by an empty queue.
-  comm->SetDestinationQueueLimit(2);
+  // A reply longer than the bound is still taken by an address with nothing
+  // waiting.
+  limits.MaxDatagramsPerAddress = 2;
+  comm->SetSendQueueLimits(limits);
   udp.Deliver("G;", "10.0.0.3", 3);
   EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.3", 3), 3u);
+}
+
+// By topping up the shared bound from many ports, one host cannot have
+// another host's replies dropped.
+TEST_F(CommunicatorTest, AHostAtTheSharedBoundDoesNotCrowdOutAnother) {
+  const std::string body(900, 'b');
+  reply = [&](const std::string&, const std::string&) { return body; };
+  const size_t one = TSendQueue::QueuedSize("R;" + body, "");
+  comm->SetSendQueueLimits({512, 100 * one, 20 * one});
+  for (uint16_t port = 1; port <= 40; ++port) udp.Deliver("R;", "10.0.0.1", port);
+  EXPECT_EQ(comm->QueuedBytesForAddress("10.0.0.1"), 20 * one);
+  ASSERT_EQ(capture.Warnings().size(), 1u);
+  EXPECT_EQ(capture.Warnings()[0],
+            "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse abandonnee "
+            "pour : R");
+  for (int i = 0; i < 5; ++i) udp.Deliver("R;", "10.0.0.2", 7);
+  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.2", 7), 5u);
+  EXPECT_EQ(capture.Warnings().size(), 1u);
+  EXPECT_EQ(comm->QueuedBytes(), 25 * one);
 }
 
 // An idle server is not woken every 20 ms: the send timer runs only while
@@ -524,6 +663,7 @@ TEST_F(CommunicatorTest, SendersOutsideTheAllowedClientsAreDroppedUnreadAndOnlyC
   const auto allowed = TAllowedClients::Parse("10.0.0.1, 192.168.1.0/24", bad);
   ASSERT_TRUE(allowed);
   Create(7000, {"0.0.0.0", *allowed});
+  capture.Clear();  // the listening notice
   std::chrono::steady_clock::time_point now{};
   comm->SetReportClock([&now] { return now; });
   for (const char* datagram : {"test", "test;", "X;y", "partiel;1;0;x", "partiel;1;2;X;a"}) {
@@ -601,7 +741,9 @@ TEST_F(CommunicatorTest, ADatagramArrivingDuringAHandlerWaitsForItToFinish) {
 }
 
 TEST_F(CommunicatorTest, TheSendQueueIsBoundedAndReportsOnceWhenFull) {
-  comm->SetSendQueueLimit(3000);
+  TSendQueueLimits limits = comm->SendQueueLimits();
+  limits.MaxBytes = 3000;
+  comm->SetSendQueueLimits(limits);
   const std::string body(900, 'b');
   reply = [&](const std::string&, const std::string&) { return body; };
   for (int i = 0; i < 10; ++i) udp.Deliver("R;", "10.0.0.1", 1);

@@ -1,0 +1,26 @@
+// Sending one datagram from a chosen local address on a socket bound to
+// every interface, so that a reply leaves from the address its request was
+// sent to. Qt's own way (QNetworkDatagram::setSender) fills the field that
+// Linux and the BSDs ignore on sending (in_pktinfo.ipi_addr instead of
+// ipi_spec_dst), so where the system has IP_PKTINFO the datagram is sent
+// here with sendmsg.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorelan {
+
+enum class TSourceSend {
+  Sent,
+  WouldBlock,     // the socket cannot take it now; offer it again later
+  SourceRefused,  // the system will not send from that address (a broadcast)
+  Unsupported,    // no way here: send it another way
+};
+
+// Sends Text to Destination:Port from Source (IPv4 addresses in host order)
+// on the bound datagram socket Fd.
+TSourceSend SendFromSource(intptr_t Fd, const std::string& Text, uint32_t Destination,
+                           uint16_t Port, uint32_t Source);
+
+}  // namespace vorelan
