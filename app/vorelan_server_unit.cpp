@@ -146,10 +146,10 @@ void TArticles_Form::StartCommunicator(const TIniManager& AIni, const std::strin
   // chosen by the system.
   const int port = AIni.GetInt("general", CONST_SETTING_PORT);
   fConfiguredPort = SM->IsAInteger(APortText) ? port : 0;
-  fListenAddress = AListen.Address;
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fConfiguredPort,
                                                        OnReceiveArticles, std::move(AListen));
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
+  ArticlesComm->OnListenChanged = [this] { RefreshStatus(); };
   Controls.Articles_Memo.Add("listening on port " + APortText);
   RefreshStatus(true);
 }
@@ -204,10 +204,11 @@ void TArticles_Form::RefreshStatus(bool ACountArticles) {
   if (ACountArticles && ArticlesXMLDBMgr) {
     Status.SetArticleCount(ArticlesXMLDBMgr->Count(CONST_ARTICLE_LIST_PATH));
   }
-  const bool listening = ArticlesComm && ArticlesComm->IsConnected() && fUdpComponent;
-  const std::string wanted = fListenAddress + ":" + std::to_string(fConfiguredPort);
-  Status.SetListening(
-      listening ? fListenAddress + ":" + std::to_string(fUdpComponent->LocalPort()) : "", wanted);
+  if (ArticlesComm) {
+    const TListenStatus listen = ArticlesComm->ListenStatus();
+    const std::string place = listen.Address + ":" + std::to_string(listen.Port);
+    Status.SetListening(listen.Listening ? place : "", place);
+  }
   Controls.Status_Label.SetCaption(Status.Text());
 }
 

@@ -169,7 +169,6 @@ class TArticles_Form {
   TLUDPComponent* fUdpComponent;
   TTimerFactory& fTimers;
   int fConfiguredPort = 0;
-  std::string fListenAddress = "0.0.0.0";
   bool fClosed = false;
   bool fSavedAtClose = true;
 };

@@ -377,6 +377,7 @@ bool TServerCommunicator::Listen() {
       M->Notice(TMessenger::TStderrPriority::Warning, "vorelan-server: cannot listen on " +
                                                           ListenPlace(0) + ": " + fListenFailure +
                                                           "; trying again every second");
+      if (OnListenChanged) OnListenChanged();
     }
     return false;
   }
@@ -389,6 +390,7 @@ bool TServerCommunicator::Listen() {
     std::fputs("Server en ecoute\n", stdout);
     std::fflush(stdout);
   }
+  if (OnListenChanged) OnListenChanged();
   return true;
 }
 

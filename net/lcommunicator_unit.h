@@ -76,6 +76,11 @@ class TServerCommunicator {
   // The socket is listening.
   bool IsConnected() const;
   TListenStatus ListenStatus() const;
+  // Called when the server starts listening, and when a listen fails after
+  // it listened (not at each silent retry); ListenStatus() then says how it
+  // stands. Not called for the first attempt, made while the communicator is
+  // built. May be empty.
+  std::function<void()> OnListenChanged;
 
   // Queues the reply AMsg to request AnId for ADestAddress:ADestPort, to
   // leave from ALocalAddress (the address the request came to; "": the

@@ -458,6 +458,10 @@ TEST_F(FormCreateTest, TheStatusLineFollowsTheSocketTheEditsAndTheSaves) {
   harness.Udp.Deliver("test;", "10.0.0.5", 4000);
   EXPECT_EQ(status.Caption().rfind("en attente du port 127.0.0.2:7123 ·", 0), 0u)
       << status.Caption();
+  // Bound again at a retry: the line says so at once.
+  harness.Udp.SetListenSucceeds(true);
+  harness.Timers.Advance(1000);
+  EXPECT_EQ(status.Caption().rfind("en écoute sur 127.0.0.2:7123 ·", 0), 0u) << status.Caption();
 }
 
 // A grid or a statistics update moves the progress bar; once the request is
