@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -87,13 +86,14 @@ TEST_F(ListeningTest, APortChosenBySystemIsSaidAndAnswers) {
     TServerProcess server;
     ASSERT_TRUE(server.Start(dir.Path()));
     ASSERT_TRUE(server.WaitForStderr("(port chosen by the system)\n", 10000)) << server.Stderr();
-    std::smatch said;
-    ASSERT_TRUE(std::regex_search(
-        server.Stderr(), said,
-        std::regex(
-            R"(vorelan-server: listening on 0\.0\.0\.0:(\d+) \(port chosen by the system\))")))
+    // "vorelan-server: listening on 0.0.0.0:PORT (port chosen by the system)"
+    const std::string lead = "vorelan-server: listening on 0.0.0.0:";
+    const size_t at = server.Stderr().find(lead);
+    ASSERT_NE(at, std::string::npos) << server.Stderr();
+    const std::string rest = server.Stderr().substr(at + lead.size());
+    ASSERT_EQ(rest.find(" (port chosen by the system)"), rest.find_first_not_of("0123456789"))
         << server.Stderr();
-    const int chosen = std::stoi(said[1]);
+    const int chosen = std::stoi(rest);
     ASSERT_GT(chosen, 0);
     ASSERT_LE(chosen, 65535);
     Port = static_cast<uint16_t>(chosen);
