@@ -228,14 +228,19 @@ TEST(QtMessageBox, WaitsForTheOperatorWhileTimersRun) {
   beat.start(5);
   std::string shown;
   int ticksWhenShown = -1;
-  // Plays the operator: reads the box once timers have run, then closes it.
-  QTimer::singleShot(150, [&] {
+  // Plays the operator: reads the box once the timer has run a few times
+  // while it is open (or after 10 s, when it did not), then closes it.
+  QElapsedTimer waited;
+  waited.start();
+  QTimer operatorPlay;
+  QObject::connect(&operatorPlay, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
+    if (!box || (ticks < 5 && waited.elapsed() < 10000)) return;
     shown = box->text().toStdString();
     ticksWhenShown = ticks;
     box->accept();
   });
+  operatorPlay.start(10);
   ShowQtMessageBox("TArticles_Form.UpdateArticle : il faut 7 champs é");
   EXPECT_EQ(shown, "TArticles_Form.UpdateArticle : il faut 7 champs é");
   EXPECT_GE(ticksWhenShown, 5);
