@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/catalogue_backups.h"
-#include "app/vorelan_server_unit.h"
+#include "app/data_files.h"
 #include "base/latomic_file.h"
 
 namespace vorelan {

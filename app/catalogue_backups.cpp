@@ -7,18 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <vector>
 
-#include "app/vorelan_server_unit.h"
 #include "base/latomic_file.h"
 #include "log/ltrace_unit.h"
-#include "tables/lini_manager_unit.h"
-#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
@@ -66,23 +62,6 @@ bool CopyFile(const std::string& ASource, const std::string& ATarget, std::strin
 }
 
 }  // namespace
-
-bool ReadBackupDays(const TIniManager& AIni, int& Days, std::string& Reason) {
-  const std::string text = AIni.Find("general", CONST_BACKUP_DAYS_KEY).value_or("");
-  Days = CONST_DEFAULT_BACKUP_DAYS;
-  if (text.empty()) return true;
-  long long value = -1;
-  if (SM->IsAInteger(text)) std::from_chars(text.data(), text.data() + text.size(), value);
-  if (value >= 0 && value <= CONST_MAX_BACKUP_DAYS) {
-    Days = static_cast<int>(value);
-    return true;
-  }
-  Reason = std::string("the setting ") + CONST_BACKUP_DAYS_KEY + " of section [general] in " +
-           CONST_PARAMETRE_FILENAME + " is " + text +
-           ", which is not a number of days to keep backups (0 to " +
-           std::to_string(CONST_MAX_BACKUP_DAYS) + ", 0 for no backup)";
-  return false;
-}
 
 std::string BackupFileName(std::string_view ADate) {
   return std::string(kPrefix) + std::string(ADate) + std::string(kSuffix);

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "app/article_catalogue.h"
+#include "app/data_files.h"
 #include "app/larticle_record.h"
 #include "app/storable_fields.h"
 #include "app/vorelan_server_dispatcher.h"
-#include "app/vorelan_server_unit.h"
 #include "base/latomic_file.h"
 #include "log/ltrace_unit.h"
 #include "text/lstring_manager_unit.h"
@@ -33,7 +34,7 @@ std::string HistoryText(const std::vector<std::string>& ALines) {
 // commands; a refusal is reported in the message log and answered "", and so
 // is a change that could not be saved (it stays in memory, and the next save
 // that works writes it).
-std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
+std::string TArticleCatalogue::AddBarCode(const std::string& TheDatas) {
   if (SM->FieldCount(TheDatas, ';') != 2) {
     M->Error("TArticles_Form.AddBarCode: Bad field number");
     return CONST_REFUSED_REPLY;
@@ -55,7 +56,7 @@ std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
   // A barcode never creates an article: the article must exist first.
   const std::string entete = Entete(CurCode);
   constexpr const char* kRead[] = {CONST_FIELD_CODE, CONST_FIELD_CODE_BARRE};
-  const std::vector<std::string> current = ArticlesXMLDBMgr->GetBelow(entete, kRead);
+  const std::vector<std::string> current = fStore->GetBelow(entete, kRead);
   if (current[0].empty()) {
     M->Error("Vorelan_Server.AddBarCode : erreur, article inexistant : " + CurCode);
     return CONST_REFUSED_REPLY;
@@ -68,13 +69,10 @@ std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
     // of the first real one.
     CurCode_Barre = SM->MonTrim(SM->MonTrim(CurCode_Barre, '-') + "-" + NewCode_Barre, '-');
   }
-  ArticlesXMLDBMgr->Put(entete + "." + CONST_FIELD_CODE_BARRE + "=" +
-                        EscapePathValue(CurCode_Barre));
-  const bool saved = SaveCatalogue();
+  fStore->Put(entete + "." + CONST_FIELD_CODE_BARRE + "=" + EscapePathValue(CurCode_Barre));
+  const bool saved = Save();
 
-  if (GrilleArticlesUpdatesPourProd) {
-    GrilleArticlesUpdatesPourProd->Append(CurCode + ";" + CurCode_Barre);
-  }
+  GrilleArticlesUpdatesPourProd.Append(CurCode + ";" + CurCode_Barre);
 
   AddedBarCodes.push_back(CurCode + ";" + NewCode_Barre);
   // Replaced whole: a crash leaves the old or the new history, never a cut one.
@@ -88,7 +86,7 @@ std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
   return saved && historyWritten ? "ok" : CONST_REFUSED_REPLY;
 }
 
-std::string TArticles_Form::AddCip13(const std::string& TheDatas) {
+std::string TArticleCatalogue::AddCip13(const std::string& TheDatas) {
   if (SM->FieldCount(TheDatas, ';') != 2) {
     M->Error("TArticles_Form.AddCip13 : Bad field number");
     return CONST_REFUSED_REPLY;
@@ -108,12 +106,12 @@ std::string TArticles_Form::AddCip13(const std::string& TheDatas) {
     return CONST_REFUSED_REPLY;
   }
   const std::string entete = Entete(CurCode);
-  if (ArticlesXMLDBMgr->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
+  if (fStore->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
     M->Error("Vorelan_Server.AddCip13 : erreur, article inexistant : " + ShownInReport(CurCode));
     return CONST_REFUSED_REPLY;
   }
-  ArticlesXMLDBMgr->Put(entete + "." + CONST_FIELD_CIP13 + "=" + EscapePathValue(NewCip13));
-  const bool saved = SaveCatalogue();
+  fStore->Put(entete + "." + CONST_FIELD_CIP13 + "=" + EscapePathValue(NewCip13));
+  const bool saved = Save();
   M->Mess("Ajout CIP13 " + NewCip13 + " pour article " + CurCode);
   return saved ? "ok" : CONST_REFUSED_REPLY;
 }
