@@ -7,8 +7,8 @@
 #include "app/storable_fields.h"
 #include "app/vorelan_server_dispatcher.h"
 #include "app/vorelan_server_unit.h"
-#include "base/latomic_file.h"
 #include "log/ltrace_unit.h"
+#include "platform/os/atomic_file.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {

@@ -13,20 +13,25 @@ import re
 import sys
 import tempfile
 
-# The layers each layer may include, itself included.
+# The layers each layer may include, itself included. The door to the
+# operating system (platform/os) is below every layer; its implementations
+# are included by none.
 BELOW = {
-    "platform": {"platform"},
-    "log": {"platform", "log"},
-    "base": {"platform", "log", "base"},
-    "text": {"platform", "log", "base", "text"},
-    "tables": {"platform", "log", "base", "text", "tables"},
-    "store": {"platform", "log", "base", "text", "store"},
-    "net": {"platform", "log", "base", "text", "net"},
-    "app": {"platform", "log", "base", "text", "tables", "store", "net", "app"},
-    "platform/qt": {"platform", "platform/qt"},
-    "app/qt": {"platform", "log", "base", "text", "tables", "store", "net", "app",
+    "platform/os": {"platform/os"},
+    "platform/os/posix": {"platform/os", "platform/os/posix"},
+    "platform/os/windows": {"platform/os", "platform/os/windows"},
+    "platform": {"platform/os", "platform"},
+    "log": {"platform/os", "platform", "log"},
+    "base": {"platform/os", "platform", "log", "base"},
+    "text": {"platform/os", "platform", "log", "base", "text"},
+    "tables": {"platform/os", "platform", "log", "base", "text", "tables"},
+    "store": {"platform/os", "platform", "log", "base", "text", "store"},
+    "net": {"platform/os", "platform", "log", "base", "text", "net"},
+    "app": {"platform/os", "platform", "log", "base", "text", "tables", "store", "net", "app"},
+    "platform/qt": {"platform/os", "platform", "platform/qt"},
+    "app/qt": {"platform/os", "platform", "log", "base", "text", "tables", "store", "net", "app",
                "platform/qt", "app/qt"},
-    "tools": {"net", "tools"},
+    "tools": {"platform/os", "net", "tools"},
 }
 QT_LAYERS = {"platform/qt", "app/qt"}
 # Generated into the build folder; any layer may use it.
@@ -36,11 +41,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 
 def layer_of(path):
-    """The layer of a path relative to the root ("app/qt/x.h" -> "app/qt")."""
-    parts = path.replace(os.sep, "/").split("/")
-    if len(parts) >= 3 and parts[0] in ("platform", "app") and parts[1] == "qt":
-        return parts[0] + "/qt"
-    return parts[0] if parts[0] in BELOW else None
+    """The layer of a path relative to the root ("app/qt/x.h" -> "app/qt",
+    "platform/os/posix/x.cpp" -> "platform/os/posix")."""
+    parts = path.replace(os.sep, "/").split("/")[:-1]
+    for depth in range(len(parts), 0, -1):
+        folder = "/".join(parts[:depth])
+        if folder in BELOW:
+            return folder
+    return None
 
 
 def check_tree(root):
@@ -88,9 +96,19 @@ def self_test():
         write("store/qt.cpp", "#include <QString>\n")
         write("net/test.h", '#include "tests/support/fake_platform.h"\n')
         write("app/qt/view.cpp", '#include "app/x.h"\n#include <QWidget>\n')
+        write("store/file.cpp", '#include "platform/os/files.h"\n')
+        write("platform/os/posix/files.cpp", '#include "platform/os/files.h"\n'
+              '#include <fcntl.h>\n#include <sys/stat.h>\n')
+        write("platform/os/windows/files.cpp", '#include <Windows.h>\n'
+              '#include "platform/os/posix/files.h"\n')
+        write("platform/qt/udp.cpp", '#include "platform/os/posix/udp.h"\n')
         faults = check_tree(root)
     expected = [
         'net/test.h:1: "tests/support/fake_platform.h" is not a header of any layer',
+        'platform/os/windows/files.cpp:2: platform/os/windows includes '
+        '"platform/os/posix/files.h", a header of platform/os/posix, which is not below it',
+        'platform/qt/udp.cpp:1: platform/qt includes "platform/os/posix/udp.h", a header of '
+        "platform/os/posix, which is not below it",
         "store/qt.cpp:1: Qt header <QString> outside platform/qt and app/qt",
         'text/wrong.cpp:1: text includes "tables/ldatabase_unit.h", a header of tables, '
         "which is not below it",

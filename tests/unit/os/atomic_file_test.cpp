@@ -1,5 +1,5 @@
 // Replacing a file whole or not at all.
-#include "base/latomic_file.h"
+#include "platform/os/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
