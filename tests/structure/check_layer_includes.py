@@ -2,7 +2,9 @@
 """Fails when a source file includes a header of a layer above its own.
 
 Each folder is one layer and may include only the layers below it (its
-library links only those). Qt headers belong to platform/qt and app/qt alone.
+library links only those). Qt headers belong to platform/qt and app/qt alone,
+and the operating system's own headers to the door's implementations
+(platform/os/posix, platform/os/windows) alone.
 
     check_layer_includes.py ROOT     checks the tree at ROOT
     check_layer_includes.py --self-test
@@ -34,6 +36,18 @@ BELOW = {
     "tools": {"platform/os", "net", "tools"},
 }
 QT_LAYERS = {"platform/qt", "app/qt"}
+OS_LAYERS = {"platform/os/posix", "platform/os/windows"}
+# The operating system's own headers: POSIX, Linux, systemd and Windows ones.
+# The standard library's headers (<cstdio>, <ctime>, <filesystem>) are not
+# among them: they are the same everywhere.
+SYSTEM_HEADER = re.compile(
+    r"^(unistd|fcntl|poll|signal|netdb|dirent|pthread|dlfcn|termios|syslog|pwd|grp|spawn"
+    r"|libgen|ifaddrs)\.h$"
+    r"|^(sys|netinet|arpa|net|systemd|linux|asm|bits)/"
+    r"|^csignal$"
+    r"|^(windows|winsock2?|ws2tcpip|mswsock|iphlpapi|io|direct|process|shlobj|shellapi"
+    r"|winbase|winuser|wincon|tchar)\.h$",
+    re.IGNORECASE)
 # Generated into the build folder; any layer may use it.
 GENERATED = {"vorelan_version.h"}
 
@@ -72,6 +86,9 @@ def check_tree(root):
                     if quote == "<":
                         if re.match(r"Q[A-Za-z]", target) and layer not in QT_LAYERS:
                             faults.append(where + "Qt header <%s> outside platform/qt and app/qt" % target)
+                        if SYSTEM_HEADER.search(target) and layer not in OS_LAYERS:
+                            faults.append(where + "system header <%s> outside platform/os/posix and "
+                                          "platform/os/windows" % target)
                         continue
                     if target in GENERATED:
                         continue
@@ -96,7 +113,10 @@ def self_test():
         write("store/qt.cpp", "#include <QString>\n")
         write("net/test.h", '#include "tests/support/fake_platform.h"\n')
         write("app/qt/view.cpp", '#include "app/x.h"\n#include <QWidget>\n')
-        write("store/file.cpp", '#include "platform/os/files.h"\n')
+        write("store/file.cpp", '#include "platform/os/files.h"\n#include <sys/stat.h>\n')
+        write("app/qt/signals.cpp", "#include <csignal>\n#include <cstdio>\n")
+        write("tools/socket.cpp", "#include <winsock2.h>\n")
+        write("platform/os/files.h", '#include <string>\n#include <unistd.h>\n')
         write("platform/os/posix/files.cpp", '#include "platform/os/files.h"\n'
               '#include <fcntl.h>\n#include <sys/stat.h>\n')
         write("platform/os/windows/files.cpp", '#include <Windows.h>\n'
@@ -104,14 +124,22 @@ def self_test():
         write("platform/qt/udp.cpp", '#include "platform/os/posix/udp.h"\n')
         faults = check_tree(root)
     expected = [
+        "app/qt/signals.cpp:1: system header <csignal> outside platform/os/posix and "
+        "platform/os/windows",
         'net/test.h:1: "tests/support/fake_platform.h" is not a header of any layer',
+        "platform/os/files.h:2: system header <unistd.h> outside platform/os/posix and "
+        "platform/os/windows",
         'platform/os/windows/files.cpp:2: platform/os/windows includes '
         '"platform/os/posix/files.h", a header of platform/os/posix, which is not below it',
         'platform/qt/udp.cpp:1: platform/qt includes "platform/os/posix/udp.h", a header of '
         "platform/os/posix, which is not below it",
+        "store/file.cpp:2: system header <sys/stat.h> outside platform/os/posix and "
+        "platform/os/windows",
         "store/qt.cpp:1: Qt header <QString> outside platform/qt and app/qt",
         'text/wrong.cpp:1: text includes "tables/ldatabase_unit.h", a header of tables, '
         "which is not below it",
+        "tools/socket.cpp:1: system header <winsock2.h> outside platform/os/posix and "
+        "platform/os/windows",
     ]
     if sorted(faults) != expected:
         print("self-test failed; got:\n  " + "\n  ".join(sorted(faults)))
