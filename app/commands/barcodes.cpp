@@ -8,8 +8,8 @@
 #include "app/larticle_record.h"
 #include "app/storable_fields.h"
 #include "app/vorelan_server_dispatcher.h"
-#include "base/latomic_file.h"
 #include "log/ltrace_unit.h"
+#include "platform/os/atomic_file.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {

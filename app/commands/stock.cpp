@@ -15,6 +15,7 @@
 #include "app/storable_fields.h"
 #include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
+#include "platform/os/local_time.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
@@ -27,8 +28,7 @@ constexpr const char* kDateFormat = "jj/mm/aaaa";
 // 30/12/1899, the time of day as the fraction).
 TDateTime LocalDateTime(TClock::TTimePoint At) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(At);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = LocalTime(seconds);
   char day[48];
   std::snprintf(day, sizeof day, "%02d/%02d/%04d", local.tm_mday, local.tm_mon + 1,
                 local.tm_year + 1900);
