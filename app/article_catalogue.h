@@ -104,6 +104,10 @@ class TArticleCatalogue {
   TReportLimiter UnstorableTextReports;
 
  private:
+  // Adds ALine to the barcode history and writes the whole history; false
+  // (reported) when the file could not be written.
+  bool AddToBarCodeHistory(const std::string& ALine);
+
   std::unique_ptr<TXMLDBManager> fStore;
   const TClock& fClock;
   TCatalogueWindow fWindow;

@@ -114,34 +114,45 @@ void CDataToText(pugi::xml_document& Doc) {
 
 }  // namespace
 
-std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileName,
-                                                     std::string& Reason) {
+namespace {
+
+// Reads the whole file into a buffer from pugixml's allocator, which the
+// document then owns and parses in place, so that the catalogue is never
+// held twice in memory. Nullptr with Reason when it cannot be read.
+void* ReadCatalogueFile(const std::string& DBFileName, TFileIdentity& Identity,
+                        std::string& Reason) {
   TOpenFile file;
   std::string why;
   if (!file.OpenForReading(DBFileName, why)) {
     Reason = ReadError(DBFileName, why);
     return nullptr;
   }
-  TFileIdentity identity;
-  if (!file.Identity(identity) || !identity.Regular) {
+  if (!file.Identity(Identity) || !Identity.Regular) {
     Reason = ReadError(DBFileName, "ce n'est pas un fichier");
     return nullptr;
   }
-  // Read into a buffer the document then owns and parses in place, so that
-  // the catalogue is never held twice in memory.
-  const size_t size = static_cast<size_t>(identity.Size);
+  const size_t size = static_cast<size_t>(Identity.Size);
   void* buffer = pugi::get_memory_allocation_function()(size + 1);
   if (buffer == nullptr) {
     Reason = ReadError(DBFileName, "mémoire insuffisante");
     return nullptr;
   }
-  const bool read = file.ReadFromStart(buffer, size, why);
-  file.Close();
-  if (!read) {
+  if (!file.ReadFromStart(buffer, size, why)) {
     pugi::get_memory_deallocation_function()(buffer);
     Reason = ReadError(DBFileName, why);
     return nullptr;
   }
+  return buffer;
+}
+
+}  // namespace
+
+std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileName,
+                                                     std::string& Reason) {
+  TFileIdentity identity;
+  void* buffer = ReadCatalogueFile(DBFileName, identity, Reason);
+  if (buffer == nullptr) return nullptr;
+  const size_t size = static_cast<size_t>(identity.Size);
 
   std::unique_ptr<TXMLDBManager> store(new TXMLDBManager(DBFileName));
   // Before the parse, which changes the buffer in place.
