@@ -1,18 +1,15 @@
 // The start-up's removal of temporary files left by crashes.
 #include "app/abandoned_temporary_files.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string_view>
 #include <vector>
 
 #include "app/catalogue_backups.h"
-#include "app/vorelan_server_unit.h"
-#include "base/latomic_file.h"
+#include "app/data_files.h"
+#include "platform/os/atomic_file.h"
+#include "platform/os/files.h"
 
 namespace vorelan {
 
@@ -31,20 +28,15 @@ bool IsTemporaryOf(std::string_view AName, const TTargetTest& IsTarget) {
 
 void RemoveIn(const std::string& AFolder, const TTargetTest& IsTarget,
               std::vector<std::string>& Removed, std::vector<std::string>& Kept) {
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(AFolder, error)) {
-    const std::string name = entry.path().filename().string();
-    // A link or a folder of that name is not one of ours.
-    std::error_code statError;
-    if (!IsTemporaryOf(name, IsTarget) || !entry.is_regular_file(statError) ||
-        entry.is_symlink(statError)) {
-      continue;
-    }
+  // Regular files only: a link or a folder of that name is not one of ours.
+  for (const std::string& name : RegularFilesIn(AFolder)) {
+    if (!IsTemporaryOf(name, IsTarget)) continue;
     const std::string path = AFolder + "/" + name;
-    if (::unlink(path.c_str()) == 0) {
+    std::string reason;
+    if (RemoveFile(path, reason)) {
       Removed.push_back(path);
     } else {
-      Kept.push_back(path + " (" + std::strerror(errno) + ")");
+      Kept.push_back(path + " (" + reason + ")");
     }
   }
 }

@@ -1,24 +1,16 @@
 // The daily backups of the catalogue.
 #include "app/catalogue_backups.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <vector>
 
-#include "app/vorelan_server_unit.h"
-#include "base/latomic_file.h"
 #include "log/ltrace_unit.h"
-#include "tables/lini_manager_unit.h"
-#include "text/lstring_manager_unit.h"
+#include "platform/os/files.h"
+#include "platform/os/local_time.h"
+#include "platform/os/open_file.h"
 
 namespace vorelan {
 
@@ -27,62 +19,7 @@ namespace {
 constexpr std::string_view kPrefix = "Articles-";
 constexpr std::string_view kSuffix = ".xml";
 
-std::string Failure(const std::string& What, int Err) { return What + " : " + std::strerror(Err); }
-
-// The folder of the catalogue's backups, with the permissions of the folder
-// that holds the catalogue (the backups are as private as the catalogue).
-bool MakeBackupsFolder(const std::string& ADir, const std::string& ACatalogueFile,
-                       std::string& Reason) {
-  struct stat st;
-  if (::stat(ADir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  const std::string parent = std::filesystem::path(ACatalogueFile).parent_path().string();
-  const mode_t mode =
-      ::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
-  if (::mkdir(ADir.c_str(), mode) != 0 && errno != EEXIST) {
-    Reason = Failure("création du dossier " + ADir, errno);
-    return false;
-  }
-  return true;
-}
-
-// A copy made the safe way, with the permissions of the original.
-bool CopyFile(const std::string& ASource, const std::string& ATarget, std::string& Reason) {
-  const int fd = ::open(ASource.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    Reason = Failure("lecture de " + ASource, errno);
-    if (fd >= 0) ::close(fd);
-    return false;
-  }
-  TAtomicFileWriter copy;
-  bool copied = copy.Open(ATarget, Reason);
-  if (copied) {
-    copy.Copy(fd, 0, static_cast<uint64_t>(st.st_size));
-    copied = copy.Commit(Reason);
-  }
-  ::close(fd);
-  if (copied) ::chmod(ATarget.c_str(), st.st_mode & 07777);
-  return copied;
-}
-
 }  // namespace
-
-bool ReadBackupDays(const TIniManager& AIni, int& Days, std::string& Reason) {
-  const std::string text = AIni.Find("general", CONST_BACKUP_DAYS_KEY).value_or("");
-  Days = CONST_DEFAULT_BACKUP_DAYS;
-  if (text.empty()) return true;
-  long long value = -1;
-  if (SM->IsAInteger(text)) std::from_chars(text.data(), text.data() + text.size(), value);
-  if (value >= 0 && value <= CONST_MAX_BACKUP_DAYS) {
-    Days = static_cast<int>(value);
-    return true;
-  }
-  Reason = std::string("the setting ") + CONST_BACKUP_DAYS_KEY + " of section [general] in " +
-           CONST_PARAMETRE_FILENAME + " is " + text +
-           ", which is not a number of days to keep backups (0 to " +
-           std::to_string(CONST_MAX_BACKUP_DAYS) + ", 0 for no backup)";
-  return false;
-}
 
 std::string BackupFileName(std::string_view ADate) {
   return std::string(kPrefix) + std::string(ADate) + std::string(kSuffix);
@@ -105,8 +42,7 @@ bool IsDatedBackupName(std::string_view AName) {
 
 std::string LocalDate(TClock::TTimePoint At) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(At);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = LocalTime(seconds);
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday);
@@ -119,12 +55,16 @@ void TCatalogueBackups::BeforeReplace(const std::string& ACatalogueFile) {
   if (today == fDoneFor) return;
   fDoneFor = today;
   const std::string backup = fDir + "/" + BackupFileName(today);
-  struct stat st;
   // A backup of today already made (before a restart) is the one to keep;
   // without a catalogue on disk there is nothing to keep.
-  if (::lstat(backup.c_str(), &st) == 0 || ::stat(ACatalogueFile.c_str(), &st) != 0) return;
+  TFileIdentity catalogue;
+  if (NameIsTaken(backup) || !IdentityOf(ACatalogueFile, catalogue)) return;
+  // The backups are as private as the catalogue: their folder gets the
+  // permissions of the folder that holds it.
+  const std::string parent = std::filesystem::path(ACatalogueFile).parent_path().string();
   std::string reason;
-  if (!MakeBackupsFolder(fDir, ACatalogueFile, reason) || !Keep(ACatalogueFile, backup, reason)) {
+  if (!MakeFolderLike(fDir, parent.empty() ? "." : parent, reason) ||
+      !Keep(ACatalogueFile, backup, reason)) {
     M->Warning("TCatalogueBackups : sauvegarde du jour impossible :", backup, reason);
   }
   RemoveOldBackups();
@@ -132,9 +72,8 @@ void TCatalogueBackups::BeforeReplace(const std::string& ACatalogueFile) {
 
 bool TCatalogueBackups::Keep(const std::string& ACatalogueFile, const std::string& ABackup,
                              std::string& Reason) {
-  if (::link(ACatalogueFile.c_str(), ABackup.c_str()) == 0) return true;
-  // No hard link here (another file system, or one without them): a copy.
-  return CopyFile(ACatalogueFile, ABackup, Reason);
+  // A hard link where the file system has them, a copy elsewhere.
+  return LinkOrCopyFile(ACatalogueFile, ABackup, Reason);
 }
 
 void TCatalogueBackups::RemoveOldBackups() {
@@ -149,9 +88,9 @@ void TCatalogueBackups::RemoveOldBackups() {
   std::sort(dated.begin(), dated.end());
   for (size_t i = 0; i + static_cast<size_t>(fDays) < dated.size(); ++i) {
     const std::string old = fDir + "/" + dated[i];
-    if (::unlink(old.c_str()) != 0) {
-      M->Warning("TCatalogueBackups : ancienne sauvegarde non supprimée :", old,
-                 std::strerror(errno));
+    std::string reason;
+    if (!RemoveFile(old, reason)) {
+      M->Warning("TCatalogueBackups : ancienne sauvegarde non supprimée :", old, reason);
     }
   }
 }

@@ -11,23 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/data_files.h"
+#include "app/server_settings.h"
 #include "app/vorelan_clock.h"
 
 namespace vorelan {
-
-class TIniManager;
-
-inline constexpr const char* CONST_BACKUPS_DIRNAME = "./Data/Backups";
-// The BackupDays setting of section [general]: how many daily backups are
-// kept; 0 turns the backups off.
-inline constexpr const char* CONST_BACKUP_DAYS_KEY = "BackupDays";
-inline constexpr int CONST_DEFAULT_BACKUP_DAYS = 14;
-inline constexpr int CONST_MAX_BACKUP_DAYS = 36500;
-
-// Reads BackupDays: absent, it is the default. False, with a reason naming
-// the setting and its value, when the value is not a number of days from 0
-// to CONST_MAX_BACKUP_DAYS: the server does not start then.
-bool ReadBackupDays(const TIniManager& AIni, int& Days, std::string& Reason);
 
 // "Articles-YYYY-MM-DD.xml", the backup of the day ADate ("YYYY-MM-DD").
 std::string BackupFileName(std::string_view ADate);

@@ -1,13 +1,8 @@
 #include "app/data_dir_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
+
+#include "platform/os/files.h"
 
 namespace vorelan {
 
@@ -16,16 +11,11 @@ namespace {
 // Creates and removes a file in DataDir, as every save does. False with a
 // reason for the operator naming the folder and what to do.
 bool DataDirectoryIsWritable(const std::string& DataDir, std::string& Reason) {
-  std::string probe = DataDir + "/.vorelan-write-check.XXXXXX";
-  const int fd = mkstemp(probe.data());
-  if (fd >= 0) {
-    close(fd);
-    if (unlink(probe.c_str()) == 0) return true;
-  }
-  const int err = errno;
+  std::string why;
+  if (CanCreateAndRemoveFileIn(DataDir, ".vorelan-write-check", why)) return true;
   std::error_code error;
   const std::string folder = std::filesystem::absolute(DataDir, error).lexically_normal().string();
-  Reason = "the data directory " + folder + " cannot be written (" + std::strerror(err) +
+  Reason = "the data directory " + folder + " cannot be written (" + why +
            "): the server saves the catalogue there; give the user running the server the " +
            "right to create and replace files in it (for example: chown -R USER " + folder + ")";
   return false;
@@ -33,29 +23,21 @@ bool DataDirectoryIsWritable(const std::string& DataDir, std::string& Reason) {
 
 }  // namespace
 
-TDataDirLock::~TDataDirLock() {
-  if (fFd >= 0) close(fFd);  // closing the last descriptor releases the flock
-}
-
 bool TDataDirLock::Acquire(const std::string& DataDir, std::string& Reason) {
-  if (fFd >= 0) return true;
-  const int fd = open(DataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    Reason = "cannot open the data directory " + DataDir + ": " + std::strerror(errno);
-    return false;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    close(fd);
-    if (err == EWOULDBLOCK) {
+  std::string why;
+  switch (fLock.Acquire(DataDir, why)) {
+    case TDirectoryLock::TOutcome::Held: return true;
+    case TDirectoryLock::TOutcome::CannotOpen:
+      Reason = "cannot open the data directory " + DataDir + ": " + why;
+      return false;
+    case TDirectoryLock::TOutcome::HeldElsewhere:
       Reason = "another Vorelan server (or maintenance run) is already working on " + DataDir;
-    } else {
-      Reason = "cannot lock the data directory " + DataDir + ": " + std::strerror(err);
-    }
-    return false;
+      return false;
+    case TDirectoryLock::TOutcome::CannotLock:
+      Reason = "cannot lock the data directory " + DataDir + ": " + why;
+      return false;
   }
-  fFd = fd;
-  return true;
+  return false;
 }
 
 bool LockDataDirectory(TDataDirLock& Lock, const std::string& DataDir,

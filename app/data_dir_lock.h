@@ -1,29 +1,27 @@
 // Keeps two programs from working on the same ./Data at once: the server and
 // the maintenance runs both hold this lock for as long as they run.
 //
-// The lock is an flock on the data directory itself, so taking it writes
-// nothing, and the system releases it when the process ends, however it ends.
+// The lock is the system's lock on the data directory itself, so taking it
+// writes nothing, and the system releases it when the process ends, however
+// it ends.
 #pragma once
 
 #include <string>
+
+#include "platform/os/directory_lock.h"
 
 namespace vorelan {
 
 class TDataDirLock {
  public:
-  TDataDirLock() = default;
-  ~TDataDirLock();
-  TDataDirLock(const TDataDirLock&) = delete;
-  TDataDirLock& operator=(const TDataDirLock&) = delete;
-
   // Takes the lock on DataDir without waiting. False, with a reason meant for
   // the operator, when the directory cannot be opened or another process
   // holds the lock.
   bool Acquire(const std::string& DataDir, std::string& Reason);
-  bool Held() const { return fFd >= 0; }
+  bool Held() const { return fLock.Held(); }
 
  private:
-  int fFd = -1;
+  TDirectoryLock fLock;
 };
 
 // Start-up of every program that works on ./Data: checks that DataDir exists

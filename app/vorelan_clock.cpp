@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/os/local_time.h"
+
 namespace vorelan {
 
 TClock::TTimePoint TClock::Now() const {
@@ -21,8 +23,7 @@ const std::string& TClock::NowStamp() const {
 
 std::string TClock::Stamp(TTimePoint at) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = LocalTime(seconds);
   char text[64];
   std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mday, local.tm_mon + 1,
                 local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);

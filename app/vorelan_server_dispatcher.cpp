@@ -97,7 +97,7 @@ std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TReq
     }
     return CONST_REFUSED_REPLY;
   }
-  if (!Form.ArticlesXMLDBMgr) {
+  if (!Form.HasCatalogue()) {
     M->Error("Vorelan_Server.onReceiveArticles : aucun catalogue charge :", Request.TheId);
     return CONST_REFUSED_REPLY;
   }

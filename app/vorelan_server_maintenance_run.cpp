@@ -11,31 +11,12 @@
 #include "app/trace_form.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
-#include "platform/timer.h"
+#include "platform/inert_timer.h"
 #include "tables/lini_manager_unit.h"
 
 namespace vorelan {
 
 namespace {
-
-// The run has no event loop: the window's save timer never fires, and the
-// catalogue is saved once at the end instead.
-class TInertTimer : public TTimer {
- public:
-  void SetInterval(int ms) override { fInterval = ms; }
-  int Interval() const override { return fInterval; }
-  void SetEnabled(bool enabled) override { fEnabled = enabled; }
-  bool Enabled() const override { return fEnabled; }
-
- private:
-  int fInterval = 1000;
-  bool fEnabled = false;
-};
-
-class TInertTimerFactory : public TTimerFactory {
- public:
-  std::unique_ptr<TTimer> CreateTimer() override { return std::make_unique<TInertTimer>(); }
-};
 
 void PrintLinesFrom(const TMemo& Memo, int First, std::FILE* Out) {
   for (int i = First; i < Memo.Count(); ++i) std::fprintf(Out, "%s\n", Memo.Line(i).c_str());
@@ -107,7 +88,9 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   const std::string leftovers = RemoveAbandonedTemporaryFiles();
   if (!leftovers.empty()) std::fprintf(Err, "%s\n", leftovers.c_str());
 
-  // Only the catalogue and the backup setting are read: no communicator, no port.
+  // Only the catalogue and the backup setting are read: no communicator, no
+  // port. The run has no event loop: the window's save timer never fires,
+  // and the catalogue is saved once at the end instead.
   TInertTimerFactory timers;
   TArticles_Form form(nullptr, timers);
   if (!ConfigureBackups(form.Backups, reason) || !form.LoadCatalogue(reason)) {

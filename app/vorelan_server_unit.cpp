@@ -1,7 +1,8 @@
-// The main window's start-up, periodic save, close and "clear" button.
+// The main window's start-up, periodic save, close and "clear" button, and
+// the operations it forwards to the catalogue.
 #include "app/vorelan_server_unit.h"
 
-#include <charconv>
+#include <cassert>
 #include <filesystem>
 
 #include "app/larticle_record.h"
@@ -29,60 +30,16 @@ std::unique_ptr<TReferenceLists> DataReferenceLists() {
   }});
 }
 
-// Why start-up refuses a setting of [general]: its name, its value and what
-// it should be.
-std::string BadSetting(const std::string& AKey, const std::string& AValue,
-                       const std::string& AExpected) {
-  return "the setting " + AKey + " of section [general] in " + CONST_PARAMETRE_FILENAME + " is " +
-         AValue + ", which is not " + AExpected;
-}
-
-// An integer outside the port range would silently wrap to another port: the
-// operator is told instead. False with the reason.
-bool PortSettingIsUsable(const std::string& APortText, std::string& Reason) {
-  if (!SM->IsAInteger(APortText)) return true;
-  long long value = 0;
-  std::from_chars(APortText.data(), APortText.data() + APortText.size(), value);
-  if (value >= 0 && value <= 65535) return true;
-  Reason = BadSetting(CONST_SETTING_PORT, APortText, "a UDP port number (0 to 65535)");
-  return false;
-}
-
-// The address to listen on and the clients allowed to talk, both optional
-// (every interface, everyone). A malformed value stops start-up rather than
-// leave the server open, or deaf, against the operator's intent. False with
-// the reason.
-bool ReadListenSettings(const TIniManager& AIni, TListenSettings& Settings, std::string& Reason) {
-  if (const auto address = AIni.Find("general", CONST_SETTING_LISTEN_ADDRESS)) {
-    if (!ParseIPv4(*address)) {
-      Reason = BadSetting(CONST_SETTING_LISTEN_ADDRESS, *address, "an IPv4 address");
-      return false;
-    }
-    Settings.Address = *address;
-  }
-  if (const auto clients = AIni.Find("general", CONST_SETTING_ALLOWED_CLIENTS)) {
-    std::string badItem;
-    const std::optional<TAllowedClients> allowed = TAllowedClients::Parse(*clients, badItem);
-    if (!allowed) {
-      Reason = BadSetting(CONST_SETTING_ALLOWED_CLIENTS, *clients,
-                          "a list of IPv4 addresses and ranges separated by commas (bad item: \"" +
-                              badItem + "\")");
-      return false;
-    }
-    Settings.AllowedClients = *allowed;
-  }
-  return true;
-}
-
 }  // namespace
 
 TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers)
     : fUdpComponent(AUdpComponent), fTimers(ATimers) {
   Articles_Form = this;
-  // A maintenance run moves the progress bar; once it is over the bar is
-  // empty again, ready for the next one.
+  // A maintenance run needs a catalogue, and moves the progress bar; once
+  // it is over the bar is empty again, ready for the next one.
   const auto run = [this](void (TArticles_Form::*Button)()) {
     return [this, Button] {
+      if (!HasCatalogue()) return;
       (this->*Button)();
       EmptyProgressBar();
     };
@@ -120,55 +77,43 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
 
 bool TArticles_Form::StartUp(std::string& Reason) {
   SM->SetReferenceLists(DataReferenceLists());
-  TIniManager ini(CONST_PARAMETRE_FILENAME);
+  const TIniManager ini(CONST_PARAMETRE_FILENAME);
   Controls.Label1.SetCaption("date du lancement : " + Clock.NowStamp());
 
   // Checked before anything is loaded: a refused start writes nothing.
-  const std::string portText = ini.Get("general", CONST_SETTING_PORT);
-  if (!PortSettingIsUsable(portText, Reason)) return false;
-  TListenSettings listen;
-  if (!ReadListenSettings(ini, listen, Reason)) return false;
-  int backupDays = CONST_DEFAULT_BACKUP_DAYS;
-  if (!ReadBackupDays(ini, backupDays, Reason)) return false;
-  Backups.SetDays(backupDays);
+  if (!ReadServerSettings(ini, fSettings, Reason)) return false;
+  Backups.SetDays(fSettings.BackupDays);
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
   if (!LoadCatalogue(Reason)) return false;
 
-  StartCommunicator(ini, portText, std::move(listen));
-  CreateClientLists();
+  StartCommunicator();
+  Catalogue->LoadBarCodeHistory();
   return true;
 }
 
-void TArticles_Form::StartCommunicator(const TIniManager& AIni, const std::string& APortText,
-                                       TListenSettings AListen) {
-  // A value that is not an integer is reported by GetInt and gives a port
-  // chosen by the system.
-  const int port = AIni.GetInt("general", CONST_SETTING_PORT);
-  fConfiguredPort = SM->IsAInteger(APortText) ? port : 0;
-  ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fConfiguredPort,
-                                                       OnReceiveArticles, std::move(AListen));
+void TArticles_Form::StartCommunicator() {
+  ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
+                                                       OnReceiveArticles, fSettings.Listen);
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
   ArticlesComm->OnListenChanged = [this] { RefreshStatus(); };
-  Controls.Articles_Memo.Add("listening on port " + APortText);
+  Controls.Articles_Memo.Add("listening on port " + fSettings.PortText);
   RefreshStatus(true);
-}
-
-void TArticles_Form::CreateClientLists() {
-  GrilleArticles.clear();
-  GrilleArticlesUpdates = std::make_unique<TGrilleUpdatesList>();
-  GrilleArticlesUpdatesPourProd = std::make_unique<TGrilleUpdatesList>();
-  AddedBarCodes.clear();
-  // No history file yet is an empty history.
-  LoadTextLines(CONST_ADDED_BARCODES_FILENAME, AddedBarCodes);
 }
 
 bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   std::string loadReason;
-  ArticlesXMLDBMgr = TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, loadReason);
-  if (ArticlesXMLDBMgr) {
-    ArticlesXMLDBMgr->SetBeforeReplace(
-        [this](const std::string& AFile) { Backups.BeforeReplace(AFile); });
+  std::unique_ptr<TXMLDBManager> store =
+      TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, loadReason);
+  if (store) {
+    store->SetBeforeReplace([this](const std::string& AFile) { Backups.BeforeReplace(AFile); });
+    Catalogue = std::make_unique<TArticleCatalogue>(
+        std::move(store), Clock,
+        TCatalogueWindow{Controls.Articles_Memo, Controls.Memo1, Controls.ProgressBar1});
+    Catalogue->OnSaved = [this] {
+      Status.SetLastSave(Clock.NowStamp());
+      RefreshStatus();
+    };
     return true;
   }
   Reason = std::string("cannot load the catalogue ") + CONST_ARTICLES_XML_FILENAME +
@@ -180,12 +125,12 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   return false;
 }
 
-bool TArticles_Form::SaveCatalogue() {
-  if (!ArticlesXMLDBMgr) return true;
-  if (!ArticlesXMLDBMgr->Save()) return false;
-  Status.SetLastSave(Clock.NowStamp());
-  RefreshStatus();
-  return true;
+bool TArticles_Form::SaveCatalogue() { return !Catalogue || Catalogue->Save(); }
+
+void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue) {
+  EmptyProgressBar();
+  Status.ClientSeen(TheSrcIP);
+  RefreshStatus(AChangedCatalogue);
 }
 
 void TArticles_Form::EmptyProgressBar() {
@@ -194,15 +139,9 @@ void TArticles_Form::EmptyProgressBar() {
   Controls.ProgressBar1.Repaint();
 }
 
-void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue) {
-  EmptyProgressBar();
-  Status.ClientSeen(TheSrcIP);
-  RefreshStatus(AChangedCatalogue);
-}
-
 void TArticles_Form::RefreshStatus(bool ACountArticles) {
-  if (ACountArticles && ArticlesXMLDBMgr) {
-    Status.SetArticleCount(ArticlesXMLDBMgr->Count(CONST_ARTICLE_LIST_PATH));
+  if (ACountArticles && Catalogue) {
+    Status.SetArticleCount(Catalogue->Store().Count(CONST_ARTICLE_LIST_PATH));
   }
   if (ArticlesComm) {
     const TListenStatus listen = ArticlesComm->ListenStatus();
@@ -222,20 +161,80 @@ void TArticles_Form::FormClose() {
   ArticlesComm.reset();
   fSavedAtClose = SaveCatalogue();
   // The history file is written by each addition, not here.
-  AddedBarCodes.clear();
+  if (Catalogue) Catalogue->AddedBarCodes.clear();
 }
 
 void TArticles_Form::LeaveCatalogueToExit() {
-  TXMLDBManager::LeaveToProcessExit(std::move(ArticlesXMLDBMgr));
+  if (!Catalogue) return;
+  Catalogue->LeaveToProcessExit();
+  Catalogue.reset();
 }
 
 void TArticles_Form::Timer2Timer() {
   SaveCatalogue();
   UnknownIdReports.Tick();
+  if (Catalogue) Catalogue->UnstorableTextReports.Tick();
   RefreshStatus();
-  UnstorableTextReports.Tick();
 }
 
 void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }
+
+// --- Forwarded to the catalogue ------------------------------------------------
+
+std::string TArticles_Form::BuildGrilleArticles(const std::string& TheSrcIP) {
+  return Catalogue->BuildGrilleArticles(TheSrcIP);
+}
+std::string TArticles_Form::UpdateGrilleArticles(const std::string& TheSrcIP) {
+  return Catalogue->UpdateGrilleArticles(TheSrcIP);
+}
+std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
+  return Catalogue->BuildGrilleArticlesPourProd(TheSrcIP);
+}
+std::string TArticles_Form::UpdateGrilleArticlesPourProd(const std::string& TheSrcIP) {
+  return Catalogue->UpdateGrilleArticlesPourProd(TheSrcIP);
+}
+std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string& TheSrcIP) {
+  return Catalogue->BuildGrilleArticlesPourOrvine(TheSrcIP);
+}
+std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string& TheSrcIP) {
+  return Catalogue->BuildGrilleArticlesPourSite(TheSrcIP);
+}
+std::string TArticles_Form::BuildArticleInfo(const std::string& TheMsg) {
+  return Catalogue->BuildArticleInfo(TheMsg);
+}
+std::string TArticles_Form::UpdateArticle(const std::string& TheMsg) {
+  return Catalogue->UpdateArticle(TheMsg);
+}
+std::string TArticles_Form::DeleteArticle(const std::string& TheMsg) {
+  return Catalogue->DeleteArticle(TheMsg);
+}
+std::string TArticles_Form::RechercheArticle(const std::string& Pattern) {
+  return Catalogue->RechercheArticle(Pattern);
+}
+std::string TArticles_Form::AddBarCode(const std::string& TheMsg) {
+  return Catalogue->AddBarCode(TheMsg);
+}
+std::string TArticles_Form::AddCip13(const std::string& TheMsg) {
+  return Catalogue->AddCip13(TheMsg);
+}
+std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
+  return Catalogue->UpdateStatsArticles(TheMsg);
+}
+std::string TArticles_Form::BuildStatsArticles() { return Catalogue->BuildStatsArticles(); }
+std::string TArticles_Form::ScanArticle(const std::string& TheMsg, bool MettreEnStock) {
+  return Catalogue->ScanArticle(TheMsg, MettreEnStock);
+}
+std::string TArticles_Form::BuildStockArticles() { return Catalogue->BuildStockArticles(); }
+std::string TArticles_Form::ReaffecterArticle(const std::string& TheMsg) {
+  return Catalogue->ReaffecterArticle(TheMsg);
+}
+std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
+  return Catalogue->BuildGrilleArticlesPourExtracteur();
+}
+
+void TArticles_Form::CheckBaseAndCorrige_ButtonClick() { Catalogue->CheckAndRepair(); }
+void TArticles_Form::Button3Click() { Catalogue->ListArticles(); }
+void TArticles_Form::Button4Click() { Controls.Articles_Memo.Add(Catalogue->BuildStockArticles()); }
+void TArticles_Form::Button1Click() { Catalogue->BuildStatsArticles(); }
 
 }  // namespace vorelan

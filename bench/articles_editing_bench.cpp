@@ -28,8 +28,8 @@ using bench::TBenchServer;
 // till and the production program would be.
 TBenchServer& ServerFor(int ArticleCount) {
   return TBenchServer::For(ArticleCount, [](TArticles_Form& Form) {
-    Form.GrilleArticlesUpdates->Register("10.0.0.5", Form.Clock.Now());
-    Form.GrilleArticlesUpdatesPourProd->Register("10.0.0.6", Form.Clock.Now());
+    Form.Catalogue->GrilleArticlesUpdates.Register("10.0.0.5", Form.Clock.Now());
+    Form.Catalogue->GrilleArticlesUpdatesPourProd.Register("10.0.0.6", Form.Clock.Now());
   });
 }
 

@@ -60,7 +60,7 @@ void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
 
 // 1000 changes waiting for the client 10.0.0.1.
 void PendingUpdates(TArticles_Form& Form) {
-  TGrilleUpdatesList& lists = *Form.GrilleArticlesUpdates;
+  TGrilleUpdatesList& lists = Form.Catalogue->GrilleArticlesUpdates;
   lists.Register("10.0.0.1", Form.Clock.Now());
   for (int i = 0; i < 1000; ++i) lists.Append("3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18");
 }

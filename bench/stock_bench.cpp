@@ -75,8 +75,8 @@ void BM_FirstLookupAfterStart(benchmark::State& state) {
     state.PauseTiming();
     TBenchServer& server = ServerFor(count);
     // Adding and removing an article both clear the index.
-    server.Window().ArticlesXMLDBMgr->Put(Entete("NOUVEL-ARTICLE") + ".code=x");
-    server.Window().ArticlesXMLDBMgr->Delete(Entete("NOUVEL-ARTICLE"));
+    server.Window().Catalogue->Store().Put(Entete("NOUVEL-ARTICLE") + ".code=x");
+    server.Window().Catalogue->Store().Delete(Entete("NOUVEL-ARTICLE"));
     state.ResumeTiming();
     const size_t mark = MarkHeap();
     benchmark::DoNotOptimize(server.Window().ScanArticle(CodeAt(server, 1), true));

@@ -1,10 +1,11 @@
 // Everything the server needs of its platform: windows, timers, sockets,
-// the message box and the application title.
+// the message box, the application title and the operating system.
 //
-// This folder is the system's only door to the window toolkit and the socket
-// pack. The plain C++ models below hold the state; a port (platform/qt/)
-// shows them on screen and delivers events. Headless, no view is attached
-// and the models simply hold their state, so tests read them directly.
+// This folder is the system's only door to the window toolkit, the socket
+// pack and the operating system. The plain C++ models below hold the state;
+// a port (platform/qt/) shows them on screen and delivers events. Headless,
+// no view is attached and the models simply hold their state, so tests read
+// them directly.
 //
 // Every call below happens on the one event-loop thread; nothing is locked.
 //
@@ -71,6 +72,77 @@
 // --- Application title (platform/application.h) ----------------------------
 //   TApplication::Title()     the program's name in messages; by default the
 //                             executable's file name without extension.
+//
+// === The operating system (platform/os/) ===================================
+// The only code that calls the system. The headers are the same everywhere
+// and show no system type (handles are std::intptr_t, sizes uint64_t);
+// platform/os/posix/ implements them on Linux, platform/os/windows/ will on
+// Windows, and what is the same everywhere is in platform/os/ itself. Every
+// Reason is the system's own text unless said otherwise.
+//
+// --- Open files (platform/os/open_file.h) ----------------------------------
+//   TFileIdentity             device and inode (Windows: volume serial and file
+//                             index), size, time of change, regular or folder.
+//   IdentityOf(name, id)      of the file a name leads to; false when none.
+//   TOpenFile::OpenForReading(name, reason)   false with the system's reason.
+//   TOpenFile::Identity(id)   of the open file, whatever its name now is.
+//   TOpenFile::ReadFromStart(buffer, n, reason)  n bytes from offset 0;
+//                             "lecture incomplète" when the file is shorter.
+//   TOpenFile                 closes on destruction; movable, not copyable.
+//
+// --- Atomic file replacement (platform/os/atomic_file.h) -------------------
+//   TAtomicFileWriter::Open(name, reason)  a temporary "<name>.XXXXXX" beside
+//                             it, with the permissions of the file replaced.
+//   TAtomicFileWriter::Write(bytes)        buffered; a failure shows at Commit.
+//   TAtomicFileWriter::Copy(file, at, n)   n bytes of an open file, in the
+//                             kernel where it can; a short source fails it.
+//   TAtomicFileWriter::Commit(reason)      flush, sync, rename, folder sync:
+//                             the new file whole, or the old one untouched
+//                             and no temporary left.
+//   TAtomicFileWriter::CommitKeepingOpen(reason)  the same, answering the new
+//                             file still open (closed on failure).
+//   IsTemporaryNameFor(name, target)       the names Open gives.
+//   ReplaceFileWith(name, text, reason)    all of it in one call.
+//
+// --- Files and folders (platform/os/files.h) -------------------------------
+//   RegularFilesIn(folder)    names of its regular files: no link, no folder.
+//   RemoveFile(name, reason)  false with the system's reason.
+//   NameIsTaken(name)         anything there, a dangling link too.
+//   MakeFolderLike(folder, model, reason)  with the model's permissions.
+//   LinkOrCopyFile(from, to, reason)       a hard link, else a safe copy.
+//   CanCreateAndRemoveFileIn(folder, prefix, reason)  what every save needs.
+//   ChangeWorkingDirectory(dir, reason)
+//
+// --- Folder lock (platform/os/directory_lock.h) ----------------------------
+//   TDirectoryLock::Acquire(folder, reason)  without waiting: Held,
+//                             HeldElsewhere (another process or object),
+//                             CannotOpen or CannotLock. Released when the
+//                             object goes or the process ends, however.
+//
+// --- Stop requests (platform/os/stop_requests.h) ---------------------------
+//   InstallStopRequests(handle, reason)  SIGINT/SIGTERM (Windows: console
+//                             control events) make handle ready: a readable
+//                             descriptor on POSIX, for the event loop.
+//   ClearStopRequests(handle) takes what is waiting; ready again at the next.
+//   FailWritesPastFileSizeLimit()  a write past ulimit -f fails, not kills.
+//
+// --- Service manager (platform/os/service_manager.h) -----------------------
+//   NotifyServiceManager(state)   "READY=1"...; false when none listens.
+//   ServiceWatchdogPeriod()       zero when no watchdog is kept.
+//   StderrIsJournalStream()       JOURNAL_STREAM names stderr's file.
+//   (Windows: nothing to notify, no journal.)
+//
+// --- UDP (platform/os/udp_client_socket.h, platform/os/udp_source_send.h) --
+//   ResolveIPv4Host, ParseIPv4Address   addresses in host order.
+//   TUdpClientSocket::Open, Bind(local), Connect(server, port), Send(datagram)
+//   TUdpClientSocket::Receive(datagram, ms, reason)  Datagram, Nothing (try
+//                             again), TimedOut, Refused (no server) or Failed.
+//   TUdpClientSocket::LocalPort()
+//   SendFromSource(socket, text, to, port, from)  one datagram from a chosen
+//                             local address on a socket bound to all of them.
+//
+// --- Local time (platform/os/local_time.h) ---------------------------------
+//   LocalTime(seconds)        the calendar in the machine's time zone.
 #pragma once
 
 #include "platform/application.h"

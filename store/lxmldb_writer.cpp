@@ -1,15 +1,11 @@
 // The catalogue file writer.
 #include "store/lxmldb_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "base/latomic_file.h"
+#include "platform/os/atomic_file.h"
 #include "store/lxmldb_nodes.h"
 
 namespace vorelan {
@@ -45,8 +41,8 @@ std::string DeclaredVersion(pugi::xml_node decl) {
 class TSink {
  public:
   // Without File, the bytes stay in Text().
-  explicit TSink(TAtomicFileWriter* File = nullptr, int SourceFd = -1)
-      : fFile(File), fSourceFd(SourceFd) {
+  explicit TSink(TAtomicFileWriter* File = nullptr, const TOpenFile* Source = nullptr)
+      : fFile(File), fSource(Source) {
     if (fFile != nullptr) fBuffer.reserve(kChunk + kChunk / 4);
   }
 
@@ -84,12 +80,12 @@ class TSink {
     fBuffer.clear();
   }
   void RunCopy() {
-    if (fCopyLength > 0) fFile->Copy(fSourceFd, fCopyFrom, fCopyLength);
+    if (fCopyLength > 0) fFile->Copy(*fSource, fCopyFrom, fCopyLength);
     fCopyLength = 0;
   }
 
   TAtomicFileWriter* fFile;
-  int fSourceFd;
+  const TOpenFile* fSource;
   std::string fBuffer;
   uint64_t fCopyFrom = 0;
   uint64_t fCopyLength = 0;
@@ -315,10 +311,6 @@ void WriteDocument(const pugi::xml_document& ADoc, TSink& Out, const TSavedPiece
   }
 }
 
-int64_t MtimeNs(const struct stat& st) {
-  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
 // The element at kPieceLevel that holds Node (or is it); none above that level.
 pugi::xml_node PieceOf(pugi::xml_node Node) {
   pugi::xml_node line[kPieceLevel + 2];
@@ -391,27 +383,22 @@ std::string CatalogueXMLToString(const pugi::xml_document& ADoc) {
 
 // ---- The file on disk ----------------------------------------------------------
 
-TCatalogueFile::~TCatalogueFile() {
-  if (fFd >= 0) ::close(fFd);
-}
+TCatalogueFile::~TCatalogueFile() = default;
 
-void TCatalogueFile::Loaded(const struct stat& AFile) {
+void TCatalogueFile::Loaded(const TFileIdentity& AFile) {
   Know(AFile);
   fChanged = false;
 }
 
-void TCatalogueFile::Know(const struct stat& AFile) {
+void TCatalogueFile::Know(const TFileIdentity& AFile) {
   fKnown = true;
-  fDev = AFile.st_dev;
-  fIno = AFile.st_ino;
-  fSize = AFile.st_size;
-  fMtimeNs = MtimeNs(AFile);
+  fIdentity = AFile;
 }
 
 bool TCatalogueFile::OnDiskAsKnown(const std::string& AFileName) const {
-  struct stat st;
-  return fKnown && ::stat(AFileName.c_str(), &st) == 0 && st.st_dev == fDev && st.st_ino == fIno &&
-         st.st_size == fSize && MtimeNs(st) == fMtimeNs;
+  TFileIdentity onDisk;
+  return fKnown && IdentityOf(AFileName, onDisk) && onDisk.SameFileAs(fIdentity) &&
+         onDisk.SameSizeAndTime(fIdentity);
 }
 
 void TCatalogueFile::Changed(pugi::xml_node Node) {
@@ -442,8 +429,8 @@ void TCatalogueFile::Forget() {
 }
 
 bool TCatalogueFile::WrittenFileUnchanged() const {
-  struct stat st;
-  return fFd >= 0 && ::fstat(fFd, &st) == 0 && st.st_size == fSize && MtimeNs(st) == fMtimeNs;
+  TFileIdentity now;
+  return fWritten.IsOpen() && fWritten.Identity(now) && now.SameSizeAndTime(fIdentity);
 }
 
 bool TCatalogueFile::Save(const pugi::xml_document& ADoc, const std::string& AFileName,
@@ -466,20 +453,19 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
   if (!file.Open(AFileName, Reason)) return false;
   std::vector<TSavedPiece> written;
   written.reserve(fPieces.InOrder.size() + 16);
-  TSink out(&file, Reuse ? fFd : -1);
+  TSink out(&file, Reuse ? &fWritten : nullptr);
   WriteDocument(ADoc, out, Reuse ? &fPieces : nullptr, &written, &fPieces.UpperText);
   out.Finish();
-  const int fd = file.CommitKeepingOpen(Reason);
-  if (fd < 0) {
+  TOpenFile replaced = file.CommitKeepingOpen(Reason);
+  if (!replaced.IsOpen()) {
     SourceFailed = file.SourceFailed();
     if (SourceFailed) Reason = "lecture du catalogue précédent : " + Reason;
     return false;
   }
-  struct stat st {};
-  ::fstat(fd, &st);
-  if (fFd >= 0) ::close(fFd);
-  fFd = fd;
-  Know(st);
+  TFileIdentity identity;
+  replaced.Identity(identity);
+  fWritten = std::move(replaced);
+  Know(identity);
   fPieces.InOrder.swap(written);
   fPieces.Changed.clear();
   fPieces.Removed.clear();

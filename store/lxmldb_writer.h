@@ -14,9 +14,6 @@
 // nesting can exhaust the stack.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +23,8 @@
 #include <vector>
 
 #include <pugixml.hpp>
+
+#include "platform/os/open_file.h"
 
 namespace vorelan {
 
@@ -85,10 +84,10 @@ class TCatalogueFile {
   TCatalogueFile(const TCatalogueFile&) = delete;
   TCatalogueFile& operator=(const TCatalogueFile&) = delete;
 
-  // The document was just read from the file AFile describes (its stat):
-  // until it changes, a save of it to that same file has nothing to write.
-  // Its pieces are not known, so the first save that writes writes whole.
-  void Loaded(const struct stat& AFile);
+  // The document was just read from the file AFile identifies: until it
+  // changes, a save of it to that same file has nothing to write. Its pieces
+  // are not known, so the first save that writes writes whole.
+  void Loaded(const TFileIdentity& AFile);
   // Something at or below Node changed (a text, an attribute, a new child).
   void Changed(pugi::xml_node Node);
   // Node is about to be removed with everything below it.
@@ -112,20 +111,17 @@ class TCatalogueFile {
   bool WrittenFileUnchanged() const;
   // AFileName is the file last read or written, as it was then.
   bool OnDiskAsKnown(const std::string& AFileName) const;
-  void Know(const struct stat& AFile);
+  void Know(const TFileIdentity& AFile);
   bool TrySave(const pugi::xml_document& ADoc, const std::string& AFileName, bool Reuse,
                std::string& Reason, bool& SourceFailed);
 
-  // The file written last (-1 until one is: a file only read is not a
+  // The file written last (closed until one is: a file only read is not a
   // source of pieces), its pieces, and what the file last read or written
   // looked like then (fKnown).
-  int fFd = -1;
+  TOpenFile fWritten;
   TSavedPieces fPieces;
   bool fKnown = false;
-  dev_t fDev = 0;
-  ino_t fIno = 0;
-  off_t fSize = 0;
-  int64_t fMtimeNs = 0;
+  TFileIdentity fIdentity;
   // The document differs from the file read or written last (or there is none).
   bool fChanged = true;
   std::function<void(const std::string&)> fBeforeReplace;

@@ -9,8 +9,6 @@
 #include <iostream>
 #include <set>
 
-#include <sys/stat.h>
-
 // Builds with LeakSanitizer (the sanitizer builds) check for leaks at exit.
 #if defined(__SANITIZE_ADDRESS__)
 #define VORELAN_LEAK_CHECKED 1
@@ -24,6 +22,7 @@
 #endif
 
 #include "log/ltrace_unit.h"
+#include "platform/os/open_file.h"
 #include "store/lxmldb_load_checks.h"
 #include "store/lxmldb_nodes.h"
 #include "store/lxmldb_unstorable_text.h"
@@ -115,38 +114,45 @@ void CDataToText(pugi::xml_document& Doc) {
 
 }  // namespace
 
-std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileName,
-                                                     std::string& Reason) {
-  FILE* f = std::fopen(DBFileName.c_str(), "rb");
-  if (f == nullptr) {
-    Reason = ReadError(DBFileName, std::strerror(errno));
+namespace {
+
+// Reads the whole file into a buffer from pugixml's allocator, which the
+// document then owns and parses in place, so that the catalogue is never
+// held twice in memory. Nullptr with Reason when it cannot be read.
+void* ReadCatalogueFile(const std::string& DBFileName, TFileIdentity& Identity,
+                        std::string& Reason) {
+  TOpenFile file;
+  std::string why;
+  if (!file.OpenForReading(DBFileName, why)) {
+    Reason = ReadError(DBFileName, why);
     return nullptr;
   }
-  struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (!file.Identity(Identity) || !Identity.Regular) {
     Reason = ReadError(DBFileName, "ce n'est pas un fichier");
     return nullptr;
   }
-  // Read into a buffer the document then owns and parses in place, so that
-  // the catalogue is never held twice in memory.
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = static_cast<size_t>(Identity.Size);
   void* buffer = pugi::get_memory_allocation_function()(size + 1);
   if (buffer == nullptr) {
-    std::fclose(f);
     Reason = ReadError(DBFileName, "mémoire insuffisante");
     return nullptr;
   }
-  const size_t got = std::fread(buffer, 1, size, f);
-  const bool readFailed = std::ferror(f) != 0 || got != size;
-  const int readErrno = errno;
-  std::fclose(f);
-  if (readFailed) {
+  if (!file.ReadFromStart(buffer, size, why)) {
     pugi::get_memory_deallocation_function()(buffer);
-    Reason = ReadError(DBFileName, got != size && readErrno == 0 ? "lecture incomplète"
-                                                                 : std::strerror(readErrno));
+    Reason = ReadError(DBFileName, why);
     return nullptr;
   }
+  return buffer;
+}
+
+}  // namespace
+
+std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileName,
+                                                     std::string& Reason) {
+  TFileIdentity identity;
+  void* buffer = ReadCatalogueFile(DBFileName, identity, Reason);
+  if (buffer == nullptr) return nullptr;
+  const size_t size = static_cast<size_t>(identity.Size);
 
   std::unique_ptr<TXMLDBManager> store(new TXMLDBManager(DBFileName));
   // Before the parse, which changes the buffer in place.
@@ -176,7 +182,7 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
   }
   CDataToText(store->fMainDB);
   // Until it changes, the document is the file just read: nothing to save.
-  store->fFile.Loaded(st);
+  store->fFile.Loaded(identity);
   Reason.clear();
   return store;
 }

@@ -1,16 +1,9 @@
 #include "tools/protocol_client.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
+
+#include "platform/os/udp_client_socket.h"
 
 namespace vorelan::client {
 
@@ -41,38 +34,6 @@ bool SplitFields(const std::string& text, size_t n, std::vector<std::string>& fi
     start = sep + 1;
   }
   rest = text.substr(start);
-  return true;
-}
-
-class TSocket {
- public:
-  TSocket() : fFd(socket(AF_INET, SOCK_DGRAM, 0)) {}
-  ~TSocket() {
-    if (fFd >= 0) close(fFd);
-  }
-  TSocket(const TSocket&) = delete;
-  TSocket& operator=(const TSocket&) = delete;
-  int Fd() const { return fFd; }
-
- private:
-  int fFd;
-};
-
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool ResolveIPv4(const std::string& host, uint16_t port, sockaddr_in& address, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (rc != 0 || found == nullptr) {
-    error = "cannot resolve host " + host + ": " + gai_strerror(rc);
-    return false;
-  }
-  address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-  address.sin_port = htons(port);
-  freeaddrinfo(found);
   return true;
 }
 
@@ -142,39 +103,44 @@ namespace {
 // A UDP socket bound to options.LocalAddress when one is given, and connected
 // to the server: only the server's datagrams are received, and a closed port
 // is reported at once instead of waiting for the timeout.
-bool OpenClientSocket(const TRequestOptions& options, TSocket& socket, std::string& error) {
-  sockaddr_in server{};
-  if (!ResolveIPv4(options.Host, options.Port, server, error)) return false;
-  if (socket.Fd() < 0) {
-    error = SystemError("cannot open a UDP socket");
+bool OpenClientSocket(const TRequestOptions& options, TUdpClientSocket& socket,
+                      std::string& error) {
+  uint32_t server = 0;
+  std::string reason;
+  if (!ResolveIPv4Host(options.Host, server, reason)) {
+    error = "cannot resolve host " + options.Host + ": " + reason;
+    return false;
+  }
+  if (!socket.Open(reason)) {
+    error = "cannot open a UDP socket: " + reason;
     return false;
   }
   if (!options.LocalAddress.empty()) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    if (inet_pton(AF_INET, options.LocalAddress.c_str(), &local.sin_addr) != 1) {
+    uint32_t local = 0;
+    if (!ParseIPv4Address(options.LocalAddress, local)) {
       error = "bad local address " + options.LocalAddress;
       return false;
     }
-    if (bind(socket.Fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      error = SystemError("cannot bind to " + options.LocalAddress);
+    if (!socket.Bind(local, reason)) {
+      error = "cannot bind to " + options.LocalAddress + ": " + reason;
       return false;
     }
   }
-  if (connect(socket.Fd(), reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-    error = SystemError("cannot reach " + options.Host);
+  if (!socket.Connect(server, options.Port, reason)) {
+    error = "cannot reach " + options.Host + ": " + reason;
     return false;
   }
   return true;
 }
 
-bool SendDatagrams(const TRequestOptions& options, const TSocket& socket,
+bool SendDatagrams(const TRequestOptions& options, TUdpClientSocket& socket,
                    const std::vector<std::string>& datagrams, std::string& error) {
   for (size_t i = 0; i < datagrams.size(); ++i) {
     if (i > 0 && options.PartPauseMs > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(options.PartPauseMs));
-    if (send(socket.Fd(), datagrams[i].data(), datagrams[i].size(), 0) < 0) {
-      error = SystemError("cannot send to " + options.Host + ":" + std::to_string(options.Port));
+    std::string reason;
+    if (!socket.Send(datagrams[i], reason)) {
+      error = "cannot send to " + options.Host + ":" + std::to_string(options.Port) + ": " + reason;
       return false;
     }
   }
@@ -183,29 +149,28 @@ bool SendDatagrams(const TRequestOptions& options, const TSocket& socket,
 
 // Reads datagrams until the assembler holds the whole reply; the timeout
 // starts again after each reply part.
-TRequestResult ReceiveReply(const TRequestOptions& options, const TSocket& socket,
+TRequestResult ReceiveReply(const TRequestOptions& options, TUdpClientSocket& socket,
                             TReplyAssembler& assembler) {
   TRequestResult result;
-  std::vector<char> buffer(65536);
+  std::string datagram;
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + std::chrono::milliseconds(options.TimeoutMs);
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
-    pollfd p{socket.Fd(), POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    const ssize_t n = recv(socket.Fd(), buffer.data(), buffer.size(), 0);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      result.Error = errno == ECONNREFUSED
+    std::string reason;
+    const TUdpClientSocket::TReceived received =
+        socket.Receive(datagram, static_cast<int>(left), reason);
+    if (received == TUdpClientSocket::TReceived::Nothing) continue;
+    if (received == TUdpClientSocket::TReceived::TimedOut) break;
+    if (received != TUdpClientSocket::TReceived::Datagram) {
+      result.Error = received == TUdpClientSocket::TReceived::Refused
                          ? "no server on " + options.Host + ":" + std::to_string(options.Port)
-                         : SystemError("cannot receive");
+                         : "cannot receive: " + reason;
       return result;
     }
-    switch (assembler.Feed(std::string(buffer.data(), static_cast<size_t>(n)))) {
+    switch (assembler.Feed(datagram)) {
       case TReplyAssembler::TFeed::Complete:
         result.Ok = true;
         result.Reply = assembler.Reply();
@@ -234,7 +199,7 @@ TRequestResult SendRequest(const TRequestOptions& options, const std::string& ke
     result.Error = "unusable keyword \"" + keyword + "\" (empty, holds ';', or is \"partiel\")";
     return result;
   }
-  TSocket socket;
+  TUdpClientSocket socket;
   if (!OpenClientSocket(options, socket, result.Error)) return result;
   const std::vector<std::string> datagrams =
       bareProbe ? std::vector<std::string>{CONST_PROBE}

@@ -4,11 +4,6 @@
 // arrives; either way the catalogue is saved before the process ends. Under a
 // service manager it reports readiness, stopping and watchdog pings, and its
 // stderr lines carry the journal's priority prefixes.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +19,14 @@
 
 #include "app/abandoned_temporary_files.h"
 #include "app/data_dir_lock.h"
-#include "app/journal_stream.h"
 #include "app/qt/server_event_loop.h"
 #include "app/vorelan_server_maintenance_run.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "platform/application.h"
+#include "platform/os/files.h"
+#include "platform/os/service_manager.h"
+#include "platform/os/stop_requests.h"
 #include "platform/qt/qt_error_box.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_timer.h"
@@ -154,8 +151,9 @@ void ReportFailure(const std::string& reason) {
 // Every file name is relative ("./Data/...", "./trace.txt"), so working in
 // another directory is moving into it before anything else.
 bool EnterDataDirectory(const std::string& dir) {
-  if (chdir(dir.c_str()) == 0) return true;
-  ReportFailure("cannot work in the data directory '" + dir + "': " + std::strerror(errno));
+  std::string reason;
+  if (ChangeWorkingDirectory(dir, reason)) return true;
+  ReportFailure("cannot work in the data directory '" + dir + "': " + reason);
   return false;
 }
 
@@ -206,26 +204,6 @@ int RunInit() {
   return 0;
 }
 
-// SIGINT and SIGTERM only write a byte here; the event loop reads it and does
-// the save, so nothing unsafe runs inside the signal handler.
-int gSignalPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-  const int savedErrno = errno;
-  const char byte = 1;
-  [[maybe_unused]] ssize_t written = write(gSignalPipe[1], &byte, 1);
-  errno = savedErrno;
-}
-
-bool InstallStopSignals() {
-  if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
 // The Qt application, with windows or without. Qt keeps a reference to argc.
 std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv, bool headless) {
   // Under the GLib event dispatcher the UDP socket's read notifier was seen
@@ -246,8 +224,11 @@ int RunServer(int argc, char** argv, bool headless) {
   }
   const std::string leftovers = RemoveAbandonedTemporaryFiles();
   if (!leftovers.empty()) M->Notice(TMessenger::TStderrPriority::Warning, leftovers);
-  if (!InstallStopSignals()) {
-    ReportFailure(std::string("cannot install the signal handlers: ") + std::strerror(errno));
+  // SIGINT and SIGTERM only mark a request; the event loop sees it and does
+  // the save.
+  std::intptr_t stopRequests = 0;
+  if (!InstallStopRequests(stopRequests, reason)) {
+    ReportFailure("cannot install the signal handlers: " + reason);
     return 1;
   }
 
@@ -269,7 +250,7 @@ int RunServer(int argc, char** argv, bool headless) {
   form.ApplicationTitle = title;
   int status = 1;
   if (form.FormCreate(reason)) {
-    status = ServeOnEventLoop(*app, form, headless, gSignalPipe[0]);
+    status = ServeOnEventLoop(*app, form, headless, stopRequests);
   } else {
     ReportFailure(reason);
     // The program ends: this one box waits for the operator.
@@ -286,7 +267,7 @@ int main(int argc, char** argv) {
   using namespace vorelan;
   // A file-size limit (ulimit -f) must fail a save as a full disk does
   // (reported, the old file kept), not kill the server.
-  signal(SIGXFSZ, SIG_IGN);
+  FailWritesPastFileSizeLimit();
   if (StderrIsJournalStream()) {
     M->SetStderrPriorityPrefixes(true);
     qInstallMessageHandler(PrintQtMessage);

@@ -1,7 +1,5 @@
 #include "app/qt/server_event_loop.h"
 
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "app/service_notifier.h"
 #include "app/trace_form.h"
 #include "log/ltrace_unit.h"
+#include "platform/os/stop_requests.h"
 
 namespace vorelan {
 
@@ -35,7 +34,8 @@ int CatalogueNotSaved() {
 
 }  // namespace
 
-int ServeOnEventLoop(QCoreApplication& AApp, TArticles_Form& AForm, bool AHeadless, int AStopFd) {
+int ServeOnEventLoop(QCoreApplication& AApp, TArticles_Form& AForm, bool AHeadless,
+                     std::intptr_t AStopRequests) {
   // The trace starts only now: what start-up reported reached no trace, but
   // for its notices, which it receives now.
   TTrace_Form trace;
@@ -47,11 +47,9 @@ int ServeOnEventLoop(QCoreApplication& AApp, TArticles_Form& AForm, bool AHeadle
 
   // The loop is left with exit(), not quit(): quit() first asks every window
   // to close, and the trace window only hides, which would cancel the stop.
-  QSocketNotifier stopNotifier(AStopFd, QSocketNotifier::Read);
+  QSocketNotifier stopNotifier(static_cast<qintptr>(AStopRequests), QSocketNotifier::Read);
   QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
-    char bytes[16];
-    while (read(AStopFd, bytes, sizeof bytes) > 0) {
-    }
+    ClearStopRequests(AStopRequests);
     stopNotifier.setEnabled(false);
     notifier.Stopping();
     AForm.FormClose();

@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-#include "platform/qt/udp_source_send.h"
+#include "platform/os/udp_source_send.h"
 
 namespace vorelan {
 

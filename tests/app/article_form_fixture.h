@@ -73,7 +73,7 @@ class ArticleFormTest : public ::testing::Test {
     Lists.Register(Address, Form->Clock.Now());
   }
 
-  std::string Get(const std::string& Path) { return Form->ArticlesXMLDBMgr->Get(Path, -1); }
+  std::string Get(const std::string& Path) { return Form->Catalogue->Store().Get(Path, -1); }
   std::string SavedCatalogue() const { return ReadWholeFile("Data/Articles.xml"); }
   std::string TraceFile() const { return ReadWholeFile("trace.txt"); }
   // The saved form of one article, from its start tag to its end tag, both

@@ -38,8 +38,8 @@ class ArticlesBarcodesTest : public ArticleFormTest {
 };
 
 TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates) {
-  AddClient(*Form->GrilleArticlesUpdatesPourProd, "10.0.0.7");
-  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.7");
+  AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.7");
+  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.7");
   struct Case {
     std::string code;
     std::string barcode;
@@ -69,8 +69,8 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
     history += c.code + ";" + c.barcode + "\r\n";
     EXPECT_EQ(History(), history);
   }
-  EXPECT_EQ(Form->GrilleArticlesUpdatesPourProd->Pending("10.0.0.7"), prodEntries);
-  EXPECT_TRUE(Form->GrilleArticlesUpdates->Pending("10.0.0.7").empty());
+  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.7"), prodEntries);
+  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.7").empty());
   EXPECT_TRUE(Messages.Errors().empty());
   EXPECT_EQ(TraceFile(),
             "---Warning---\r\nVorelan_Server.AddBarCode : mauvais code CIP : PARA01\r\n");
@@ -91,7 +91,7 @@ TEST_F(ArticlesBarcodesTest, EmptyBarcodeOnAnArticleWithoutListCreatesAnEmptyOne
 }
 
 TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
-  AddClient(*Form->GrilleArticlesUpdatesPourProd, "10.0.0.7");
+  AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.7");
   struct Case {
     std::string request;
     std::string error;
@@ -116,7 +116,7 @@ TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
     EXPECT_EQ(SavedCatalogue(), catalogue);
     EXPECT_EQ(History(), "OLD;1\r\nOLD;2\r\n");
   }
-  EXPECT_TRUE(Form->GrilleArticlesUpdatesPourProd->Pending("10.0.0.7").empty());
+  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.7").empty());
   EXPECT_EQ(BarCodes(CodeDash), "-");
   // No article was created for the absent code.
   EXPECT_EQ(Get("articles.article.code"), CodeDash + ";" + CodeList + ";" + CodeBare + ";PARA01");
@@ -124,7 +124,7 @@ TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
 
 TEST_F(ArticlesBarcodesTest, HistoryIsStartedWhenThereWasNone) {
   std::filesystem::remove("Data/NewBarCodes.txt");
-  Form->AddedBarCodes.clear();
+  Form->Catalogue->AddedBarCodes.clear();
   EXPECT_EQ(Form->AddBarCode(CodeDash + ";1"), "ok");
   EXPECT_EQ(History(), CodeDash + ";1\r\n");
 }
@@ -148,8 +148,8 @@ TEST_F(ArticlesBarcodesTest, UnwritableHistoryIsReportedAndLeavesNoTemporaryFile
 }
 
 TEST_F(ArticlesBarcodesTest, Cip13IsSetOrReplacedWhenThirteenLong) {
-  AddClient(*Form->GrilleArticlesUpdatesPourProd, "10.0.0.7");
-  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.7");
+  AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.7");
+  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.7");
   EXPECT_EQ(Form->AddCip13(CodeList + ";3400000000002"), "ok");
   EXPECT_EQ(Get(Entete(CodeList) + ".cip13"), "3400000000002");
   // Only the length is checked.
@@ -170,8 +170,8 @@ TEST_F(ArticlesBarcodesTest, Cip13IsSetOrReplacedWhenThirteenLong) {
                                          "\r\n"
                                          "Ajout CIP13 ABCDEFGHIJKLM pour article " +
                                          CodeDash + "\r\n");
-  EXPECT_TRUE(Form->GrilleArticlesUpdatesPourProd->Pending("10.0.0.7").empty());
-  EXPECT_TRUE(Form->GrilleArticlesUpdates->Pending("10.0.0.7").empty());
+  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.7").empty());
+  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.7").empty());
   EXPECT_EQ(History(), "OLD;1\r\nOLD;2\r\n");
 }
 

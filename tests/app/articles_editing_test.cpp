@@ -41,9 +41,9 @@ class ArticlesEditingTest : public ArticleFormTest {
 };
 
 TEST_F(ArticlesEditingTest, NewCodeCreatesACompleteRecordSavesItAndTellsEveryGeneralGridClient) {
-  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
-  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.6");
-  AddClient(*Form->GrilleArticlesUpdatesPourProd, "10.0.0.5");
+  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.5");
+  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.6");
+  AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.5");
 
   EXPECT_EQ(Form->UpdateArticle(CodeNew + ";EFFERALGAN 1G CPR;1.5;3,2;2;0,1;3401234567890"), "ok");
 
@@ -70,9 +70,9 @@ TEST_F(ArticlesEditingTest, NewCodeCreatesACompleteRecordSavesItAndTellsEveryGen
             SavedCatalogue().find("SECOND DOUBLON"));
 
   const std::vector<std::string> expected{CodeNew + ";EFFERALGAN 1G CPR;1,50;3,20"};
-  EXPECT_EQ(Form->GrilleArticlesUpdates->Pending("10.0.0.5"), expected);
-  EXPECT_EQ(Form->GrilleArticlesUpdates->Pending("10.0.0.6"), expected);
-  EXPECT_TRUE(Form->GrilleArticlesUpdatesPourProd->Pending("10.0.0.5").empty());
+  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5"), expected);
+  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.6"), expected);
+  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.5").empty());
   EXPECT_TRUE(Messages.Errors().empty());
   EXPECT_EQ(Messages.Trace().Count(), 0) << Messages.Trace().Text();
 }
@@ -171,11 +171,11 @@ TEST_F(ArticlesEditingTest, WrongFieldCountIsReportedAndTheFieldsThereAreAreStor
 
 // Refused: answered "", the reply to a request the server cannot carry out.
 TEST_F(ArticlesEditingTest, AnEmptyCodeIsReportedAndWritesNothing) {
-  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.7");
-  Form->ArticlesXMLDBMgr->Save();
+  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.7");
+  Form->Catalogue->Store().Save();
   const std::string before = SavedCatalogue();
   const std::string articles = Get("articles.article.designation");
-  const size_t count = Form->ArticlesXMLDBMgr->Count("articles.article");
+  const size_t count = Form->Catalogue->Store().Count("articles.article");
   for (const std::string request : {";X;1;2;2;;", ";DESIGNATION OK;1,00;2,00;2;1;123", ";"}) {
     SCOPED_TRACE(request);
     Messages.Clear();
@@ -184,9 +184,9 @@ TEST_F(ArticlesEditingTest, AnEmptyCodeIsReportedAndWritesNothing) {
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front(), "Vorelan_Server.UpdateArticle : code CIP non conforme :");
     EXPECT_EQ(Get("articles.article.designation"), articles);
-    EXPECT_EQ(Form->ArticlesXMLDBMgr->Count("articles.article"), count);
+    EXPECT_EQ(Form->Catalogue->Store().Count("articles.article"), count);
     EXPECT_EQ(SavedCatalogue(), before);
-    EXPECT_TRUE(Form->GrilleArticlesUpdates->Pending("10.0.0.7").empty());
+    EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.7").empty());
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(ArticlesEditingTest, InfoArticleAnswersSevenFieldsWhateverTheCatalogueHol
 }
 
 TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave) {
-  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
+  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.5");
   const std::string before = SavedCatalogue();
 
   EXPECT_EQ(Form->DeleteArticle(CodeTwice), "ok");
@@ -231,7 +231,7 @@ TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave
   // Absent now: nothing more happens.
   EXPECT_EQ(Form->DeleteArticle(CodeTwice), "ok");
   EXPECT_EQ(Form->DeleteArticle(CodeNew), "ok");
-  EXPECT_EQ(Form->GrilleArticlesUpdates->Pending("10.0.0.5"),
+  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5"),
             (std::vector<std::string>{CodeTwice + ";del", CodeTwice + ";del"}));
   EXPECT_EQ(Get("articles.article.code"), CodeA + ";" + CodeB);
   EXPECT_TRUE(Messages.Errors().empty());
@@ -244,15 +244,15 @@ TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave
 TEST_F(ArticlesEditingTest, DeleteWithAnEmptyCodeIsReportedAndRemovesNothing) {
   // An empty code names no article, not even one stored with an empty code
   // (edited in by hand: no command makes one).
-  Form->ArticlesXMLDBMgr->Put(Entete("") + ".designation=SANS CODE DU TOUT");
+  Form->Catalogue->Store().Put(Entete("") + ".designation=SANS CODE DU TOUT");
   Messages.Clear();
-  AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
+  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.5");
   EXPECT_EQ(Form->DeleteArticle(""), "ok");
   EXPECT_EQ(Messages.Errors(),
             std::vector<std::string>{"TArticles_Form.DeleteArticle: bad code :"});
   EXPECT_EQ(TraceFile(),
             "\r\n----------ERROR----------\r\nTArticles_Form.DeleteArticle: bad code :\r\n");
-  EXPECT_TRUE(Form->GrilleArticlesUpdates->Pending("10.0.0.5").empty());
+  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5").empty());
   EXPECT_EQ(
       Get("articles.article.designation"),
       "DOLIPRANE 500MG CPR 16;SPASFON LYOC 80MG;PREMIER DOUBLON;SECOND DOUBLON;SANS CODE DU TOUT");

@@ -66,7 +66,7 @@ TEST_F(ArticleGridsTest, EveryGridHasItsFieldsPerRowInDocumentOrder) {
   for (size_t i = 0; i < std::size(kGrids); ++i) {
     EXPECT_EQ(Handle(kGrids[i]), expected[i]) << kGrids[i];
   }
-  EXPECT_EQ(Form->GrilleArticles,
+  EXPECT_EQ(Form->Catalogue->GrilleArticles,
             (std::vector<std::string>{"3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18",
                                       "3400930000002;EFFERALGAN 1G CPR 8;1,50;2,90"}));
   EXPECT_TRUE(Messages.Errors().empty());
@@ -170,7 +170,7 @@ TEST_F(ArticleGridsTest, RequestLogShowsStartAndEndLinesAndTheBarCountsTheArticl
 
 TEST_F(ArticleGridsTest, UpdateRepliesAnswerEachAddressesPendingEntriesOnce) {
   Start(CatalogueText({Article("A", "ALPHA PRODUIT", "1,00", "2,00")}));
-  TGrilleUpdatesList& general = *Form->GrilleArticlesUpdates;
+  TGrilleUpdatesList& general = Form->Catalogue->GrilleArticlesUpdates;
   // A first update request registers the address and answers nothing.
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.1"), "");
   EXPECT_EQ(Addresses(general), std::vector<std::string>{"10.0.0.1"});
@@ -198,8 +198,8 @@ TEST_F(ArticleGridsTest, UpdateRepliesAnswerEachAddressesPendingEntriesOnce) {
 
 TEST_F(ArticleGridsTest, GeneralAndProductionClientsRegisterSeparately) {
   Start(CatalogueText({Article("A", "ALPHA PRODUIT", "1,00", "2,00")}));
-  TGrilleUpdatesList& general = *Form->GrilleArticlesUpdates;
-  TGrilleUpdatesList& prod = *Form->GrilleArticlesUpdatesPourProd;
+  TGrilleUpdatesList& general = Form->Catalogue->GrilleArticlesUpdates;
+  TGrilleUpdatesList& prod = Form->Catalogue->GrilleArticlesUpdatesPourProd;
   OnReceiveArticles("GRILLEARTICLESTELSUN", "", "10.0.0.7");
   OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.8");
   // The other grids register nobody.
@@ -227,7 +227,7 @@ TEST_F(ArticleGridsTest, AClientTooFarBehindIsAnsweredEveryArticleAsUpdateLines)
   Start(CatalogueText(
       {Article("A", longName, "1,00", "2,00", "111-222"), Article("B", nullopt, "1,50", "2,50")}));
   for (TGrilleUpdatesList* lists :
-       {Form->GrilleArticlesUpdates.get(), Form->GrilleArticlesUpdatesPourProd.get()}) {
+       {&Form->Catalogue->GrilleArticlesUpdates, &Form->Catalogue->GrilleArticlesUpdatesPourProd}) {
     TGrilleUpdatesList::TLimits limits;
     limits.MaxPending = 1;
     lists->SetLimits(limits);
@@ -237,7 +237,7 @@ TEST_F(ArticleGridsTest, AClientTooFarBehindIsAnsweredEveryArticleAsUpdateLines)
   OnReceiveArticles("DELETEARTICLE", "Z", "10.0.0.2");  // absent: no change
   OnReceiveArticles("UPDATEARTICLE", "C;GAMMA PRODUIT;1;2;2;1;-", "10.0.0.2");
   OnReceiveArticles("DELETEARTICLE", "C", "10.0.0.2");
-  for (int i = 0; i < 2; ++i) Record(*Form->GrilleArticlesUpdatesPourProd, "A;111");
+  for (int i = 0; i < 2; ++i) Record(Form->Catalogue->GrilleArticlesUpdatesPourProd, "A;111");
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.1"),
             "C;del;A;" + longName + ";1,00;2,00;B;;1,50;2,50");
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLESTELSUN", "", "10.0.0.1"), "A;111-222;B;-");

@@ -32,8 +32,8 @@ class ArticlesRefusalsTest : public ArticleFormTest {
         "<prix_vente>2,18</prix_vente><coeff>1,8</coeff><poids>5</poids>"
         "<code_barre>-</code_barre><stats><nb_fact>12</nb_fact><depuis_un_an>5</depuis_un_an>"
         "<depuis_six_mois>3</depuis_six_mois><depuis_un_mois>1</depuis_un_mois></stats>")}));
-    AddClient(*Form->GrilleArticlesUpdates, "10.0.0.5");
-    AddClient(*Form->GrilleArticlesUpdatesPourProd, "10.0.0.5");
+    AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.5");
+    AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.5");
   }
 
   std::string CodeA, CodeNew;
@@ -75,7 +75,7 @@ TEST_F(ArticlesRefusalsTest, TextTheCatalogueCannotHoldIsRefusedWholeAndWritesNo
   const std::string info = Form->BuildArticleInfo(CodeA);
   // Each case in a period of its own: none is held back by the reports' limit.
   std::chrono::steady_clock::time_point now{};
-  Form->UnstorableTextReports.SetClock([&now] { return now; });
+  Form->Catalogue->UnstorableTextReports.SetClock([&now] { return now; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword + " " + c.report);
     now += CONST_REPORT_SUMMARY_PERIOD;
@@ -99,12 +99,12 @@ TEST_F(ArticlesRefusalsTest, TextTheCatalogueCannotHoldIsRefusedWholeAndWritesNo
     EXPECT_EQ(Form->BuildArticleInfo(CodeA), info);
     EXPECT_EQ(Get(Entete(CodeA) + ".stats.nb_fact"), "12");
     EXPECT_EQ(Get(Entete(CodeA) + ".cip13"), "");
-    EXPECT_EQ(Form->ArticlesXMLDBMgr->Count("articles.article"), 1u);
+    EXPECT_EQ(Form->Catalogue->Store().Count("articles.article"), 1u);
     EXPECT_TRUE(Form->SaveCatalogue());
     EXPECT_EQ(SavedCatalogue(), before);
     EXPECT_FALSE(fs::exists("Data/NewBarCodes.txt"));
-    EXPECT_TRUE(Form->GrilleArticlesUpdates->Pending("10.0.0.5").empty());
-    EXPECT_TRUE(Form->GrilleArticlesUpdatesPourProd->Pending("10.0.0.5").empty());
+    EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5").empty());
+    EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.5").empty());
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(ArticlesRefusalsTest, AccentedTextIsStoredAsReceived) {
   EXPECT_EQ(Form->BuildArticleInfo(CodeNew), CodeNew + ";" + designation + ";1,00;2,00;2,00;5;124");
   EXPECT_NE(SavedArticle(CodeNew).find("<designation>" + designation + "</designation>"),
             std::string::npos);
-  EXPECT_EQ(Form->GrilleArticlesUpdates->Pending("10.0.0.5"),
+  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5"),
             std::vector<std::string>{CodeNew + ";" + designation + ";1,00;2,00"});
   EXPECT_TRUE(Messages.Warnings().empty());
 }
@@ -147,7 +147,7 @@ TEST_F(ArticlesRefusalsTest, AccentedTextIsStoredAsReceived) {
 // still refused.
 TEST_F(ArticlesRefusalsTest, RefusalReportsAreLimitedAndSummarisedEachMinute) {
   std::chrono::steady_clock::time_point now{};
-  Form->UnstorableTextReports.SetClock([&now] { return now; });
+  Form->Catalogue->UnstorableTextReports.SetClock([&now] { return now; });
   for (int i = 0; i < CONST_REPORT_BURST + 5; ++i) {
     EXPECT_EQ(Handle("ADDCIP13", CodeA + ";\x01" + std::string(12, '3')), "");
   }
@@ -188,9 +188,9 @@ TEST_F(ArticlesRefusalsTest, AChangeWhoseSaveFailsIsNotAnsweredOk) {
   EXPECT_EQ(Form->BuildArticleInfo(CodeA),
             CodeA + ";DOLIPRANE 1000MG CPR 8;1,30;2,50;1,9;5;3401111111111");
   EXPECT_EQ(Get(Entete(CodeA) + ".cip13"), "3400930000017");
-  EXPECT_EQ(Form->GrilleArticlesUpdates->Pending("10.0.0.5"),
+  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5"),
             std::vector<std::string>{CodeA + ";DOLIPRANE 1000MG CPR 8;1,30;2,50"});
-  EXPECT_EQ(Form->GrilleArticlesUpdatesPourProd->Pending("10.0.0.5"),
+  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.5"),
             std::vector<std::string>{CodeA + ";3401111111111"});
   EXPECT_EQ(ReadWholeFile("Data/NewBarCodes.txt"), CodeA + ";3401111111111\r\n");
 

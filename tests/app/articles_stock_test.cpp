@@ -60,7 +60,7 @@ TEST_F(ArticlesStockTest, StatisticsBatchWritesCompleteGroupsOnlyAndFillsEmptyCo
 TEST_F(ArticlesStockTest, StatisticsListLeavesOutOnlyTheExactTextZero) {
   Form->UpdateStatsArticles("DUP;0;3;0;0");  // not applied: DUP names two articles
   // The duplicates have no depuis_un_an: give both one so the columns match.
-  Form->ArticlesXMLDBMgr->Put(Entete("DUP") + ".stats.depuis_un_an=4");
+  Form->Catalogue->Store().Put(Entete("DUP") + ".stats.depuis_un_an=4");
   EXPECT_EQ(Form->BuildStatsArticles(), "B-2.x;00;C3;0,0;DUP;4;DUP;4");
   EXPECT_TRUE(Messages.Errors().empty());
 }
@@ -80,7 +80,7 @@ TEST_F(ArticlesStockTest, ScansSetTheStockFlagAndStampToday) {
   EXPECT_EQ(Stats("B-2.x", "en_stock") + " " + Stats("B-2.x", "date_dernier_scan"),
             "oui 09/03/2024");
   // Saved layout: the new leaves follow the existing ones in the stats block.
-  Form->ArticlesXMLDBMgr->Save();
+  Form->Catalogue->Store().Save();
   EXPECT_NE(
       SavedArticle("A1").find("      <stats>\r\n        <nb_fact>1</nb_fact>\r\n"
                               "        <depuis_un_an>0</depuis_un_an>\r\n"
@@ -125,7 +125,7 @@ TEST_F(ArticlesStockTest, ReassignedArticleStaysInStockForTheDayAndLeavesItTheNe
 
   // A date ahead of today by a day or more expires the article as well.
   Form->Clock.SetFixed(LocalTime(2024, 3, 8, 12, 0));
-  Form->ArticlesXMLDBMgr->Put(Entete("C3") + ".stats.reaffecte_le=09/03/2024");
+  Form->Catalogue->Store().Put(Entete("C3") + ".stats.reaffecte_le=09/03/2024");
   EXPECT_EQ(Form->BuildStockArticles(), "C3");
   Form->Clock.SetFixed(LocalTime(2024, 3, 7, 23, 0));
   EXPECT_EQ(Form->BuildStockArticles(), "");
@@ -142,7 +142,7 @@ TEST_F(ArticlesStockTest, ReassignmentDateThatNamesNoDayLeavesTheArticleInStock)
         Case{"2024-03-01", false}, Case{"1/3/2024", false}, Case{"", false}}) {
     SCOPED_TRACE(c.value);
     Messages.Clear();
-    Form->ArticlesXMLDBMgr->Put(Entete("A1") + ".stats.reaffecte_le=" + EscapePathValue(c.value));
+    Form->Catalogue->Store().Put(Entete("A1") + ".stats.reaffecte_le=" + EscapePathValue(c.value));
     EXPECT_EQ(Form->BuildStockArticles(), "A1;C3");
     EXPECT_EQ(Stats("A1", "en_stock"), "oui");
     if (c.traced) {

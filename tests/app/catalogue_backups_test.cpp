@@ -39,7 +39,7 @@ class CatalogueBackupsTest : public ::testing::Test {
   }
   // Changes the article, then saves as the periodic save does.
   void EditAndSave(const std::string& Designation) {
-    Form->ArticlesXMLDBMgr->Put(Entete("3400930000001") + ".designation=" + Designation);
+    Form->Catalogue->Store().Put(Entete("3400930000001") + ".designation=" + Designation);
     Form->Timer2Timer();
   }
   // The names in Data/Backups, sorted.

@@ -240,7 +240,8 @@ TEST_F(FormCreateTest, StartsOnTheConfiguredPort) {
   EXPECT_EQ(harness.Udp.ListenCalls()[0], 7123);
   ASSERT_EQ(form.Controls.Articles_Memo.Count(), 1);
   EXPECT_EQ(form.Controls.Articles_Memo.Line(0), "listening on port 7123");
-  EXPECT_EQ(form.AddedBarCodes, (std::vector<std::string>{"3401234567890", "3409876543210"}));
+  EXPECT_EQ(form.Catalogue->AddedBarCodes,
+            (std::vector<std::string>{"3401234567890", "3409876543210"}));
   EXPECT_TRUE(Messages.Errors().empty());
 }
 
@@ -373,7 +374,7 @@ TEST_F(FormCreateTest, SaveTimerAndCloseRewriteTheCatalogue) {
   WriteWholeFile("Data/Articles.xml", kCatalogue);
   form.FormClose();
   EXPECT_EQ(ReadWholeFile("Data/Articles.xml"), saved);
-  EXPECT_TRUE(form.AddedBarCodes.empty());
+  EXPECT_TRUE(form.Catalogue->AddedBarCodes.empty());
 }
 
 TEST_F(FormCreateTest, CloseTellsWhetherTheFinalSaveWorkedAndExitLeavesTheCatalogueUnsaved) {
@@ -382,7 +383,7 @@ TEST_F(FormCreateTest, CloseTellsWhetherTheFinalSaveWorkedAndExitLeavesTheCatalo
   std::string reason;
   ASSERT_TRUE(harness.Start(reason)) << reason;
   TArticles_Form& form = *harness.Form;
-  form.ArticlesXMLDBMgr->Put(Entete("3400930000001") + ".designation=CHANGE");
+  form.Catalogue->Store().Put(Entete("3400930000001") + ".designation=CHANGE");
   // The catalogue's place is taken by a folder: the save cannot replace it.
   fs::remove("Data/Articles.xml");
   fs::create_directories("Data/Articles.xml/occupied");
@@ -394,7 +395,7 @@ TEST_F(FormCreateTest, CloseTellsWhetherTheFinalSaveWorkedAndExitLeavesTheCatalo
   // Left to the exit, the store is neither saved again nor there any more.
   fs::remove_all("Data/Articles.xml");
   form.LeaveCatalogueToExit();
-  EXPECT_EQ(form.ArticlesXMLDBMgr, nullptr);
+  EXPECT_FALSE(form.HasCatalogue());
   EXPECT_FALSE(fs::exists("Data/Articles.xml"));
   EXPECT_EQ(Messages.Errors().size(), 1u);
 
@@ -427,7 +428,7 @@ TEST_F(FormCreateTest, NoRequestIsHandledOnceTheCloseHasBegun) {
   EXPECT_TRUE(harness.Udp.Sent().empty());
   EXPECT_EQ(form.Controls.Articles_Memo.Count(), logged);
   EXPECT_EQ(Snapshot(harness.Dir.Path()), afterClose);
-  EXPECT_NE(form.ArticlesXMLDBMgr->Get(Entete("3400930000001") + ".code", -1), "");
+  EXPECT_NE(form.Catalogue->Store().Get(Entete("3400930000001") + ".code", -1), "");
 }
 
 // The status line says where the server listens, how many articles and

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/article_catalogue.h"
 #include "app/larticle_record.h"
 #include "app/lupdate_lists.h"
-#include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 
 namespace vorelan {
@@ -104,43 +104,36 @@ TGridRead ReadRows(const TXMLDBManager& Store, const std::vector<std::string>& F
   return read;
 }
 
-// The client's update list, made on first use when start-up has not made it.
-TGrilleUpdatesList& UpdateList(std::unique_ptr<TGrilleUpdatesList>& List) {
-  if (!List) List = std::make_unique<TGrilleUpdatesList>();
-  return *List;
-}
-
 // Rebuilds the general grid's line cache, one line per article (code, cut
 // designation, purchase price, sale price), and in the same pass appends to
 // each reply given the rows it sends: the general grid the lines themselves,
 // the extractor's grid their fields 1, 3 and 2.
-void LoadGeneralGrid(TArticles_Form& Form, std::string* General, std::string* Extractor) {
+void LoadGeneralGrid(const TXMLDBManager& Store, std::vector<std::string>& lines,
+                     const TCatalogueWindow& Window, std::string* General, std::string* Extractor) {
   enum { fCode, fDesignation, fPrixAchat, fPrixVente };
-  std::vector<std::string>& lines = Form.GrilleArticles;
   // The lines' buffers are kept from one build to the next.
   size_t used = 0;
-  const TGridRead read =
-      ReadRows(*Form.ArticlesXMLDBMgr, {kCode, kDesignation, kPrixAchat, kPrixVente},
-               [&](const std::string_view* Values) {
-                 if (used == lines.size()) lines.emplace_back();
-                 std::string& line = lines[used++];
-                 line.clear();
-                 AppendValue(line, Values[fCode]);
-                 const size_t codeEnd = line.size();
-                 AppendCutDesignation(line, Values[fDesignation]);
-                 const size_t designationEnd = line.size();
-                 AppendValue(line, Values[fPrixAchat]);
-                 const size_t achatEnd = line.size();
-                 AppendValue(line, Values[fPrixVente]);
-                 DropLastSeparator(line);
-                 if (General != nullptr) General->append(line) += ';';
-                 if (Extractor != nullptr) {
-                   const std::string_view text(line);
-                   Extractor->append(text.substr(0, codeEnd));
-                   Extractor->append(text.substr(designationEnd, achatEnd - designationEnd));
-                   Extractor->append(text.substr(codeEnd, designationEnd - codeEnd));
-                 }
-               });
+  const TGridRead read = ReadRows(
+      Store, {kCode, kDesignation, kPrixAchat, kPrixVente}, [&](const std::string_view* Values) {
+        if (used == lines.size()) lines.emplace_back();
+        std::string& line = lines[used++];
+        line.clear();
+        AppendValue(line, Values[fCode]);
+        const size_t codeEnd = line.size();
+        AppendCutDesignation(line, Values[fDesignation]);
+        const size_t designationEnd = line.size();
+        AppendValue(line, Values[fPrixAchat]);
+        const size_t achatEnd = line.size();
+        AppendValue(line, Values[fPrixVente]);
+        DropLastSeparator(line);
+        if (General != nullptr) General->append(line) += ';';
+        if (Extractor != nullptr) {
+          const std::string_view text(line);
+          Extractor->append(text.substr(0, codeEnd));
+          Extractor->append(text.substr(designationEnd, achatEnd - designationEnd));
+          Extractor->append(text.substr(codeEnd, designationEnd - codeEnd));
+        }
+      });
   lines.resize(used);
   if (General != nullptr) DropLastSeparator(*General);
   if (Extractor != nullptr) DropLastSeparator(*Extractor);
@@ -151,9 +144,9 @@ void LoadGeneralGrid(TArticles_Form& Form, std::string* General, std::string* Ex
         read.ColumnCounts[fCode], read.ColumnCounts[fDesignation], read.ColumnCounts[fPrixAchat],
         read.ColumnCounts[fPrixVente]);
   }
-  Form.Controls.Articles_Memo.Add("Chargement Grille Articles");
-  Form.Controls.ProgressBar1.SetMax(static_cast<int>(read.RowCount));
-  Form.Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
+  Window.RequestLog.Add("Chargement Grille Articles");
+  Window.Progress.SetMax(static_cast<int>(read.RowCount));
+  Window.RequestLog.Add(CONST_GRID_END_LINE);
 }
 
 // Every article as an update line of the given fields, in document order,
@@ -207,7 +200,7 @@ constexpr TColumnGridShape kSiteGrid = {
 // Builds a column grid, each row from its own article's values written
 // straight into the reply, and writes its start and end lines into the
 // request log.
-std::string BuildColumnGrid(const TXMLDBManager& Store, TArticlesFormControls& Controls,
+std::string BuildColumnGrid(const TXMLDBManager& Store, const TCatalogueWindow& Window,
                             const TColumnGridShape& Shape) {
   enum { fCode, fSecond, fThird };
   std::string reply;
@@ -227,53 +220,54 @@ std::string BuildColumnGrid(const TXMLDBManager& Store, TArticlesFormControls& C
     M->Error(Shape.CountErrorText, read.ColumnCounts[fCode], read.ColumnCounts[fSecond],
              read.ColumnCounts[fThird]);
   }
-  if (Shape.EndLineFirst) Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
-  Controls.Articles_Memo.Add(Shape.StartLine);
-  Controls.ProgressBar1.SetMax(static_cast<int>(read.RowCount));
-  Controls.Articles_Memo.Add(CONST_GRID_END_LINE);
+  if (Shape.EndLineFirst) Window.RequestLog.Add(CONST_GRID_END_LINE);
+  Window.RequestLog.Add(Shape.StartLine);
+  Window.Progress.SetMax(static_cast<int>(read.RowCount));
+  Window.RequestLog.Add(CONST_GRID_END_LINE);
   return reply;
 }
 
 }  // namespace
 
-void TArticles_Form::FirstLoadGrilleArticles() { LoadGeneralGrid(*this, nullptr, nullptr); }
+void TArticleCatalogue::FirstLoadGrilleArticles() {
+  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, nullptr, nullptr);
+}
 
-std::string TArticles_Form::BuildGrilleArticles(const std::string& TheSrcIP) {
-  UpdateList(GrilleArticlesUpdates).Register(TheSrcIP, Clock.Now());
+std::string TArticleCatalogue::BuildGrilleArticles(const std::string& TheSrcIP) {
+  GrilleArticlesUpdates.Register(TheSrcIP, fClock.Now());
   std::string reply;
-  LoadGeneralGrid(*this, &reply, nullptr);
+  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, &reply, nullptr);
   return reply;
 }
 
-std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
+std::string TArticleCatalogue::BuildGrilleArticlesPourExtracteur() {
   std::string reply;
-  LoadGeneralGrid(*this, nullptr, &reply);
+  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, nullptr, &reply);
   return reply;
 }
 
-std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
-  UpdateList(GrilleArticlesUpdatesPourProd).Register(TheSrcIP, Clock.Now());
-  return BuildColumnGrid(*ArticlesXMLDBMgr, Controls, kProdGrid);
+std::string TArticleCatalogue::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
+  GrilleArticlesUpdatesPourProd.Register(TheSrcIP, fClock.Now());
+  return BuildColumnGrid(*fStore, fWindow, kProdGrid);
 }
 
-std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string&) {
-  return BuildColumnGrid(*ArticlesXMLDBMgr, Controls, kOrvineGrid);
+std::string TArticleCatalogue::BuildGrilleArticlesPourOrvine(const std::string&) {
+  return BuildColumnGrid(*fStore, fWindow, kOrvineGrid);
 }
 
-std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string&) {
-  return BuildColumnGrid(*ArticlesXMLDBMgr, Controls, kSiteGrid);
+std::string TArticleCatalogue::BuildGrilleArticlesPourSite(const std::string&) {
+  return BuildColumnGrid(*fStore, fWindow, kSiteGrid);
 }
 
-std::string TArticles_Form::UpdateGrilleArticles(const std::string& TheSrcIP) {
-  return UpdateList(GrilleArticlesUpdates).TakeUpdates(TheSrcIP, Clock.Now(), [this] {
-    return UpdateLinesOfEveryArticle(*ArticlesXMLDBMgr,
-                                     {kCode, kDesignation, kPrixAchat, kPrixVente});
+std::string TArticleCatalogue::UpdateGrilleArticles(const std::string& TheSrcIP) {
+  return GrilleArticlesUpdates.TakeUpdates(TheSrcIP, fClock.Now(), [this] {
+    return UpdateLinesOfEveryArticle(*fStore, {kCode, kDesignation, kPrixAchat, kPrixVente});
   });
 }
 
-std::string TArticles_Form::UpdateGrilleArticlesPourProd(const std::string& TheSrcIP) {
-  return UpdateList(GrilleArticlesUpdatesPourProd).TakeUpdates(TheSrcIP, Clock.Now(), [this] {
-    return UpdateLinesOfEveryArticle(*ArticlesXMLDBMgr, {kCode, kCodeBarre});
+std::string TArticleCatalogue::UpdateGrilleArticlesPourProd(const std::string& TheSrcIP) {
+  return GrilleArticlesUpdatesPourProd.TakeUpdates(TheSrcIP, fClock.Now(), [this] {
+    return UpdateLinesOfEveryArticle(*fStore, {kCode, kCodeBarre});
   });
 }
 

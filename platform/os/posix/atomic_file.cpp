@@ -1,17 +1,21 @@
-#include "base/latomic_file.h"
+// File replacement on POSIX: mkostemp beside the target, copy_file_range
+// for the unchanged runs, fsync, rename and the folder's fsync.
+#include "platform/os/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
+
+#include "platform/os/posix/system_reason.h"
 
 namespace vorelan {
 
 namespace {
+
+using posix::Failure;
 
 std::string FolderOf(const std::string& AFileName) {
   const size_t slash = AFileName.rfind('/');
@@ -20,13 +24,13 @@ std::string FolderOf(const std::string& AFileName) {
   return AFileName.substr(0, slash);
 }
 
-std::string Failure(const std::string& What, int Err) { return What + " : " + std::strerror(Err); }
+int Fd(const TOpenFile& File) { return static_cast<int>(File.NativeHandle()); }
 
 }  // namespace
 
 TAtomicFileWriter::~TAtomicFileWriter() {
-  if (fFd >= 0) {
-    ::close(fFd);
+  if (fFile.IsOpen()) {
+    fFile.Close();
     ::unlink(fTempName.c_str());
   }
 }
@@ -41,35 +45,20 @@ bool TAtomicFileWriter::Open(const std::string& AFileName, std::string& Reason) 
     Reason = Failure("création du fichier temporaire impossible", errno);
     return false;
   }
-  fFd = fd;
+  fFile = TOpenFile(fd);
   fTempName = pattern.data();
   fBuffer.reserve(kBufferSize);
   // The new file keeps the permissions of the one it replaces.
   struct stat st;
   const mode_t mode =
       ::stat(AFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
-  if (::fchmod(fFd, mode) != 0) return Abandon("fchmod", errno, Reason);
+  if (::fchmod(fd, mode) != 0) return Abandon("fchmod", errno, Reason);
   return true;
-}
-
-void TAtomicFileWriter::Write(std::string_view Bytes) {
-  if (fFd < 0 || fWriteError != 0) return;
-  if (fBuffer.size() + Bytes.size() > kBufferSize) Flush();
-  if (Bytes.size() >= kBufferSize) {
-    WriteAll(Bytes.data(), Bytes.size());
-  } else {
-    fBuffer.append(Bytes);
-  }
-}
-
-void TAtomicFileWriter::Flush() {
-  if (!fBuffer.empty()) WriteAll(fBuffer.data(), fBuffer.size());
-  fBuffer.clear();
 }
 
 void TAtomicFileWriter::WriteAll(const char* Data, size_t Size) {
   while (Size > 0 && fWriteError == 0) {
-    const ssize_t n = ::write(fFd, Data, Size);
+    const ssize_t n = ::write(Fd(fFile), Data, Size);
     if (n < 0) {
       if (errno != EINTR) fWriteError = errno;
       continue;
@@ -80,14 +69,14 @@ void TAtomicFileWriter::WriteAll(const char* Data, size_t Size) {
   }
 }
 
-void TAtomicFileWriter::Copy(int SourceFd, uint64_t SourceOffset, uint64_t Length) {
-  if (fFd < 0 || fWriteError != 0) return;
+void TAtomicFileWriter::Copy(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length) {
+  if (!fFile.IsOpen() || fWriteError != 0) return;
   Flush();
   while (Length > 0 && fWriteError == 0) {
     size_t got = 0;
     if (fKernelCopy) {
       off64_t from = static_cast<off64_t>(SourceOffset);
-      const ssize_t n = ::copy_file_range(SourceFd, &from, fFd, nullptr, Length, 0);
+      const ssize_t n = ::copy_file_range(Fd(Source), &from, Fd(fFile), nullptr, Length, 0);
       if (n < 0) {
         if (errno == EINTR) continue;
         // Not between these two files: copy through memory instead.
@@ -101,7 +90,7 @@ void TAtomicFileWriter::Copy(int SourceFd, uint64_t SourceOffset, uint64_t Lengt
       got = static_cast<size_t>(n);
       fWritten += got;
     } else {
-      got = CopyThroughMemory(SourceFd, SourceOffset, Length);
+      got = CopyThroughMemory(Source, SourceOffset, Length);
     }
     if (got == 0) {
       // The source ends before the bytes asked for.
@@ -114,11 +103,12 @@ void TAtomicFileWriter::Copy(int SourceFd, uint64_t SourceOffset, uint64_t Lengt
   }
 }
 
-size_t TAtomicFileWriter::CopyThroughMemory(int SourceFd, uint64_t SourceOffset, uint64_t Length) {
+size_t TAtomicFileWriter::CopyThroughMemory(const TOpenFile& Source, uint64_t SourceOffset,
+                                            uint64_t Length) {
   std::vector<char> chunk(Length < (1u << 20) ? static_cast<size_t>(Length) : (1u << 20));
   ssize_t n;
   do {
-    n = ::pread(SourceFd, chunk.data(), chunk.size(), static_cast<off_t>(SourceOffset));
+    n = ::pread(Fd(Source), chunk.data(), chunk.size(), static_cast<off_t>(SourceOffset));
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     fWriteError = errno;
@@ -130,24 +120,22 @@ size_t TAtomicFileWriter::CopyThroughMemory(int SourceFd, uint64_t SourceOffset,
 }
 
 bool TAtomicFileWriter::Abandon(const std::string& What, int Err, std::string& Reason) {
-  if (fFd >= 0) ::close(fFd);
-  fFd = -1;
+  fFile.Close();
   ::unlink(fTempName.c_str());
   Reason = Failure(What, Err);
   return false;
 }
 
 bool TAtomicFileWriter::Replace(std::string& Reason, bool KeepOpen) {
-  if (fFd < 0) {
+  if (!fFile.IsOpen()) {
     Reason = "aucun fichier temporaire ouvert";
     return false;
   }
   Flush();
   if (fWriteError != 0) return Abandon("écriture", fWriteError, Reason);
-  if (::fsync(fFd) != 0) return Abandon("fsync", errno, Reason);
+  if (::fsync(Fd(fFile)) != 0) return Abandon("fsync", errno, Reason);
   if (!KeepOpen) {
-    const int fd = fFd;
-    fFd = -1;
+    const int fd = static_cast<int>(fFile.Release());
     if (::close(fd) != 0) {
       const int err = errno;
       ::unlink(fTempName.c_str());
@@ -157,8 +145,7 @@ bool TAtomicFileWriter::Replace(std::string& Reason, bool KeepOpen) {
   }
   if (::rename(fTempName.c_str(), fFileName.c_str()) != 0) {
     const int err = errno;
-    if (fFd >= 0) ::close(fFd);
-    fFd = -1;
+    fFile.Close();
     ::unlink(fTempName.c_str());
     Reason = Failure("remplacement du fichier", err);
     return false;
@@ -170,33 +157,6 @@ bool TAtomicFileWriter::Replace(std::string& Reason, bool KeepOpen) {
     ::close(dirFd);
   }
   return true;
-}
-
-bool TAtomicFileWriter::Commit(std::string& Reason) { return Replace(Reason, false); }
-
-int TAtomicFileWriter::CommitKeepingOpen(std::string& Reason) {
-  if (!Replace(Reason, true)) return -1;
-  const int fd = fFd;
-  fFd = -1;
-  return fd;
-}
-
-bool IsTemporaryNameFor(std::string_view Name, std::string_view TargetName) {
-  constexpr size_t kRandom = 6;  // the "XXXXXX" of the pattern Open gives mkstemp
-  if (Name.size() != TargetName.size() + 1 + kRandom || !Name.starts_with(TargetName) ||
-      Name[TargetName.size()] != '.') {
-    return false;
-  }
-  return std::all_of(Name.end() - kRandom, Name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
-}
-
-bool ReplaceFileWith(const std::string& AFileName, std::string_view AText, std::string& Reason) {
-  TAtomicFileWriter writer;
-  if (!writer.Open(AFileName, Reason)) return false;
-  writer.Write(AText);
-  return writer.Commit(Reason);
 }
 
 }  // namespace vorelan

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/article_catalogue.h"
 #include "app/larticle_record.h"
-#include "app/vorelan_server_unit.h"
 #include "base/lutils_unit.h"
 #include "log/ltrace_unit.h"
 #include "text/lstring_manager_unit.h"
@@ -195,20 +195,18 @@ class TArticleCheck {
 
 }  // namespace
 
-void TArticles_Form::CheckBaseAndCorrige_ButtonClick() {
-  if (!ArticlesXMLDBMgr) return;
-  TMemo& log = Controls.Articles_Memo;
-  TProgressBar& bar = Controls.ProgressBar1;
+void TArticleCatalogue::CheckAndRepair() {
+  TMemo& log = fWindow.RequestLog;
+  TProgressBar& bar = fWindow.Progress;
   std::vector<std::string> codes;
-  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes,
-                         1);
+  SM->FieldsToStringList(fStore->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes, 1);
   log.Add("ANALYSE BASE ARTICLES.XML");
   bar.SetMax(static_cast<int>(codes.size()));
   M->Mess("Analyse physique du fichier");
 
   // The file as last saved: an article's start tag must be followed by its
   // `code` line. Only reported; the record is not touched here.
-  TLineReader file(ArticlesXMLDBMgr->DBFileName());
+  TLineReader file(fStore->DBFileName());
   std::string previous;
   std::string line;
   if (file.Next(previous)) {
@@ -223,34 +221,27 @@ void TArticles_Form::CheckBaseAndCorrige_ButtonClick() {
   for (size_t i = 0; i < codes.size(); ++i) {
     bar.SetPosition(static_cast<int>(i + 1));
     bar.Repaint();
-    TArticleCheck(*ArticlesXMLDBMgr, log, codes[i]).Run();
+    TArticleCheck(*fStore, log, codes[i]).Run();
   }
   log.Repaint();
-  SaveCatalogue();
+  Save();
 }
 
-void TArticles_Form::Button3Click() {
-  if (!ArticlesXMLDBMgr) return;
-  TProgressBar& bar = Controls.ProgressBar1;
+void TArticleCatalogue::ListArticles() {
+  TProgressBar& bar = fWindow.Progress;
   std::vector<std::string> codes;
-  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes,
-                         1);
+  SM->FieldsToStringList(fStore->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes, 1);
   bar.SetMax(static_cast<int>(codes.size()));
   bar.Repaint();
   for (size_t i = 0; i < codes.size(); ++i) {
     bar.SetPosition(static_cast<int>(i + 1));
     bar.Repaint();
-    const std::string line =
-        codes[i] + ";" +
-        ArticlesXMLDBMgr->Get(ArticleField(codes[i], CONST_FIELD_DESIGNATION), -1) + ";" +
-        ArticlesXMLDBMgr->Get(ArticleField(codes[i], CONST_FIELD_PRIX_VENTE), -1);
+    const std::string line = codes[i] + ";" +
+                             fStore->Get(ArticleField(codes[i], CONST_FIELD_DESIGNATION), -1) +
+                             ";" + fStore->Get(ArticleField(codes[i], CONST_FIELD_PRIX_VENTE), -1);
     M->Mess(line);
-    Controls.Memo1.Add(line);
+    fWindow.Listing.Add(line);
   }
 }
-
-void TArticles_Form::Button4Click() { Controls.Articles_Memo.Add(BuildStockArticles()); }
-
-void TArticles_Form::Button1Click() { BuildStatsArticles(); }
 
 }  // namespace vorelan

@@ -1,19 +1,18 @@
-#include "platform/qt/udp_source_send.h"
+// Sending from a chosen local address on POSIX: sendmsg with IP_PKTINFO.
+#include "platform/os/udp_source_send.h"
 
-#if defined(__unix__) || defined(__APPLE__)
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
 #include <cerrno>
 #include <cstring>
-#endif
 
 namespace vorelan {
 
-#if (defined(__unix__) || defined(__APPLE__)) && defined(IP_PKTINFO)
+#if defined(IP_PKTINFO)
 
-TSourceSend SendFromSource(intptr_t Fd, const std::string& Text, uint32_t Destination,
+TSourceSend SendFromSource(std::intptr_t Socket, const std::string& Text, uint32_t Destination,
                            uint16_t Port, uint32_t Source) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -41,7 +40,7 @@ TSourceSend SendFromSource(intptr_t Fd, const std::string& Text, uint32_t Destin
   std::memcpy(CMSG_DATA(header), &info, sizeof info);
 
   for (;;) {
-    if (sendmsg(static_cast<int>(Fd), &message, 0) >= 0) return TSourceSend::Sent;
+    if (sendmsg(static_cast<int>(Socket), &message, 0) >= 0) return TSourceSend::Sent;
     switch (errno) {
       case EINTR: continue;
       case EAGAIN:
@@ -58,7 +57,7 @@ TSourceSend SendFromSource(intptr_t Fd, const std::string& Text, uint32_t Destin
 
 #else
 
-TSourceSend SendFromSource(intptr_t, const std::string&, uint32_t, uint16_t, uint32_t) {
+TSourceSend SendFromSource(std::intptr_t, const std::string&, uint32_t, uint16_t, uint32_t) {
   return TSourceSend::Unsupported;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/journal_stream.h"
+#include "platform/os/service_manager.h"
 
 namespace vorelan {
 namespace {

@@ -5,9 +5,12 @@
 // never a cut one; at worst a temporary file stays behind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/os/open_file.h"
 
 namespace vorelan {
 
@@ -25,24 +28,25 @@ class TAtomicFileWriter {
   bool Open(const std::string& AFileName, std::string& Reason);
   // Adds bytes (buffered); a failure is kept and reported by Commit.
   void Write(std::string_view Bytes);
-  // Adds Length bytes of the file SourceFd from SourceOffset, copied inside
-  // the kernel where it can (through memory otherwise). A source shorter
-  // than asked fails the replacement and SourceFailed() tells it.
-  void Copy(int SourceFd, uint64_t SourceOffset, uint64_t Length);
+  // Adds Length bytes of the open file Source from SourceOffset, copied
+  // inside the kernel where it can (through memory otherwise). A source
+  // shorter than asked fails the replacement and SourceFailed() tells it.
+  void Copy(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length);
   bool SourceFailed() const { return fSourceFailed; }
   // Bytes added so far.
   uint64_t Size() const { return fWritten + fBuffer.size(); }
   // Flushes, syncs and renames the temporary file over the target. False
   // with Reason when any step failed; the old file is then untouched.
   bool Commit(std::string& Reason);
-  // Commit, keeping the new file open: its descriptor (read and write), or
-  // -1 with Reason on failure. The caller closes it.
-  int CommitKeepingOpen(std::string& Reason);
+  // Commit, keeping the new file open (for reading and writing): a closed
+  // TOpenFile with Reason on failure.
+  TOpenFile CommitKeepingOpen(std::string& Reason);
 
  private:
   void Flush();
   void WriteAll(const char* Data, size_t Size);
-  size_t CopyThroughMemory(int SourceFd, uint64_t SourceOffset, uint64_t Length);
+  size_t CopyThroughMemory(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length);
+  // Err is the system's error number.
   bool Abandon(const std::string& What, int Err, std::string& Reason);
   // Syncs, closes unless KeepOpen, and renames.
   bool Replace(std::string& Reason, bool KeepOpen);
@@ -51,7 +55,8 @@ class TAtomicFileWriter {
   std::string fFileName;
   std::string fTempName;
   std::string fBuffer;
-  int fFd = -1;
+  TOpenFile fFile;
+  // The system's error number of the first failed write or copy; 0 if none.
   int fWriteError = 0;
   uint64_t fWritten = 0;
   bool fKernelCopy = true;
@@ -59,8 +64,8 @@ class TAtomicFileWriter {
 };
 
 // Whether Name is the name Open gives a temporary file for the file named
-// TargetName (both without folder): TargetName, ".", then the six letters or
-// digits mkstemp chose. A crash between Open and Commit leaves such a file.
+// TargetName (both without folder): TargetName, ".", then six letters or
+// digits chosen at random. A crash between Open and Commit leaves such a file.
 bool IsTemporaryNameFor(std::string_view Name, std::string_view TargetName);
 
 // Replaces AFileName with AText in one step, as above.

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "app/article_catalogue.h"
 #include "app/larticle_record.h"
 #include "app/storable_fields.h"
 #include "app/vorelan_server_dispatcher.h"
-#include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "text/lstring_manager_unit.h"
 
@@ -89,11 +89,10 @@ void ReportArticleUpdateChecks(const TArticleUpdate& u) {
 
 }  // namespace
 
-std::string TArticles_Form::BuildArticleInfo(const std::string& AnArticleCode) {
+std::string TArticleCatalogue::BuildArticleInfo(const std::string& AnArticleCode) {
   std::string reply;
   bool first = true;
-  for (const std::string& value :
-       ArticlesXMLDBMgr->GetBelow(Entete(AnArticleCode), CONST_ARTICLE_FIELDS)) {
+  for (const std::string& value : fStore->GetBelow(Entete(AnArticleCode), CONST_ARTICLE_FIELDS)) {
     if (!first) reply += ';';
     first = false;
     reply += value;
@@ -101,7 +100,7 @@ std::string TArticles_Form::BuildArticleInfo(const std::string& AnArticleCode) {
   return reply;
 }
 
-std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
+std::string TArticleCatalogue::UpdateArticle(const std::string& TheDatas) {
   if (SM->FieldCount(TheDatas, ';') != CONST_ARTICLE_UPDATE_FIELD_COUNT) {
     M->Error("TArticles_Form.UpdateArticle : il faut 7 champs");
   }
@@ -124,44 +123,40 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheDatas) {
                                 update.Poids,
                                 update.Code_Barre.empty() ? CONST_NO_BARCODE : update.Code_Barre};
   for (size_t i = 0; i < std::size(CONST_ARTICLE_FIELDS); ++i) {
-    ArticlesXMLDBMgr->Put(entete + "." + CONST_ARTICLE_FIELDS[i] + "=" +
-                          EscapePathValue(values[i]));
+    fStore->Put(entete + "." + CONST_ARTICLE_FIELDS[i] + "=" + EscapePathValue(values[i]));
   }
   // Counters already counted are kept; only missing or empty ones start at 0.
   // Writing one counter never changes what another reads, so all four are
   // read first.
   const std::string stats = entete + "." + CONST_STATS;
-  const std::vector<std::string> counters =
-      ArticlesXMLDBMgr->GetBelow(stats, CONST_ARTICLE_COUNTERS);
+  const std::vector<std::string> counters = fStore->GetBelow(stats, CONST_ARTICLE_COUNTERS);
   for (size_t i = 0; i < counters.size(); ++i) {
     if (counters[i].empty()) {
-      ArticlesXMLDBMgr->Put(stats + "." + CONST_ARTICLE_COUNTERS[i] + "=0");
+      fStore->Put(stats + "." + CONST_ARTICLE_COUNTERS[i] + "=0");
     }
   }
   // "ok" means saved. An update whose save failed (reported by the store)
   // stays in memory, where the grids already see it, and is written by the
   // next save that works: the clients are told of it all the same.
-  const bool saved = SaveCatalogue();
+  const bool saved = Save();
 
-  if (GrilleArticlesUpdates) {
-    GrilleArticlesUpdates->Append(update.Code + ";" + update.Designation + ";" + update.Prix_Achat +
-                                  ";" + update.Prix_Vente);
-  }
+  GrilleArticlesUpdates.Append(update.Code + ";" + update.Designation + ";" + update.Prix_Achat +
+                               ";" + update.Prix_Vente);
   return saved ? "ok" : CONST_REFUSED_REPLY;
 }
 
-std::string TArticles_Form::DeleteArticle(const std::string& ACode) {
+std::string TArticleCatalogue::DeleteArticle(const std::string& ACode) {
   if (ACode.empty()) M->Error("TArticles_Form.DeleteArticle: bad code :" + ACode);
   const std::string entete = Entete(ACode);
-  if (!ArticlesXMLDBMgr->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
+  if (!fStore->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
     // Removes the first article with that code; the change reaches the file
     // at the next periodic save.
-    ArticlesXMLDBMgr->Delete(entete);
-    if (GrilleArticlesUpdates) GrilleArticlesUpdates->AppendDeletion(ACode);
+    fStore->Delete(entete);
+    GrilleArticlesUpdates.AppendDeletion(ACode);
   }
   return "ok";
 }
 
-std::string TArticles_Form::RechercheArticle(const std::string& Pattern) { return Pattern; }
+std::string TArticleCatalogue::RechercheArticle(const std::string& Pattern) { return Pattern; }
 
 }  // namespace vorelan

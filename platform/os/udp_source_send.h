@@ -2,8 +2,8 @@
 // every interface, so that a reply leaves from the address its request was
 // sent to. Qt's own way (QNetworkDatagram::setSender) fills the field that
 // Linux and the BSDs ignore on sending (in_pktinfo.ipi_addr instead of
-// ipi_spec_dst), so where the system has IP_PKTINFO the datagram is sent
-// here with sendmsg.
+// ipi_spec_dst), so the Qt port hands its socket's native descriptor here,
+// and where the system has IP_PKTINFO the datagram is sent with sendmsg.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,9 @@ enum class TSourceSend {
 };
 
 // Sends Text to Destination:Port from Source (IPv4 addresses in host order)
-// on the bound datagram socket Fd.
-TSourceSend SendFromSource(intptr_t Fd, const std::string& Text, uint32_t Destination,
+// on the bound datagram socket whose native handle is Socket (a descriptor
+// on POSIX, a SOCKET on Windows).
+TSourceSend SendFromSource(std::intptr_t Socket, const std::string& Text, uint32_t Destination,
                            uint16_t Port, uint32_t Source);
 
 }  // namespace vorelan

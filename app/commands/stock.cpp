@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/article_catalogue.h"
 #include "app/larticle_record.h"
 #include "app/storable_fields.h"
 #include "app/vorelan_server_dispatcher.h"
-#include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
+#include "platform/os/local_time.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
@@ -27,8 +28,7 @@ constexpr const char* kDateFormat = "jj/mm/aaaa";
 // 30/12/1899, the time of day as the fraction).
 TDateTime LocalDateTime(TClock::TTimePoint At) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(At);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = LocalTime(seconds);
   char day[48];
   std::snprintf(day, sizeof day, "%02d/%02d/%04d", local.tm_mday, local.tm_mon + 1,
                 local.tm_year + 1900);
@@ -59,7 +59,7 @@ std::string TodayText(const TClock& Clock) {
 
 }  // namespace
 
-std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
+std::string TArticleCatalogue::UpdateStatsArticles(const std::string& TheMsg) {
   std::vector<std::string> items;
   SM->FieldsToStringList(TheMsg, ';', &items, 1);
   // A group is the code and the counters; an incomplete last group is ignored.
@@ -70,7 +70,7 @@ std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
   // cannot hold writes nothing at all.
   std::vector<size_t> written;
   for (size_t g = 0; g < groups; ++g) {
-    if (!IsOneArticle(*ArticlesXMLDBMgr, items[kGroupSize * g])) continue;
+    if (!IsOneArticle(*fStore, items[kGroupSize * g])) continue;
     const auto counter = [&](size_t f) {
       const size_t item = kGroupSize * g + 1 + f;
       return TWrittenField{static_cast<int>(item) + 1, CONST_ARTICLE_COUNTERS[f], items[item]};
@@ -82,7 +82,7 @@ std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
     }
     written.push_back(g);
   }
-  TProgressBar& bar = Controls.ProgressBar1;
+  TProgressBar& bar = fWindow.Progress;
   bar.SetMax(static_cast<int>(groups));
   size_t next = 0;
   for (size_t g = 0; g < groups; ++g) {
@@ -91,8 +91,8 @@ std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
       const std::string prefix = ArticleField(items[kGroupSize * g], CONST_STATS) + ".";
       for (size_t f = 0; f < CONST_ARTICLE_COUNTERS.size(); ++f) {
         const std::string& value = items[kGroupSize * g + 1 + f];
-        ArticlesXMLDBMgr->Put(prefix + CONST_ARTICLE_COUNTERS[f] + "=" +
-                              (value.empty() ? std::string("0") : EscapePathValue(value)));
+        fStore->Put(prefix + CONST_ARTICLE_COUNTERS[f] + "=" +
+                    (value.empty() ? std::string("0") : EscapePathValue(value)));
       }
     }
     bar.SetPosition(static_cast<int>(g));
@@ -101,13 +101,11 @@ std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
   return "ok";
 }
 
-std::string TArticles_Form::BuildStatsArticles() {
+std::string TArticleCatalogue::BuildStatsArticles() {
   std::vector<std::string> codes;
   std::vector<std::string> stats;
-  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes,
-                         1);
-  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(ArticleColumn(CONST_STATS_DEPUIS_UN_AN), -1), ';',
-                         &stats, 1);
+  SM->FieldsToStringList(fStore->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes, 1);
+  SM->FieldsToStringList(fStore->Get(ArticleColumn(CONST_STATS_DEPUIS_UN_AN), -1), ';', &stats, 1);
   if (codes.size() != stats.size()) {
     M->Error("TArticles_Form.BuildStatsArticles: pb de structure nb code",
              static_cast<int64_t>(codes.size()), "<> nb Stats", static_cast<int64_t>(stats.size()));
@@ -125,36 +123,34 @@ std::string TArticles_Form::BuildStatsArticles() {
   return reply;
 }
 
-std::string TArticles_Form::ScanArticle(const std::string& TheMsg, bool MettreEnStock) {
+std::string TArticleCatalogue::ScanArticle(const std::string& TheMsg, bool MettreEnStock) {
   if (TheMsg.empty()) return "ok";
   // A code that matches no article, or several, changes nothing.
-  if (!IsOneArticle(*ArticlesXMLDBMgr, TheMsg)) return "ok";
-  ArticlesXMLDBMgr->Put(ArticleField(TheMsg, CONST_STATS_DATE_DERNIER_SCAN) + "=" +
-                        EscapePathValue(TodayText(Clock)));
-  ArticlesXMLDBMgr->Put(ArticleField(TheMsg, CONST_STATS_EN_STOCK) + "=" +
-                        (MettreEnStock ? "oui" : "non"));
+  if (!IsOneArticle(*fStore, TheMsg)) return "ok";
+  fStore->Put(ArticleField(TheMsg, CONST_STATS_DATE_DERNIER_SCAN) + "=" +
+              EscapePathValue(TodayText(fClock)));
+  fStore->Put(ArticleField(TheMsg, CONST_STATS_EN_STOCK) + "=" + (MettreEnStock ? "oui" : "non"));
   return "ok";
 }
 
-std::string TArticles_Form::ReaffecterArticle(const std::string& TheMsg) {
+std::string TArticleCatalogue::ReaffecterArticle(const std::string& TheMsg) {
   if (TheMsg.empty()) return "ok";
-  if (ArticlesXMLDBMgr->Get(ArticleField(TheMsg, CONST_FIELD_CODE), -1) != TheMsg) return "ok";
+  if (fStore->Get(ArticleField(TheMsg, CONST_FIELD_CODE), -1) != TheMsg) return "ok";
   // The stock flag is left alone: the next stock list takes the article out
   // of stock once the day of its reassignment is over.
-  ArticlesXMLDBMgr->Put(ArticleField(TheMsg, CONST_STATS_REAFFECTE_LE) + "=" +
-                        EscapePathValue(TodayText(Clock)));
+  fStore->Put(ArticleField(TheMsg, CONST_STATS_REAFFECTE_LE) + "=" +
+              EscapePathValue(TodayText(fClock)));
   return "ok";
 }
 
-std::string TArticles_Form::BuildStockArticles() {
+std::string TArticleCatalogue::BuildStockArticles() {
   // The codes of the articles in stock: up from the flag to its article.
   const std::string kInStock = ArticleColumn(CONST_STATS_EN_STOCK) + "=oui..." + CONST_FIELD_CODE;
   std::vector<std::string> codes;
-  SM->FieldsToStringList(ArticlesXMLDBMgr->Get(kInStock, -1), ';', &codes, 1);
-  const TDateTime now = LocalDateTime(Clock.Now());
+  SM->FieldsToStringList(fStore->Get(kInStock, -1), ';', &codes, 1);
+  const TDateTime now = LocalDateTime(fClock.Now());
   for (const std::string& code : codes) {
-    const std::string reaffecte =
-        ArticlesXMLDBMgr->Get(ArticleField(code, CONST_STATS_REAFFECTE_LE), -1);
+    const std::string reaffecte = fStore->Get(ArticleField(code, CONST_STATS_REAFFECTE_LE), -1);
     if (!SM->IsADate(reaffecte)) continue;
     if (!IsCalendarDate(reaffecte)) {
       // No day to count from, so nothing says the reassignment is over: the
@@ -167,10 +163,10 @@ std::string TArticles_Form::BuildStockArticles() {
     }
     const TDateTime midnight = SM->MyStrToDate(reaffecte, kDateFormat);
     if (std::fabs(now - midnight) >= 1.0) {
-      ArticlesXMLDBMgr->Put(ArticleField(code, CONST_STATS_EN_STOCK) + "=non");
+      fStore->Put(ArticleField(code, CONST_STATS_EN_STOCK) + "=non");
     }
   }
-  return ArticlesXMLDBMgr->Get(kInStock, -1);
+  return fStore->Get(kInStock, -1);
 }
 
 }  // namespace vorelan

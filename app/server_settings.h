@@ -1,0 +1,47 @@
+// The server's settings: section [general] of ./Data/Parametres.ini, read and
+// checked once at start-up. A malformed value stops the start-up with a
+// reason naming the setting and its value, rather than leave the server
+// open, deaf or without backups against the administrator's intent.
+#pragma once
+
+#include <string>
+
+#include "net/lcommunicator_unit.h"
+
+namespace vorelan {
+
+class TIniManager;
+
+inline constexpr const char* CONST_SETTINGS_SECTION = "general";
+// The UDP port; absent or not an integer: a port chosen by the system.
+inline constexpr const char* CONST_SETTING_PORT = "ArticlesServerPort";
+// The local IPv4 address bound; absent: every interface.
+inline constexpr const char* CONST_SETTING_LISTEN_ADDRESS = "ListenAddress";
+// The addresses and ranges the server hears; absent: everyone.
+inline constexpr const char* CONST_SETTING_ALLOWED_CLIENTS = "AllowedClients";
+// How many daily backups of the catalogue are kept; 0 turns them off.
+inline constexpr const char* CONST_SETTING_BACKUP_DAYS = "BackupDays";
+inline constexpr int CONST_DEFAULT_BACKUP_DAYS = 14;
+inline constexpr int CONST_MAX_BACKUP_DAYS = 36500;
+
+struct TServerSettings {
+  // The port to listen on: 0 when the system chooses it.
+  int Port = 0;
+  // The port setting as written (the request log's first line shows it).
+  std::string PortText;
+  // Where the server listens and whom it hears.
+  TListenSettings Listen;
+  int BackupDays = CONST_DEFAULT_BACKUP_DAYS;
+};
+
+// Reads every setting from AIni. A port that is absent or not an integer is
+// reported by the settings reader and gives a port chosen by the system, as
+// it always has. False, with Reason for the operator, when a value is
+// present but cannot be used.
+bool ReadServerSettings(const TIniManager& AIni, TServerSettings& Settings, std::string& Reason);
+
+// BackupDays alone (the maintenance runs keep the server's backups but open
+// no port): absent, the default; false with Reason when malformed.
+bool ReadBackupDays(const TIniManager& AIni, int& Days, std::string& Reason);
+
+}  // namespace vorelan

@@ -1,0 +1,88 @@
+// Files and folders by name on POSIX.
+#include "platform/os/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/os/atomic_file.h"
+#include "platform/os/posix/system_reason.h"
+
+namespace vorelan {
+
+namespace {
+
+using posix::Failure;
+
+// A copy made the safe way, with the permissions of the original.
+bool CopyFile(const std::string& ASource, const std::string& ATarget, std::string& Reason) {
+  const int fd = ::open(ASource.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    Reason = Failure("lecture de " + ASource, errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  const TOpenFile source(fd);
+  TAtomicFileWriter copy;
+  bool copied = copy.Open(ATarget, Reason);
+  if (copied) {
+    copy.Copy(source, 0, static_cast<uint64_t>(st.st_size));
+    copied = copy.Commit(Reason);
+  }
+  if (copied) ::chmod(ATarget.c_str(), st.st_mode & 07777);
+  return copied;
+}
+
+}  // namespace
+
+bool RemoveFile(const std::string& AName, std::string& Reason) {
+  if (::unlink(AName.c_str()) == 0) return true;
+  Reason = std::strerror(errno);
+  return false;
+}
+
+bool NameIsTaken(const std::string& AName) {
+  struct stat st;
+  return ::lstat(AName.c_str(), &st) == 0;
+}
+
+bool MakeFolderLike(const std::string& AFolder, const std::string& AModel, std::string& Reason) {
+  struct stat st;
+  if (::stat(AFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  const mode_t mode = ::stat(AModel.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
+  if (::mkdir(AFolder.c_str(), mode) != 0 && errno != EEXIST) {
+    Reason = Failure("création du dossier " + AFolder, errno);
+    return false;
+  }
+  return true;
+}
+
+bool LinkOrCopyFile(const std::string& ASource, const std::string& ATarget, std::string& Reason) {
+  if (::link(ASource.c_str(), ATarget.c_str()) == 0) return true;
+  return CopyFile(ASource, ATarget, Reason);
+}
+
+bool CanCreateAndRemoveFileIn(const std::string& AFolder, const std::string& AProbePrefix,
+                              std::string& Reason) {
+  std::string probe = AFolder + "/" + AProbePrefix + ".XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd >= 0) {
+    ::close(fd);
+    if (::unlink(probe.c_str()) == 0) return true;
+  }
+  Reason = std::strerror(errno);
+  return false;
+}
+
+bool ChangeWorkingDirectory(const std::string& ADir, std::string& Reason) {
+  if (::chdir(ADir.c_str()) == 0) return true;
+  Reason = std::strerror(errno);
+  return false;
+}
+
+}  // namespace vorelan

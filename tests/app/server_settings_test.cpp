@@ -1,0 +1,97 @@
+// The settings of section [general], read and checked once at start-up: a
+// table of settings files, what each gives, and the ones refused (with the
+// setting and its value named).
+#include "app/server_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tables/lini_manager_unit.h"
+#include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace vorelan::testing {
+namespace {
+
+struct TSettingsCase {
+  const char* Name;
+  std::string Ini;
+  // Read: what the settings hold.
+  int Port;
+  std::string PortText;
+  std::string Address;
+  // An address the allow-list must hear and one it must not ("" : none).
+  std::string Heard, NotHeard;
+  int BackupDays;
+};
+
+TEST(ServerSettings, EachSettingIsReadWithItsDefault) {
+  const TSettingsCase cases[] = {
+      {"all defaults", "[general]\nArticlesServerPort=7000\n", 7000, "7000", "0.0.0.0",
+       "192.168.9.9", "", CONST_DEFAULT_BACKUP_DAYS},
+      {"everything set",
+       "[ general ]\nArticlesServerPort = 47100\nListenAddress=127.0.0.2\n"
+       "AllowedClients = 10.0.0.0/8 , 127.0.0.1\nBackupDays=0\n",
+       47100, "47100", "127.0.0.2", "10.1.2.3", "192.168.0.1", 0},
+      {"no port: the system chooses", "[general]\nBackupDays=36500\n", 0, "", "0.0.0.0", "", "",
+       36500},
+      {"a port that is no integer", "[general]\nArticlesServerPort=+5\n", 0, "+5", "0.0.0.0", "",
+       "", CONST_DEFAULT_BACKUP_DAYS},
+      {"another section's case", "[General]\nArticlesServerPort=7000\n", 0, "", "0.0.0.0", "", "",
+       CONST_DEFAULT_BACKUP_DAYS},
+  };
+  for (const TSettingsCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    WriteWholeFile(dir / "Parametres.ini", c.Ini);
+    MessageCapture messages;
+    TServerSettings settings;
+    std::string reason;
+    ASSERT_TRUE(
+        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason))
+        << reason;
+    EXPECT_EQ(settings.Port, c.Port);
+    EXPECT_EQ(settings.PortText, c.PortText);
+    EXPECT_EQ(settings.Listen.Address, c.Address);
+    if (!c.Heard.empty()) EXPECT_TRUE(settings.Listen.AllowedClients.Allows(c.Heard));
+    if (!c.NotHeard.empty()) EXPECT_FALSE(settings.Listen.AllowedClients.Allows(c.NotHeard));
+    EXPECT_EQ(settings.BackupDays, c.BackupDays);
+    // A port the system chooses is reported by the settings reader.
+    EXPECT_EQ(messages.Errors().empty(), c.Port != 0);
+  }
+}
+
+TEST(ServerSettings, AValueThatCannotBeUsedIsRefusedWithItsName) {
+  const struct {
+    std::string Line;
+    std::string Named;
+    std::string Value;
+  } cases[] = {
+      {"ArticlesServerPort=65536", "ArticlesServerPort", "65536"},
+      {"ArticlesServerPort=-1", "ArticlesServerPort", "-1"},
+      {"ListenAddress=localhost", "ListenAddress", "localhost"},
+      {"ListenAddress=127.0.0.256", "ListenAddress", "127.0.0.256"},
+      {"AllowedClients=10.0.0.1,,10.0.0.2", "AllowedClients", "10.0.0.1,,10.0.0.2"},
+      {"AllowedClients=10.0.0.0/40", "AllowedClients", "10.0.0.0/40"},
+      {"BackupDays=36501", "BackupDays", "36501"},
+      {"BackupDays=two weeks", "BackupDays", "two weeks"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TTempDir dir;
+    WriteWholeFile(dir / "Parametres.ini", "[general]\nArticlesServerPort=7000\n" + c.Line + "\n");
+    MessageCapture messages;
+    TServerSettings settings;
+    std::string reason;
+    EXPECT_FALSE(
+        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason));
+    EXPECT_NE(reason.find("the setting " + c.Named + " of section [general]"), std::string::npos)
+        << reason;
+    EXPECT_NE(reason.find(" is " + c.Value + ", which is not "), std::string::npos) << reason;
+  }
+}
+
+}  // namespace
+}  // namespace vorelan::testing
