@@ -55,8 +55,12 @@ TEST(ServerSettings, EachSettingIsReadWithItsDefault) {
     EXPECT_EQ(settings.Port, c.Port);
     EXPECT_EQ(settings.PortText, c.PortText);
     EXPECT_EQ(settings.Listen.Address, c.Address);
-    if (!c.Heard.empty()) EXPECT_TRUE(settings.Listen.AllowedClients.Allows(c.Heard));
-    if (!c.NotHeard.empty()) EXPECT_FALSE(settings.Listen.AllowedClients.Allows(c.NotHeard));
+    if (!c.Heard.empty()) {
+      EXPECT_TRUE(settings.Listen.AllowedClients.Allows(c.Heard));
+    }
+    if (!c.NotHeard.empty()) {
+      EXPECT_FALSE(settings.Listen.AllowedClients.Allows(c.NotHeard));
+    }
     EXPECT_EQ(settings.BackupDays, c.BackupDays);
     // A port the system chooses is reported by the settings reader.
     EXPECT_EQ(messages.Errors().empty(), c.Port != 0);
