@@ -1,7 +1,6 @@
 #include "app/qt/articles_form_view.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -98,12 +97,9 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
 TArticlesFormView::~TArticlesFormView() = default;
 
 void TArticlesFormView::closeEvent(QCloseEvent* event) {
+  // OnClose ends the program, even with the trace window still open.
   if (OnClose) OnClose();
   event->accept();
-  // The trace window may still be open: closing this window ends the program.
-  // exit(), not quit(): quit() would ask the trace window to close first, and
-  // that window only hides.
-  QCoreApplication::exit(0);
 }
 
 }  // namespace vorelan

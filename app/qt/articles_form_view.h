@@ -30,8 +30,8 @@ class TArticlesFormView : public QWidget {
                              QWidget* parent = nullptr);
   ~TArticlesFormView() override;
 
-  // Run when the operator closes the window (save the catalogue); the event
-  // loop then ends, and so does the program.
+  // Run when the operator closes the window: the server saves the catalogue
+  // and ends its event loop.
   std::function<void()> OnClose;
   // Asked before "Check Base ET CORRIGE" runs (it rewrites the catalogue);
   // the check runs only on true. By default a Yes/No box; tests answer it.

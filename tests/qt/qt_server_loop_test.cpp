@@ -10,7 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/qt/server_event_loop.h"
+#include "app/program/serve.h"
+#include "app/qt/qt_server_platform.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "platform/qt/qt_error_box.h"
@@ -40,7 +41,11 @@ class ServerLoopTest : public ::testing::Test {
     Port = e2e::FreeUdpPort();
     e2e::WriteServerData(Dir.Path(), Port, kCatalogue);
     ASSERT_EQ(pipe2(StopPipe, O_NONBLOCK), 0);
-    Form = std::make_unique<TArticles_Form>(&Udp, Timers);
+    static int argc = 1;
+    static char name[] = "vorelan-server";
+    static char* argv[] = {name, nullptr};
+    Platform.Start(argc, argv, false, "vorelan-server");
+    Form = std::make_unique<TArticles_Form>(&Platform.Udp(), Platform.Timers());
     std::string reason;
     ASSERT_TRUE(Form->FormCreate(reason)) << reason;
   }
@@ -59,7 +64,7 @@ class ServerLoopTest : public ::testing::Test {
   int Serve(const std::function<void()>& Steps) {
     QTimer::singleShot(0, Steps);
     QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
-    return ServeOnEventLoop(App(), *Form, false, StopPipe[0]);
+    return vorelan::Serve(Platform, *Form, false, StopPipe[0]);
   }
 
   static QWidget* Window(const char* Name) {
@@ -80,8 +85,7 @@ class ServerLoopTest : public ::testing::Test {
   testing::TTempDir Dir{testing::TDirUse::AsCurrent};
   uint16_t Port = 0;
   int StopPipe[2] = {-1, -1};
-  TQtTimerFactory Timers;
-  TQtUDPComponent Udp;
+  TQtServerPlatform Platform;
   std::unique_ptr<TArticles_Form> Form;
 };
 
@@ -101,11 +105,13 @@ TEST_F(ServerLoopTest, AStopSignalAfterAClickEndsTheProgram) {
 }
 
 TEST_F(ServerLoopTest, AnErrorBoxWaitsForTheOperatorWhileClientsAreAnswered) {
-  TQtErrorBox box;
-  M->SetErrorBoxHook([&box](const std::string& Text) { box.Show(Text); });
+  // What the program gives the message log with windows.
+  M->SetErrorBoxHook([this](const std::string& Text) { Platform.ShowError(Text); });
   testing::TUdpPeer peer;
   const int status = Serve([&] {
     EXPECT_EQ(Ask(peer, "FOO;x"), "FOO;");
+    ASSERT_NE(Platform.ErrorBox(), nullptr);
+    TQtErrorBox& box = *Platform.ErrorBox();
     ASSERT_TRUE(box.Visible());
     EXPECT_EQ(box.Text(), "Vorelan_Server.onReceiveArticles : Id non reconnu : FOO");
 

@@ -4,18 +4,20 @@
 // that an event loop that stops turning stops pinging and gets restarted.
 #pragma once
 
-#include <QTimer>
-
 #include <functional>
+#include <memory>
 
 #include "app/service_notifier.h"
+#include "platform/timer.h"
 
 namespace vorelan {
 
 class TServiceSupervision {
  public:
-  // PortBound answers whether the server's socket is listening.
-  TServiceSupervision(TServiceNotifier& ANotifier, std::function<bool()> PortBound);
+  // PortBound answers whether the server's socket is listening. The timers
+  // come from ATimers (the event loop's).
+  TServiceSupervision(TServiceNotifier& ANotifier, TTimerFactory& ATimers,
+                      std::function<bool()> PortBound);
   TServiceSupervision(const TServiceSupervision&) = delete;
   TServiceSupervision& operator=(const TServiceSupervision&) = delete;
 
@@ -24,8 +26,8 @@ class TServiceSupervision {
 
   TServiceNotifier& fNotifier;
   std::function<bool()> fPortBound;
-  QTimer fReadyTimer;
-  QTimer fWatchdogTimer;
+  std::unique_ptr<TTimer> fReadyTimer;
+  std::unique_ptr<TTimer> fWatchdogTimer;
 };
 
 }  // namespace vorelan

@@ -1,5 +1,5 @@
 // The command-line run of one maintenance button.
-#include "app/vorelan_server_maintenance_run.h"
+#include "app/program/maintenance_run.h"
 
 #include <filesystem>
 #include <iterator>

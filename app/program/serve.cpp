@@ -1,14 +1,8 @@
-#include "app/qt/server_event_loop.h"
+#include "app/program/serve.h"
 
-#include <memory>
 #include <string>
 
-#include <QSocketNotifier>
-
-#include "app/qt/articles_form_view.h"
-#include "app/qt/service_supervision.h"
-#include "app/qt/trace_form_view.h"
-#include "app/service_notifier.h"
+#include "app/service_supervision.h"
 #include "app/trace_form.h"
 #include "log/ltrace_unit.h"
 #include "platform/os/stop_requests.h"
@@ -34,45 +28,37 @@ int CatalogueNotSaved() {
 
 }  // namespace
 
-int ServeOnEventLoop(QCoreApplication& AApp, TArticles_Form& AForm, bool AHeadless,
-                     std::intptr_t AStopRequests) {
+int Serve(TServerPlatform& APlatform, TArticles_Form& AForm, bool AHeadless,
+          std::intptr_t AStopRequests) {
   // The trace starts only now: what start-up reported reached no trace, but
   // for its notices, which it receives now.
   TTrace_Form trace;
   M->SetTraceMemo(&trace.Trace_Memo);
 
   TServiceNotifier notifier;
-  TServiceSupervision supervision(
-      notifier, [&AForm] { return AForm.ArticlesComm && AForm.ArticlesComm->IsConnected(); });
-
-  // The loop is left with exit(), not quit(): quit() first asks every window
-  // to close, and the trace window only hides, which would cancel the stop.
-  QSocketNotifier stopNotifier(static_cast<qintptr>(AStopRequests), QSocketNotifier::Read);
-  QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
-    ClearStopRequests(AStopRequests);
-    stopNotifier.setEnabled(false);
-    notifier.Stopping();
-    AForm.FormClose();
-    QCoreApplication::exit(0);
+  TServiceSupervision supervision(notifier, APlatform.Timers(), [&AForm] {
+    return AForm.ArticlesComm && AForm.ArticlesComm->IsConnected();
   });
 
-  std::unique_ptr<TTraceFormView> traceView;
-  std::unique_ptr<TArticlesFormView> mainView;
+  APlatform.WatchStopRequests(AStopRequests, [&] {
+    ClearStopRequests(AStopRequests);
+    notifier.Stopping();
+    AForm.FormClose();
+    APlatform.Exit(0);
+  });
   if (!AHeadless) {
-    traceView = std::make_unique<TTraceFormView>(trace);
-    mainView = std::make_unique<TArticlesFormView>(AForm.Controls, &trace);
-    mainView->OnClose = [&AForm] { AForm.FormClose(); };
-    mainView->show();
-    mainView->activateWindow();
+    APlatform.ShowWindows(AForm, trace, [&] {
+      AForm.FormClose();
+      APlatform.Exit(0);
+    });
   }
 
-  int status = AApp.exec();
+  int status = APlatform.Run();
   notifier.Stopping();  // already sent on a signal; sent once
   AForm.FormClose();    // already done by a close or a signal; harmless again
   if (!AForm.CatalogueSavedAtClose()) status = CatalogueNotSaved();
   AForm.LeaveCatalogueToExit();
-  mainView.reset();
-  traceView.reset();
+  APlatform.CloseWindows();
   M->SetTraceMemo(nullptr);
   return status;
 }

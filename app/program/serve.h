@@ -1,0 +1,21 @@
+// The life of a started server on its event loop: the trace begins, the
+// windows show (unless headless), the service manager is kept informed, and
+// the loop runs until the main window closes or a stop is requested. Either
+// way the catalogue is saved before it returns.
+#pragma once
+
+#include <cstdint>
+
+#include "app/program/server_platform.h"
+#include "app/vorelan_server_unit.h"
+
+namespace vorelan {
+
+// Runs AForm (its FormCreate done) on APlatform's loop. A stop request on
+// AStopRequests (SIGINT, SIGTERM) stops the server as closing the main window
+// does, whatever the operator has open or clicked. Answers the exit status:
+// 0, or 1 when the final save of the catalogue failed.
+int Serve(TServerPlatform& APlatform, TArticles_Form& AForm, bool AHeadless,
+          std::intptr_t AStopRequests);
+
+}  // namespace vorelan

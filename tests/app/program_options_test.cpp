@@ -1,0 +1,81 @@
+// vorelan-server's command line: a table of argument lists, what each asks
+// for, and the wrong ones with what is said about them.
+#include "app/program/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorelan {
+namespace {
+
+TEST(ProgramOptions, EachCommandLineAsksForWhatItSays) {
+  struct Case {
+    std::vector<std::string> Args;
+    std::optional<std::string> DataDir;
+    bool Headless, Init, Help, Version;
+    std::optional<std::string> Maintenance;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, false, false, false, false, std::nullopt},
+      {{"--headless"}, std::nullopt, true, false, false, false, std::nullopt},
+      {{"-C", "/srv/v", "--headless"}, "/srv/v", true, false, false, false, std::nullopt},
+      {{"--data-dir", "d"}, "d", false, false, false, false, std::nullopt},
+      {{"--data-dir=/a b"}, "/a b", false, false, false, false, std::nullopt},
+      {{"-C", "x", "--init"}, "x", false, true, false, false, std::nullopt},
+      {{"--maintenance", "check"}, std::nullopt, false, false, false, false, "check"},
+      {{"--maintenance=stats", "-C", "d"}, "d", false, false, false, false, "stats"},
+      {{"--help"}, std::nullopt, false, false, true, false, std::nullopt},
+      {{"-h"}, std::nullopt, false, false, true, false, std::nullopt},
+      {{"--version"}, std::nullopt, false, false, false, true, std::nullopt},
+      // The last -C wins, as a shell user expects of a repeated option.
+      {{"-C", "a", "-C", "b"}, "b", false, false, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.Args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const TOptions o = ParseOptions(c.Args);
+    EXPECT_EQ(o.Error, "");
+    EXPECT_EQ(o.DataDir, c.DataDir);
+    EXPECT_EQ(o.Headless, c.Headless);
+    EXPECT_EQ(o.Init, c.Init);
+    EXPECT_EQ(o.Help, c.Help);
+    EXPECT_EQ(o.Version, c.Version);
+    EXPECT_EQ(o.Maintenance, c.Maintenance);
+  }
+}
+
+TEST(ProgramOptions, AWrongCommandLineSaysWhatIsWrong) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Error;
+  } cases[] = {
+      {{"-C"}, "-C needs a directory"},
+      {{"--headless", "--data-dir"}, "--data-dir needs a directory"},
+      {{"--maintenance"}, "--maintenance needs one of check, listing, stock or stats"},
+      {{"--maintenance", "repair"},
+       "unknown maintenance operation 'repair' (expected check, listing, stock or stats)"},
+      {{"--maintenance="},
+       "unknown maintenance operation '' (expected check, listing, stock or stats)"},
+      {{"--port", "7000"}, "unknown option '--port'"},
+      {{"--headless", "extra"}, "unknown option 'extra'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Error);
+    EXPECT_EQ(ParseOptions(c.Args).Error, c.Error);
+  }
+}
+
+TEST(ProgramOptions, TheUsageNamesEveryOption) {
+  const std::string usage = UsageText();
+  for (const char* option : {"-C, --data-dir DIR", "--headless", "--init", "--maintenance M",
+                             "--help", "--version", "Exit status:"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(usage.back(), '\n');
+}
+
+}  // namespace
+}  // namespace vorelan
