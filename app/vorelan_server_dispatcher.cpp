@@ -93,7 +93,7 @@ void LogReply(TMemo& Log, const std::string& Stamp, const std::string& Reply) {
 std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TRequest& Request) {
   if (command == nullptr) {
     if (Form.UnknownIdReports.Admit()) {
-      M->Error("Vorelan_Server.onReceiveArticles : Id non reconnu :", Request.TheId);
+      M->Error(CONST_UNKNOWN_ID_REPORT, Request.TheId);
     }
     return CONST_REFUSED_REPLY;
   }

@@ -15,6 +15,10 @@ class TArticles_Form;
 // article) or not saved. The client receives the keyword followed by ";".
 inline constexpr const char* CONST_REFUSED_REPLY = "";
 
+// The report of a keyword no command has (within the window's limit).
+inline constexpr const char* CONST_UNKNOWN_ID_REPORT =
+    "Vorelan_Server.onReceiveArticles : Id non reconnu :";
+
 // One request as the communicator hands it over: its keyword, its message
 // (everything after the first ";") and the sender's IPv4 address. It refers
 // to the caller's texts: valid for the call it is passed to.

@@ -18,6 +18,7 @@
 #include "app/data_files.h"
 #include "app/server_settings.h"
 #include "app/server_status.h"
+#include "app/vorelan_server_dispatcher.h"
 #include "app/vorelan_clock.h"
 #include "log/lreport_limiter.h"
 #include "net/lcommunicator_unit.h"
@@ -121,7 +122,7 @@ class TArticles_Form {
   std::string ApplicationTitle = "vorelan-server";
   // Unknown keywords come from outside at any rate: a burst is reported in
   // full, the rest summarised.
-  TReportLimiter UnknownIdReports{"Vorelan_Server.onReceiveArticles : Id non reconnu :"};
+  TReportLimiter UnknownIdReports{CONST_UNKNOWN_ID_REPORT};
 
   // --- The status line ----------------------------------------------------------
   // A request from TheSrcIP was handled (a grid or a statistics update that

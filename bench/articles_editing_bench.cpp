@@ -19,10 +19,9 @@ namespace vorelan {
 namespace {
 
 using bench::CodeAt;
-using bench::MarkHeap;
-using bench::PeakSince;
 using bench::Report;
 using bench::TBenchServer;
+using bench::TrackPeakHeap;
 
 // The window for ArticleCount articles, with one client of each grid, as a
 // till and the production program would be.
@@ -39,9 +38,7 @@ void BM_InfoArticle(benchmark::State& state) {
   int64_t step = 0;
   for (auto _ : state) {
     const std::string code = CodeAt(server, step++);
-    const size_t mark = MarkHeap();
-    benchmark::DoNotOptimize(server.Window().BuildArticleInfo(code));
-    peak = std::max(peak, PeakSince(mark));
+    TrackPeakHeap(peak, [&] { benchmark::DoNotOptimize(server.Window().BuildArticleInfo(code)); });
   }
   Report(state, server, peak);
 }
@@ -55,9 +52,7 @@ void BM_UpdateArticle(benchmark::State& state) {
     const std::string request = CodeAt(server, step) + ";ARTICLE MODIFIE " + std::to_string(step) +
                                 ";1.5;3,2;2;0,1;3401234567890";
     ++step;
-    const size_t mark = MarkHeap();
-    benchmark::DoNotOptimize(server.Window().UpdateArticle(request));
-    peak = std::max(peak, PeakSince(mark));
+    TrackPeakHeap(peak, [&] { benchmark::DoNotOptimize(server.Window().UpdateArticle(request)); });
     state.PauseTiming();
     server.Window().UpdateGrilleArticles("10.0.0.5");
     state.ResumeTiming();
@@ -73,9 +68,7 @@ void BM_AddBarCode(benchmark::State& state) {
   for (auto _ : state) {
     const std::string request = CodeAt(server, step) + ";99" + std::to_string(step);
     ++step;
-    const size_t mark = MarkHeap();
-    benchmark::DoNotOptimize(server.Window().AddBarCode(request));
-    peak = std::max(peak, PeakSince(mark));
+    TrackPeakHeap(peak, [&] { benchmark::DoNotOptimize(server.Window().AddBarCode(request)); });
     state.PauseTiming();
     server.Window().UpdateGrilleArticlesPourProd("10.0.0.6");
     state.ResumeTiming();

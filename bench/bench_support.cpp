@@ -79,6 +79,12 @@ TBenchServer& TBenchServer::For(int ArticleCount, const TOnStart& OnStart) {
   return *current;
 }
 
+void TrackPeakHeap(size_t& Peak, const std::function<void()>& Call) {
+  const size_t mark = MarkHeap();
+  Call();
+  Peak = std::max(Peak, PeakSince(mark));
+}
+
 TBenchServer::TBenchServer(int ArticleCount) : fCount(ArticleCount) {
   testing::TCatalogueGenerator generator;
   generator.WriteFile((fHarness.Dir / "Data/Articles.xml").string(), ArticleCount);

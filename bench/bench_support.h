@@ -25,6 +25,9 @@ namespace vorelan::bench {
 // that level; PeakSince answers how far above it the heap went since.
 size_t MarkHeap();
 size_t PeakSince(size_t Mark);
+// Runs Call and raises Peak to the most heap it took above the level it
+// started from.
+void TrackPeakHeap(size_t& Peak, const std::function<void()>& Call);
 
 // One started main window on a generated catalogue (fixed seed), in its own
 // temporary directory, removed when the window goes.

@@ -44,9 +44,10 @@ void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
       Grid.Prepare(form);
       State.ResumeTiming();
     }
-    const size_t mark = bench::MarkHeap();
-    const std::string reply = command->Handler(form, {keyword, message, address});
-    peakBytes = std::max(peakBytes, bench::PeakSince(mark));
+    std::string reply;
+    bench::TrackPeakHeap(peakBytes, [&] {
+      reply = command->Handler(form, {keyword, message, address});
+    });
     replyBytes = reply.size();
     benchmark::DoNotOptimize(reply.data());
     State.PauseTiming();

@@ -20,10 +20,9 @@ namespace vorelan {
 namespace {
 
 using bench::CodeAt;
-using bench::MarkHeap;
-using bench::PeakSince;
 using bench::Report;
 using bench::TBenchServer;
+using bench::TrackPeakHeap;
 
 TBenchServer& ServerFor(int ArticleCount) { return TBenchServer::For(ArticleCount); }
 
@@ -34,9 +33,8 @@ void BM_ArticleScan(benchmark::State& state) {
   for (auto _ : state) {
     const std::string code = CodeAt(server, step);
     const bool intoStock = (step++ % 2) == 0;
-    const size_t mark = MarkHeap();
-    benchmark::DoNotOptimize(server.Window().ScanArticle(code, intoStock));
-    peak = std::max(peak, PeakSince(mark));
+    TrackPeakHeap(peak,
+                  [&] { benchmark::DoNotOptimize(server.Window().ScanArticle(code, intoStock)); });
   }
   Report(state, server, peak);
 }
@@ -58,9 +56,8 @@ void BM_UpdateStatsArticles1000Groups(benchmark::State& state) {
     }
     request.pop_back();
     state.ResumeTiming();
-    const size_t mark = MarkHeap();
-    benchmark::DoNotOptimize(server.Window().UpdateStatsArticles(request));
-    peak = std::max(peak, PeakSince(mark));
+    TrackPeakHeap(peak,
+                  [&] { benchmark::DoNotOptimize(server.Window().UpdateStatsArticles(request)); });
   }
   Report(state, server, peak);
 }
@@ -78,9 +75,9 @@ void BM_FirstLookupAfterStart(benchmark::State& state) {
     server.Window().Catalogue->Store().Put(Entete("NOUVEL-ARTICLE") + ".code=x");
     server.Window().Catalogue->Store().Delete(Entete("NOUVEL-ARTICLE"));
     state.ResumeTiming();
-    const size_t mark = MarkHeap();
-    benchmark::DoNotOptimize(server.Window().ScanArticle(CodeAt(server, 1), true));
-    peak = std::max(peak, PeakSince(mark));
+    TrackPeakHeap(peak, [&] {
+      benchmark::DoNotOptimize(server.Window().ScanArticle(CodeAt(server, 1), true));
+    });
     state.counters["peak_heap_KB"] = static_cast<double>(peak) / 1024;
   }
 }
@@ -93,9 +90,7 @@ void BM_CheckBaseAndCorrige(benchmark::State& state) {
     state.PauseTiming();
     server.Window().Controls.Articles_Memo.Clear();
     state.ResumeTiming();
-    const size_t mark = MarkHeap();
-    server.Window().CheckBaseAndCorrige_ButtonClick();
-    peak = std::max(peak, PeakSince(mark));
+    TrackPeakHeap(peak, [&] { server.Window().CheckBaseAndCorrige_ButtonClick(); });
   }
   state.counters["log_lines"] = server.Window().Controls.Articles_Memo.Count();
   Report(state, server, peak);

@@ -11,29 +11,6 @@ namespace vorelan {
 
 namespace {
 
-// Field N (from 1) of T, fields separated by ";"; "" when there is no such field.
-std::string FieldAt(const std::string& T, int N) {
-  size_t start = 0;
-  for (int i = 1; i < N; ++i) {
-    const size_t sep = T.find(';', start);
-    if (sep == std::string::npos) return "";
-    start = sep + 1;
-  }
-  const size_t end = T.find(';', start);
-  return T.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// Everything after the N-th ";" of T; "" when T has fewer.
-std::string AfterSeparator(const std::string& T, int N) {
-  size_t pos = 0;
-  for (int i = 0; i < N; ++i) {
-    const size_t sep = T.find(';', pos);
-    if (sep == std::string::npos) return "";
-    pos = sep + 1;
-  }
-  return T.substr(pos);
-}
-
 // A part number is a toolkit integer ("0", or an optional "-" then a digit 1
 // to 9 and more digits, 18 characters at most, so it always fits in 64 bits).
 bool ParsePartNumber(const std::string& St, long long& value) {
@@ -137,7 +114,7 @@ void TServerCommunicator::OnRe(const std::string& Datagram, const std::string& S
     return;
   }
   const std::string senderKey = SenderAddress + ":" + std::to_string(SenderPort);
-  if (FieldAt(Datagram, 1) != CONST_PART_KEYWORD) {
+  if (SM->GetField(Datagram, 1, ';') != CONST_PART_KEYWORD) {
     HandleText(Datagram, senderKey, SenderAddress, SenderPort, LocalAddress);
     return;
   }
@@ -159,7 +136,7 @@ void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey
   // A text without ";" is no request; a joined request that begins with
   // "partiel" is not one either.
   const size_t firstSep = T.find(';');
-  if (firstSep == std::string::npos || FieldAt(T, 1) == CONST_PART_KEYWORD) return;
+  if (firstSep == std::string::npos || SM->GetField(T, 1, ';') == CONST_PART_KEYWORD) return;
 
   DropAssembly(SenderKey);
   const std::string TheId = T.substr(0, firstSep);
@@ -191,8 +168,8 @@ void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey
 
 bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& SenderKey,
                                        std::string& Joined) {
-  const std::string partNumber = FieldAt(T, 2);
-  const std::string partCount = FieldAt(T, 3);
+  const std::string partNumber = SM->GetField(T, 2, ';');
+  const std::string partCount = SM->GetField(T, 3, ';');
 
   // The announced count sizes the assembly: check it before anything changes.
   long long count = 0;
@@ -215,7 +192,7 @@ bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& 
     return false;
   }
 
-  std::string piece = AfterSeparator(T, partNumber == "1" ? 3 : 4);
+  std::string piece = SM->AfterFields(T, partNumber == "1" ? 3 : 4, ';');
   std::string& slot = assembly.Slots[static_cast<size_t>(k - 1)];
   if (!slot.empty()) --assembly.Filled;
   assembly.Bytes -= slot.size();

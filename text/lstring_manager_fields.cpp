@@ -8,14 +8,14 @@ namespace vorelan {
 
 namespace {
 
-// The field-splitting scan shared by GetField and GetFieldWithEscapeChars.
-std::string ExtractField(const std::string& Line, int Pos, char Sep, bool HonourEscape) {
+// Field Pos of Line, a separator right after a backslash not separating.
+std::string ExtractEscapedField(const std::string& Line, int Pos, char Sep) {
   std::string result;
   if (Pos < 1) return result;
   int counter = 1;
   for (size_t i = 0; i < Line.size(); ++i) {
     const char c = Line[i];
-    const bool escaped = HonourEscape && i > 0 && Line[i - 1] == '\\';
+    const bool escaped = i > 0 && Line[i - 1] == '\\';
     if (c == Sep && !escaped) {
       ++counter;
     } else if (counter == Pos) {
@@ -35,12 +35,32 @@ int TStringManager::FieldCount(const std::string& Line, char Sep) const {
 }
 
 std::string TStringManager::GetField(const std::string& Line, int Pos, char Sep) const {
-  return ExtractField(Line, Pos, Sep, false);
+  if (Pos < 1) return "";
+  // Without escapes a field is found by its separators alone: every request
+  // goes through here, long ones too.
+  size_t start = 0;
+  for (int i = 1; i < Pos; ++i) {
+    const size_t sep = Line.find(Sep, start);
+    if (sep == std::string::npos) return "";
+    start = sep + 1;
+  }
+  const size_t end = Line.find(Sep, start);
+  return Line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string TStringManager::AfterFields(const std::string& Line, int Count, char Sep) const {
+  size_t start = 0;
+  for (int i = 0; i < Count; ++i) {
+    const size_t sep = Line.find(Sep, start);
+    if (sep == std::string::npos) return "";
+    start = sep + 1;
+  }
+  return Line.substr(start);
 }
 
 std::string TStringManager::GetFieldWithEscapeChars(const std::string& Line, int Pos,
                                                     char Sep) const {
-  return ExtractField(Line, Pos, Sep, true);
+  return ExtractEscapedField(Line, Pos, Sep);
 }
 
 void TStringManager::FieldsToStringList(const std::string& AStr, char ASep,

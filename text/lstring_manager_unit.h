@@ -33,7 +33,11 @@ class TStringManager {
 
   // --- Field lists ---------------------------------------------------------
   int FieldCount(const std::string& Line, char Sep) const;
+  // Field Pos (from 1) of Line; "" when there is no such field.
   std::string GetField(const std::string& Line, int Pos, char Sep) const;
+  // Everything after the Count-th separator of Line (Line itself for 0); ""
+  // when Line has fewer.
+  std::string AfterFields(const std::string& Line, int Count, char Sep) const;
   // As GetField, but a separator right after a backslash does not separate;
   // the field keeps its backslashes.
   std::string GetFieldWithEscapeChars(const std::string& Line, int Pos, char Sep) const;

@@ -1,8 +1,5 @@
 // The notifier speaks systemd's notify protocol: each state is one datagram
 // on the AF_UNIX socket NOTIFY_SOCKET names, and nothing happens without it.
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,47 +10,21 @@
 #include <string>
 
 #include "app/service_notifier.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/notify_socket.h"
 
 namespace vorelan {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A datagram socket in a temporary directory standing for the service
-// manager, named by NOTIFY_SOCKET while the test runs.
+// The service manager's socket, named by NOTIFY_SOCKET while the test runs.
 class NotifySocketTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fPath = (fDir.Path() / "notify").string();
-    fFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fFd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(fPath.size(), sizeof address.sun_path);
-    fPath.copy(address.sun_path, fPath.size());
-    ASSERT_EQ(bind(fFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    timeval wait{0, 200000};
-    setsockopt(fFd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    setenv("NOTIFY_SOCKET", fPath.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("NOTIFY_SOCKET");
-    unsetenv("WATCHDOG_USEC");
-    unsetenv("WATCHDOG_PID");
-    if (fFd >= 0) close(fFd);
-  }
+  void SetUp() override { ASSERT_TRUE(Manager.Bound()); }
   // The next datagram the manager received, or none within 200 ms.
-  std::optional<std::string> Received() {
-    char buffer[256];
-    const ssize_t n = recv(fFd, buffer, sizeof buffer, 0);
-    if (n < 0) return std::nullopt;
-    return std::string(buffer, static_cast<size_t>(n));
-  }
+  std::optional<std::string> Received() { return Manager.Next(200); }
 
-  testing::TTempDir fDir;
-  std::string fPath;
-  int fFd = -1;
+  testing::TNotifySocket Manager;
 };
 
 TEST_F(NotifySocketTest, ReadyAndStoppingAreEachSentOnce) {

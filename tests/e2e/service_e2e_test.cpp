@@ -2,13 +2,8 @@
 // a service manager that listens on NOTIFY_SOCKET when it is ready, alive
 // and stopping, and marking its stderr lines with their priority when stderr
 // is the journal.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,13 +13,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/server_fixture.h"
+#include "tests/support/notify_socket.h"
 #include "tools/protocol_client.h"
 
-extern char** environ;
 
 namespace vorelan::e2e {
 namespace {
@@ -139,37 +133,16 @@ TEST_F(DataDirTest, DashCWithoutADirIsAUsageError) {
 
 // --- the notify protocol -----------------------------------------------------
 
-// A service manager's notify socket in the test's directory, named by
-// NOTIFY_SOCKET in the environment the server inherits.
+// A service manager's notify socket, named by NOTIFY_SOCKET in the
+// environment the server inherits.
 class NotifyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::string path = (Dir.Path() / "notify").string();
-    fFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fFd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    path.copy(address.sun_path, path.size());
-    ASSERT_EQ(bind(fFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    setenv("NOTIFY_SOCKET", path.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("NOTIFY_SOCKET");
-    unsetenv("WATCHDOG_USEC");
-    if (fFd >= 0) close(fFd);
-  }
+  void SetUp() override { ASSERT_TRUE(Manager.Bound()); }
   // The next state the server sent, or "" after `timeoutMs`.
-  std::string NextState(int timeoutMs) {
-    timeval wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    setsockopt(fFd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    char buffer[256];
-    const ssize_t n = recv(fFd, buffer, sizeof buffer, 0);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-  }
+  std::string NextState(int timeoutMs) { return Manager.Next(timeoutMs).value_or(""); }
 
   testing::TTempDir Dir;
-  int fFd = -1;
+  testing::TNotifySocket Manager;
 };
 
 TEST_F(NotifyTest, ReadyOnceListeningWatchdogWhileRunningStoppingOnSigterm) {
@@ -206,95 +179,29 @@ TEST_F(NotifyTest, AServerThatCannotStartIsNeverReady) {
 
 // --- journal priority prefixes -----------------------------------------------
 
-// Runs the server with stdout and stderr in files of the test's directory, as
-// systemd connects them to the journal, and JOURNAL_STREAM naming the stderr
-// file when `journal` is true.
-class TFileOutputServer {
- public:
-  TFileOutputServer(const fs::path& dir, bool journal) : fDir(dir) {
-    const int out = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    struct stat info {};
-    fstat(err, &info);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("JOURNAL_STREAM=", 0) != 0) env.push_back(*e);
-    if (journal)
-      env.push_back("JOURNAL_STREAM=" + std::to_string(info.st_dev) + ":" +
-                    std::to_string(info.st_ino));
-    std::vector<std::string> args = {ServerPath(), "-C", dir.string(), "--headless"};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    if (posix_spawn(&fPid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-      fPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out);
-    close(err);
-  }
-  ~TFileOutputServer() {
-    if (fPid > 0 && !fExited) {
-      kill(fPid, SIGKILL);
-      waitpid(fPid, nullptr, 0);
-    }
-  }
-  bool Started() const { return fPid > 0; }
-  std::string Stdout() const { return ReadWholeFile(fDir / "stdout.txt"); }
-  std::string Stderr() const { return ReadWholeFile(fDir / "stderr.txt"); }
-
-  // Waits up to `timeoutMs` for `text` to appear in what the server printed.
-  bool WaitForStdout(const std::string& text, int timeoutMs) const {
-    return WaitUntil([&] { return Stdout().find(text) != std::string::npos; }, timeoutMs);
-  }
-  bool WaitForStderr(const std::string& text, int timeoutMs) const {
-    return WaitUntil([&] { return Stderr().find(text) != std::string::npos; }, timeoutMs);
-  }
-  // Waits up to `timeoutMs` for the end; answers whether it came.
-  bool WaitForExit(int timeoutMs) {
-    return WaitUntil(
-        [&] {
-          int status = 0;
-          if (waitpid(fPid, &status, WNOHANG) != fPid) return false;
-          fExited = true;
-          fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-          return true;
-        },
-        timeoutMs);
-  }
-  void Terminate() { kill(fPid, SIGTERM); }
-  int ExitStatus() const { return fStatus; }
-
- private:
-  template <class Done>
-  static bool WaitUntil(Done done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-
-  fs::path fDir;
-  pid_t fPid = -1;
-  bool fExited = false;
-  int fStatus = 0;
-};
+// Makes Server write stdout and stderr into files of Dir, as systemd connects
+// them to the journal, with JOURNAL_STREAM naming the stderr file when
+// Journal is true (and absent otherwise).
+void ToOutputFiles(TServerProcess& Server, const fs::path& Dir, bool Journal) {
+  testing::WriteWholeFile(Dir / "stdout.txt", "");
+  testing::WriteWholeFile(Dir / "stderr.txt", "");
+  Server.SetOutputFiles(Dir / "stdout.txt", Dir / "stderr.txt");
+  struct stat info {};
+  stat((Dir / "stderr.txt").c_str(), &info);
+  Server.SetEnvironment("JOURNAL_STREAM",
+                        Journal ? std::optional<std::string>(std::to_string(info.st_dev) + ":" +
+                                                             std::to_string(info.st_ino))
+                                : std::nullopt);
+}
 
 TEST(JournalPrefixTest, AStartFailureIsAnErrorLineOnlyWhenStderrIsTheJournal) {
   for (const bool journal : {false, true}) {
     SCOPED_TRACE(journal ? "journal" : "no journal");
     testing::TTempDir dir;
     WriteServerData(dir.Path(), FreeUdpPort(), "");  // no catalogue
-    TFileOutputServer server(dir.Path(), journal);
-    ASSERT_TRUE(server.Started());
+    TServerProcess server;
+    ToOutputFiles(server, dir.Path(), journal);
+    ASSERT_TRUE(server.Start(dir.Path()));
     ASSERT_TRUE(server.WaitForExit(10000));
     EXPECT_EQ(server.ExitStatus(), 1);
     const std::string line = "vorelan-server: cannot load the catalogue ./Data/Articles.xml";
@@ -311,14 +218,14 @@ TEST(JournalPrefixTest, AnErrorWhileServingIsAnErrorLineOnlyWhenStderrIsTheJourn
     testing::TTempDir dir;
     const uint16_t port = FreeUdpPort();
     WriteServerData(dir.Path(), port, kCatalogue);
-    TFileOutputServer server(dir.Path(), journal);
-    ASSERT_TRUE(server.Started());
+    TServerProcess server;
+    ToOutputFiles(server, dir.Path(), journal);
+    ASSERT_TRUE(server.Start(dir.Path()));
     ASSERT_TRUE(server.WaitForStdout("Server en ecoute", 10000)) << server.Stderr();
     ASSERT_TRUE(Request(port, "FOO", "x").Ok);
     const std::string line = "ERROR: Vorelan_Server.onReceiveArticles : Id non reconnu : FOO\n";
     ASSERT_TRUE(server.WaitForStderr(line, 3000)) << server.Stderr();
-    server.Terminate();
-    ASSERT_TRUE(server.WaitForExit(10000));
+    ASSERT_TRUE(server.Terminate(10000));
     EXPECT_EQ(server.ExitStatus(), 0);
     // The start is said at the information level, the error at its own.
     const std::string start = "vorelan-server: listening on 0.0.0.0:" + std::to_string(port) + "\n";

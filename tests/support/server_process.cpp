@@ -73,11 +73,23 @@ bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& 
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // Opened before the fork: the child only duplicates them.
+  const int outFile =
+      fStdoutFile.empty() ? -1 : open(fStdoutFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int errFile =
+      fStderrFile.empty() ? -1 : open(fStderrFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
+    dup2(outFile >= 0 ? outFile : out[1], STDOUT_FILENO);
+    dup2(errFile >= 0 ? errFile : err[1], STDERR_FILENO);
+    for (const auto& [name, value] : fEnvironment) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (fFileSizeLimit >= 0) {
       const rlimit limit{static_cast<rlim_t>(fFileSizeLimit), static_cast<rlim_t>(fFileSizeLimit)};
@@ -89,6 +101,8 @@ bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& 
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  if (outFile >= 0) close(outFile);
+  if (errFile >= 0) close(errFile);
   close(out[1]);
   close(err[1]);
   fOut = out[0];
@@ -102,7 +116,11 @@ bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& 
 
 void TServerProcess::Drain(int timeoutMs) {
   pollfd fds[2] = {{fOut, POLLIN, 0}, {fErr, POLLIN, 0}};
-  if (poll(fds, 2, timeoutMs) <= 0) return;
+  const int ready = poll(fds, 2, timeoutMs);
+  // Output going to files is read from them (what was written so far).
+  if (!fStdoutFile.empty()) fStdout = testing::ReadWholeFile(fStdoutFile);
+  if (!fStderrFile.empty()) fStderr = testing::ReadWholeFile(fStderrFile);
+  if (ready <= 0) return;
   char buffer[4096];
   for (int i = 0; i < 2; ++i) {
     if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorelan::e2e {
@@ -49,6 +51,18 @@ class TServerProcess {
   // For the next Start: run the server as this user (and the group of the
   // same number), as an administrator's service account would. Needs root.
   void SetUser(uid_t user) { fUser = user; }
+  // For the next Start: stdout and stderr go to these existing files
+  // (appended to), as a service manager connects them to its journal;
+  // Stdout() and Stderr() then give what the files hold.
+  void SetOutputFiles(std::filesystem::path StdoutFile, std::filesystem::path StderrFile) {
+    fStdoutFile = std::move(StdoutFile);
+    fStderrFile = std::move(StderrFile);
+  }
+  // For the next Start: Name set to Value in the server's environment, or
+  // removed from it when there is no Value.
+  void SetEnvironment(const std::string& Name, std::optional<std::string> Value) {
+    fEnvironment.emplace_back(Name, std::move(Value));
+  }
   // Reads the output until `text` appears on stdout or the process ends or
   // `timeoutMs` passes.
   bool WaitForStdout(const std::string& text, int timeoutMs) {
@@ -78,6 +92,9 @@ class TServerProcess {
 
   long long fFileSizeLimit = -1;
   uid_t fUser = static_cast<uid_t>(-1);
+  std::filesystem::path fStdoutFile;
+  std::filesystem::path fStderrFile;
+  std::vector<std::pair<std::string, std::optional<std::string>>> fEnvironment;
   std::string fProgram;
   pid_t fPid = -1;
   bool fExited = false;
