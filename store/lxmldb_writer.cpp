@@ -19,8 +19,8 @@ namespace {
 using store_nodes::IsTextNode;
 
 constexpr std::string_view kEol = "\r\n";
-// The records of a catalogue: the elements two levels below the root.
-constexpr int kPieceLevel = 2;
+// The pieces are the records of a catalogue.
+constexpr int kPieceLevel = store_nodes::kRecordLevel;
 // Bytes gathered before they go to the file.
 constexpr size_t kChunk = size_t(1) << 20;
 

@@ -73,5 +73,22 @@ TEST_F(AttributeIndexTest, ArticlesAddedOrRemovedAreSeenByTheNextRead) {
   EXPECT_EQ(Store->Get("articles.article.code", -1), "B;C;B");
 }
 
+// A removal inside an article leaves the index as it is; the removal of the
+// whole list takes the indexed articles with it, and what is written after
+// is found anew.
+TEST_F(AttributeIndexTest, RemovalsAboveAndBelowTheArticlesKeepReadsRight) {
+  Read("A", "code");  // the index now exists
+  Store->Delete(Entete("C") + ".designation");
+  EXPECT_EQ(Read("C", "code"), "C");
+  EXPECT_EQ(Read("C", "designation"), "");
+  EXPECT_EQ(Read("B", "designation"), "DEUX;QUATRE");
+  Store->Delete("articles");
+  EXPECT_EQ(Read("A", "code"), "");
+  Store->Put(Entete("A") + ".designation=NOUVEAU");
+  EXPECT_EQ(Read("A", "designation"), "NOUVEAU");
+  EXPECT_EQ(Read("B", "code"), "");
+  EXPECT_EQ(Store->Get("articles.article.designation", -1), "NOUVEAU");
+}
+
 }  // namespace
 }  // namespace vorelan

@@ -119,6 +119,37 @@ TEST(DottedPath, PatternPiecesAreUnescapedAfterSplitting) {
   }
 }
 
+// Each operation reads a pattern its own way; the kinds below are what the
+// reads, writes and removals rely on.
+TEST(DottedPath, EachUseDecidesAPatternsKindItsOwnWay) {
+  using U = TPathUse;
+  struct Case {
+    std::string path;
+    size_t index;
+    TPatternStatus get, collect, put, remove;
+  };
+  const Case cases[] = {
+      {"a.b", 0, psField, psField, psField, psField},
+      {"a.b", 1, psFieldFinal, psField, psField, psFieldFinal},
+      {"a.", 0, psField, psField, psField, psFieldFinal},  // a trailing "." ends the rest
+      {"a-k=v.b", 0, psFieldAttributeValue, psFieldAttributeValue, psFieldAttributeValue,
+       psFieldAttributeValue},
+      {"a-k=v", 0, psFieldAttributeValue, psFieldAttributeValue, psFieldValueFinal,
+       psFieldAttributeValueFinal},
+      {"a=v.b", 0, psFieldValue, psFieldValue, psNone, psFieldValue},
+      {"a=v", 0, psFieldValue, psFieldValue, psFieldValueFinal, psFieldValue},
+      {"a-k.b", 0, psNone, psNone, psField, psNone},      // an attribute without value
+      {"a\\=b.c", 0, psField, psField, psNone, psField},  // a write sees the escaped "="
+  };
+  for (const Case& c : cases) {
+    const TDottedPath path(c.path);
+    EXPECT_EQ(PatternStatus(path, c.index, U::Get), c.get) << c.path << " " << c.index;
+    EXPECT_EQ(PatternStatus(path, c.index, U::Collect), c.collect) << c.path << " " << c.index;
+    EXPECT_EQ(PatternStatus(path, c.index, U::Put), c.put) << c.path << " " << c.index;
+    EXPECT_EQ(PatternStatus(path, c.index, U::Delete), c.remove) << c.path << " " << c.index;
+  }
+}
+
 TEST(ArticleRecord, EnteteEscapesBackslashFirstThenPathCharacters) {
   EXPECT_EQ(Entete("3400930000011"), "articles.article-code=3400930000011");
   EXPECT_EQ(Entete("A.B-C=D"), "articles.article-code=A\\.B\\-C\\=D");
