@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -60,6 +61,7 @@ class TSink {
   // Copies Length bytes of the source file from SourceOffset, after what
   // was added so far; neighbouring runs are copied as one.
   void Copy(uint64_t SourceOffset, uint64_t Length) {
+    assert(fFile != nullptr && fSourceFd >= 0 && Length > 0);
     if (!fBuffer.empty()) Send();
     if (fCopyLength > 0 && fCopyFrom + fCopyLength == SourceOffset) {
       fCopyLength += Length;
@@ -279,6 +281,7 @@ class TTreeWriter {
     const TSavedPiece& piece = old[fCursor++];
     if (!fOld->Changed.empty() && fOld->Changed.count(piece.Node) != 0) return false;
     fOut.Copy(piece.Offset, piece.Length);
+    assert(fOut.Offset() == fPieceStart + piece.Length);
     if (fNew != nullptr) fNew->push_back({piece.Node, fPieceStart, piece.Length});
     fOut.MaybeFlush();
     return true;
@@ -317,6 +320,20 @@ void WriteDocument(const pugi::xml_document& ADoc, TSink& Out, const TSavedPiece
 
 int64_t MtimeNs(const struct stat& st) {
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Pieces that can stand in a file of FileSize bytes as a save leaves them:
+// each holds bytes, after the one before it, within the file.
+[[maybe_unused]] bool PiecesFit(const std::vector<TSavedPiece>& Pieces, uint64_t FileSize) {
+  uint64_t end = 0;
+  for (const TSavedPiece& piece : Pieces) {
+    if (piece.Length == 0 || piece.Offset < end || piece.Length > FileSize - piece.Offset ||
+        piece.Offset > FileSize) {
+      return false;
+    }
+    end = piece.Offset + piece.Length;
+  }
+  return true;
 }
 
 // The element at kPieceLevel that holds Node (or is it); none above that level.
@@ -466,9 +483,13 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
   if (!file.Open(AFileName, Reason)) return false;
   std::vector<TSavedPiece> written;
   written.reserve(fPieces.InOrder.size() + 16);
+  // The pieces copied come from the file last written, as its save left it.
+  assert(!Reuse || PiecesFit(fPieces.InOrder, static_cast<uint64_t>(fSize)));
   TSink out(&file, Reuse ? fFd : -1);
   WriteDocument(ADoc, out, Reuse ? &fPieces : nullptr, &written, &fPieces.UpperText);
   out.Finish();
+  [[maybe_unused]] const uint64_t size = out.Offset();
+  assert(PiecesFit(written, size));
   const int fd = file.CommitKeepingOpen(Reason);
   if (fd < 0) {
     SourceFailed = file.SourceFailed();
@@ -477,6 +498,7 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
   }
   struct stat st {};
   ::fstat(fd, &st);
+  assert(static_cast<uint64_t>(st.st_size) == size);
   if (fFd >= 0) ::close(fFd);
   fFd = fd;
   Know(st);
