@@ -489,7 +489,6 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
   WriteDocument(ADoc, out, Reuse ? &fPieces : nullptr, &written, &fPieces.UpperText);
   out.Finish();
   [[maybe_unused]] const uint64_t size = out.Offset();
-  assert(PiecesFit(written, size));
   const int fd = file.CommitKeepingOpen(Reason);
   if (fd < 0) {
     SourceFailed = file.SourceFailed();
@@ -498,7 +497,9 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
   }
   struct stat st {};
   ::fstat(fd, &st);
-  assert(static_cast<uint64_t>(st.st_size) == size);
+  // Written whole (a failed write stops counting): the pieces recorded lie
+  // within the file as it now stands.
+  assert(static_cast<uint64_t>(st.st_size) == size && PiecesFit(written, size));
   if (fFd >= 0) ::close(fFd);
   fFd = fd;
   Know(st);
