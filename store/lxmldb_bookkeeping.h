@@ -26,6 +26,7 @@ class TStoreBookkeeping {
  public:
   // ---- The changes ----
   // Child was just appended as the last child of Parent, its attributes set.
+  // What is put inside Child afterwards is part of the same change.
   void Appended(pugi::xml_node Parent, pugi::xml_node Child);
   // The text of Leaf is about to change (or Leaf is about to get a text node).
   void LeafChanged(pugi::xml_node Leaf);
