@@ -27,6 +27,18 @@ std::string HistoryText(const std::vector<std::string>& ALines) {
   return text;
 }
 
+// Adds ALine to the history of added barcodes and replaces the history file
+// whole: a crash leaves the old or the new history, never a cut one. False,
+// and reported, when the file cannot be written.
+bool RecordAddedBarCode(std::vector<std::string>& AHistory, const std::string& ALine) {
+  AHistory.push_back(ALine);
+  std::string reason;
+  if (ReplaceFileWith(CONST_ADDED_BARCODES_FILENAME, HistoryText(AHistory), reason)) return true;
+  M->Error("Vorelan_Server.AddBarCode : ecriture impossible du fichier :",
+           CONST_ADDED_BARCODES_FILENAME);
+  return false;
+}
+
 }  // namespace
 
 // Both commands answer "ok" once the change is saved, like the other editing
@@ -76,15 +88,7 @@ std::string TArticles_Form::AddBarCode(const std::string& TheDatas) {
     GrilleArticlesUpdatesPourProd->Append(CurCode + ";" + CurCode_Barre);
   }
 
-  AddedBarCodes.push_back(CurCode + ";" + NewCode_Barre);
-  // Replaced whole: a crash leaves the old or the new history, never a cut one.
-  std::string reason;
-  const bool historyWritten =
-      ReplaceFileWith(CONST_ADDED_BARCODES_FILENAME, HistoryText(AddedBarCodes), reason);
-  if (!historyWritten) {
-    M->Error("Vorelan_Server.AddBarCode : ecriture impossible du fichier :",
-             CONST_ADDED_BARCODES_FILENAME);
-  }
+  const bool historyWritten = RecordAddedBarCode(AddedBarCodes, CurCode + ";" + NewCode_Barre);
   return saved && historyWritten ? "ok" : CONST_REFUSED_REPLY;
 }
 
