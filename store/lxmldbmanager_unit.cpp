@@ -107,24 +107,23 @@ void CDataToText(pugi::xml_document& Doc) {
   }
 }
 
-}  // namespace
-
-std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileName,
-                                                     std::string& Reason) {
+// The whole file, read into a buffer the document then owns and parses in
+// place, so that the catalogue is never held twice in memory; Size bytes
+// long, the file as read described by St. nullptr and Reason when the file
+// cannot be read.
+void* ReadForParse(const std::string& DBFileName, struct stat& St, size_t& Size,
+                   std::string& Reason) {
   FILE* f = std::fopen(DBFileName.c_str(), "rb");
   if (f == nullptr) {
     Reason = ReadError(DBFileName, std::strerror(errno));
     return nullptr;
   }
-  struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(::fileno(f), &St) != 0 || !S_ISREG(St.st_mode)) {
     std::fclose(f);
     Reason = ReadError(DBFileName, "ce n'est pas un fichier");
     return nullptr;
   }
-  // Read into a buffer the document then owns and parses in place, so that
-  // the catalogue is never held twice in memory.
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = static_cast<size_t>(St.st_size);
   void* buffer = pugi::get_memory_allocation_function()(size + 1);
   if (buffer == nullptr) {
     std::fclose(f);
@@ -141,6 +140,18 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
                                                                  : std::strerror(readErrno));
     return nullptr;
   }
+  Size = size;
+  return buffer;
+}
+
+}  // namespace
+
+std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileName,
+                                                     std::string& Reason) {
+  struct stat st;
+  size_t size = 0;
+  void* buffer = ReadForParse(DBFileName, st, size, Reason);
+  if (buffer == nullptr) return nullptr;
 
   std::unique_ptr<TXMLDBManager> store(new TXMLDBManager(DBFileName));
   // Before the parse, which changes the buffer in place.
