@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "store/lxmldb_path.h"
 
@@ -42,6 +43,10 @@ inline constexpr const char* CONST_STATS_REAFFECTE_LE = "stats.reaffecte_le";
 inline constexpr std::array<const char*, 7> CONST_ARTICLE_FIELDS = {
     CONST_FIELD_CODE,  CONST_FIELD_DESIGNATION, CONST_FIELD_PRIX_ACHAT, CONST_FIELD_PRIX_VENTE,
     CONST_FIELD_COEFF, CONST_FIELD_POIDS,       CONST_FIELD_CODE_BARRE};
+// A new record's first line is its code, which the catalogue check looks for
+// right after the start tag.
+static_assert(std::string_view(CONST_ARTICLE_FIELDS[0]) == CONST_FIELD_CODE,
+              "an article is written code first");
 
 // The four sales counters under `stats`, in the order a statistics group
 // gives them after the code. Every article carries them; a missing one
@@ -57,6 +62,7 @@ inline constexpr const char* CONST_NO_BARCODE = "-";
 inline constexpr int CONST_ARTICLE_DESIGNATION_MIN_SIZE = 6;
 inline constexpr int CONST_ARTICLE_DESIGNATION_MAX_SIZE = 53;
 inline constexpr int CONST_ARTICLE_CODEBARRE_MAX_SIZE = 60;
+static_assert(CONST_ARTICLE_DESIGNATION_MIN_SIZE <= CONST_ARTICLE_DESIGNATION_MAX_SIZE);
 
 // "articles.article-code=" and the escaped code, with no trailing ".".
 std::string Entete(const std::string& ACode);

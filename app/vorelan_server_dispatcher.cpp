@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "app/vorelan_server_unit.h"
 #include "base/lutils_unit.h"
@@ -67,6 +68,25 @@ constexpr TCommand kCommandTable[] = {
     {"REAFFECTATIONSTOCK", WithMsg<&F::ReaffecterArticle>, true},
     {"GRILLEARTICLESPOUREXTRACTEUR", Alone<&F::BuildGrilleArticlesPourExtracteur>},
 };
+
+// Every keyword can arrive and reach its row: not empty, without the field
+// separator, neither the probe (answered before the table is looked at) nor
+// the part envelope's keyword, and found once (the first match decides, so a
+// second row would never run).
+constexpr bool KeywordsReachTheirRows() {
+  for (size_t i = 0; i < std::size(kCommandTable); ++i) {
+    const std::string_view keyword = kCommandTable[i].Keyword;
+    if (keyword.empty() || keyword.find(';') != std::string_view::npos || keyword == CONST_PROBE ||
+        keyword == CONST_PART_KEYWORD) {
+      return false;
+    }
+    for (size_t j = i + 1; j < std::size(kCommandTable); ++j) {
+      if (keyword == kCommandTable[j].Keyword) return false;
+    }
+  }
+  return true;
+}
+static_assert(KeywordsReachTheirRows(), "a command keyword is unusable or found twice");
 
 // A run of probes shows as one line that grows by a "-" per probe, so a
 // client polling the server does not push the real requests out of the log.

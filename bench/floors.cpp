@@ -71,8 +71,8 @@ TCost Measure(int Runs, const std::function<void()>& Work) {
   for (int i = 0; i < Runs; ++i) {
     const int64_t c0 = CpuNs(), w0 = WallNs();
     Work();
-    cpu.push_back((CpuNs() - c0) / 1e6);
-    wall.push_back((WallNs() - w0) / 1e6);
+    cpu.push_back(static_cast<double>(CpuNs() - c0) / 1e6);
+    wall.push_back(static_cast<double>(WallNs() - w0) / 1e6);
   }
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -299,7 +299,8 @@ int ChildPugiParse(const std::string& File) {
   const int64_t c0 = CpuNs(), w0 = WallNs();
   pugi::xml_document doc;
   if (!doc.load_file(File.c_str())) return 1;
-  std::printf("%f %f %f\n", (CpuNs() - c0) / 1e6, (WallNs() - w0) / 1e6, StatusKB("VmRSS"));
+  std::printf("%f %f %f\n", static_cast<double>(CpuNs() - c0) / 1e6,
+              static_cast<double>(WallNs() - w0) / 1e6, StatusKB("VmRSS"));
   std::fflush(stdout);
   _exit(0);  // the figure is the parse, not the teardown
 }
@@ -310,8 +311,8 @@ int ChildStoreLoad(const std::string& File) {
   std::string reason;
   std::unique_ptr<TXMLDBManager> store = TXMLDBManager::Create(File, reason);
   if (!store) return 1;
-  std::printf("%f %f %f %f\n", (CpuNs() - c0) / 1e6, (WallNs() - w0) / 1e6, StatusKB("VmRSS"),
-              rssBefore);
+  std::printf("%f %f %f %f\n", static_cast<double>(CpuNs() - c0) / 1e6,
+              static_cast<double>(WallNs() - w0) / 1e6, StatusKB("VmRSS"), rssBefore);
   std::fflush(stdout);
   _exit(0);  // leaving the store as it is: destroying it would save
 }
@@ -350,7 +351,8 @@ int ChildProfile(const std::string& Dir, int ArticleCount, const std::string& Wh
     if (What == "orvine") window.Form->BuildGrilleArticlesPourOrvine("10.0.0.1");
     window.Form->Controls.Articles_Memo.Clear();
   }
-  std::fprintf(stderr, "%s: %.2f ms CPU each\n", What.c_str(), (CpuNs() - c0) / 1e6 / rounds);
+  std::fprintf(stderr, "%s: %.2f ms CPU each\n", What.c_str(),
+               static_cast<double>(CpuNs() - c0) / 1e6 / rounds);
   _exit(0);
 }
 
@@ -391,8 +393,8 @@ TChildRun RunChild(const std::vector<std::string>& Args) {
   ::wait4(pid, &status, 0, &usage);
   run.EndWallNs = WallNs();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("child failed: " + Args[0]);
-  run.CpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  run.CpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   return run;
 }
 
@@ -418,7 +420,7 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
   const std::string n = std::to_string(ArticleCount);
   TDataDir data(ArticleCount);
   const std::string bytes = ReadFile(data.Catalogue());
-  const double fileMB = bytes.size() / 1048576.0;
+  const double fileMB = static_cast<double>(bytes.size()) / 1048576.0;
   std::fprintf(stderr, "%s articles: catalogue of %.1f MiB\n", n.c_str(), fileMB);
 
   // The disk.
@@ -512,8 +514,8 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
     const size_t at = run.Output.find("stop-began ");
     if (at == std::string::npos) Die("the exit child printed no start");
     std::sscanf(run.Output.c_str() + at, "stop-began %lld %lld", &startWall, &startCpu);
-    exitWall.push_back((run.EndWallNs - startWall) / 1e6);
-    exitCpu.push_back(run.CpuMs - startCpu / 1e6);
+    exitWall.push_back(static_cast<double>(run.EndWallNs - startWall) / 1e6);
+    exitCpu.push_back(run.CpuMs - static_cast<double>(startCpu) / 1e6);
   }
   std::sort(exitWall.begin(), exitWall.end());
   std::sort(exitCpu.begin(), exitCpu.end());

@@ -17,5 +17,7 @@ inline constexpr const char* CONST_PROBE = "test";
 inline constexpr const char* CONST_PROBE_REPLY = "ok";
 // The largest UDP payload over IPv4: a longer datagram can never leave.
 inline constexpr size_t CONST_UDP_MAX_PAYLOAD = 65507;
+static_assert(CONST_MESSAGE_MAX_SIZE > 0 && size_t{CONST_MESSAGE_MAX_SIZE} < CONST_UDP_MAX_PAYLOAD,
+              "a part's text fits one datagram");
 
 }  // namespace vorelan

@@ -1,5 +1,7 @@
 #include "net/lsend_queue.h"
 
+#include <cassert>
+
 namespace vorelan {
 
 size_t TSendQueue::QueuedSize(const std::string& Text, const std::string& LocalAddress) {
@@ -78,6 +80,10 @@ TSendQueue::TPush TSendQueue::Push(std::vector<std::string> Datagrams, const std
   waiting.Bytes += bytes;
   fDatagrams += Datagrams.size();
   fBytes += bytes;
+  // The address's counts are part of the queue's, which stays within twice
+  // the shared bound.
+  assert(waiting.Datagrams <= fDatagrams && waiting.Bytes <= fBytes);
+  assert(fBytes <= fLimits.MaxBytes || fBytes - fLimits.MaxBytes <= fLimits.MaxBytes);
   return TPush::Queued;
 }
 
@@ -95,6 +101,9 @@ TOutgoingDatagram TSendQueue::Pop() {
   TOutgoingDatagram next{std::move(datagrams.front().Text), it->first, port,
                          std::move(datagrams.front().LocalAddress)};
   datagrams.pop_front();
+  // Each datagram was counted once, with this same size, when it was queued.
+  assert(waiting.Datagrams > 0 && waiting.Bytes >= size);
+  assert(fDatagrams >= waiting.Datagrams && fBytes >= waiting.Bytes);
   --waiting.Datagrams;
   waiting.Bytes -= size;
   --fDatagrams;
@@ -108,10 +117,15 @@ TOutgoingDatagram TSendQueue::Pop() {
     waiting.Turns.push_back(port);
   }
   if (waiting.Turns.empty()) {
+    // A drained address has nothing left counted.
+    assert(waiting.Datagrams == 0 && waiting.Bytes == 0);
     fAddresses.erase(it);
   } else {
+    assert(waiting.Datagrams >= waiting.Turns.size());
     fTurns.push_back(it->first);
   }
+  // Neither does a drained queue.
+  assert(!fTurns.empty() || (fDatagrams == 0 && fBytes == 0 && fAddresses.empty()));
   if (fTurns.empty()) fFullReported = false;
   return next;
 }

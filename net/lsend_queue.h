@@ -28,6 +28,8 @@ inline constexpr size_t CONST_MAX_SEND_BYTES_PER_ADDRESS = size_t{16} << 20;
 // waiting). Past it, a reply is taken only when its address stays within its
 // share; past twice this bound, none is.
 inline constexpr size_t CONST_MAX_SEND_QUEUE_BYTES = size_t{64} << 20;
+static_assert(CONST_MAX_SEND_BYTES_PER_ADDRESS * 4 == CONST_MAX_SEND_QUEUE_BYTES,
+              "one address may fill a quarter of the shared bound");
 
 // One datagram waiting to leave: the client it goes to, and the local
 // address its request was sent to, which the reply leaves from ("": the

@@ -2,12 +2,27 @@
 #include "store/lxmldb_attribute_index.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "store/lxmldb_nodes.h"
 
 namespace vorelan {
 
+using store_nodes::AttributeIs;
 using store_nodes::IsElementNamed;
+
+namespace {
+
+// What a walk over the children of Parent would have found: for the checks
+// of debug builds that the index still agrees with the document.
+[[maybe_unused]] bool WalkFinds(pugi::xml_node Parent, pugi::xml_node Child,
+                                const std::string& Name, const std::string& AttributeName,
+                                const std::string& Value) {
+  return Child.parent() == Parent && IsElementNamed(Child, Name) &&
+         AttributeIs(Child, AttributeName, Value);
+}
+
+}  // namespace
 
 void TAttributeIndex::Add(TByValue& ByValue, pugi::xml_node Child,
                           const std::string& AttributeName) {
@@ -40,8 +55,15 @@ void TAttributeIndex::Find(pugi::xml_node Parent, const std::string& Name,
   }
   const auto found = index->ByValue.find(std::string_view(Value));
   if (found == index->ByValue.end()) return;
-  Out.push_back(found->second.First);
-  Out.insert(Out.end(), found->second.More.begin(), found->second.More.end());
+  const TMatches& matches = found->second;
+  // The key views the value of its first element, still in the document.
+  assert(found->first.data() == matches.First.attribute(AttributeName.c_str()).value());
+  assert(WalkFinds(Parent, matches.First, Name, AttributeName, Value));
+  Out.push_back(matches.First);
+  for (pugi::xml_node more : matches.More) {
+    assert(WalkFinds(Parent, more, Name, AttributeName, Value));
+    Out.push_back(more);
+  }
 }
 
 void TAttributeIndex::Appended(pugi::xml_node Parent, pugi::xml_node Child) {

@@ -18,6 +18,18 @@
 
 namespace vorelan::store_nodes {
 
+// Levels below the root element: the root is 0, the document -1.
+inline int LevelOf(pugi::xml_node n) {
+  int level = -2;
+  for (; n; n = n.parent()) ++level;
+  return level;
+}
+
+// The records of a catalogue (an article): the elements two levels below the
+// root, each a child of a list under the root. The file writer keeps each
+// record's place in the file; the attribute index finds records in their list.
+inline constexpr int kRecordLevel = 2;
+
 // Actual is exactly Name. Names are short: compared in place, without a
 // library call per name.
 inline bool SameName(const char* Actual, const std::string& Name) {

@@ -106,6 +106,51 @@ bool TDottedPath::RestIsEmpty(size_t i) const {
   return i + 2 == fPatterns.size() && fPatterns[i + 1].CurPattern.empty();
 }
 
+namespace {
+
+// A read: a bare name, a name with an attribute filter, a name with a value
+// the element must hold; anything else matches nothing.
+TPatternStatus ReadStatus(const TPathPattern& p, bool Final) {
+  if (p.CurPattern == p.RawField && p.RawAttribute.empty() && p.RawValue.empty()) {
+    return Final ? psFieldFinal : psField;
+  }
+  if (!p.RawValue.empty()) return p.RawAttribute.empty() ? psFieldValue : psFieldAttributeValue;
+  return psNone;
+}
+
+// A write: a name without "=" goes down; the last pattern writes its value;
+// before it, only an attribute filter means something.
+TPatternStatus WriteStatus(const TPathPattern& p, bool Last) {
+  if (!p.CurPattern.empty() && !p.HasEqualsByte()) return psField;
+  if (Last) return psFieldValueFinal;
+  if (!p.RawAttribute.empty()) return psFieldAttributeValue;
+  return psNone;
+}
+
+// A removal: a bare name or an attribute filter names what goes when the rest
+// of the path is empty; a value filter only leads further down.
+TPatternStatus DeleteStatus(const TPathPattern& p, bool RestEmpty) {
+  if (p.CurPattern == p.RawField) return RestEmpty ? psFieldFinal : psField;
+  if (p.RawValue.empty()) return psNone;
+  if (!p.RawAttribute.empty()) {
+    return RestEmpty ? psFieldAttributeValueFinal : psFieldAttributeValue;
+  }
+  return psFieldValue;
+}
+
+}  // namespace
+
+TPatternStatus PatternStatus(const TDottedPath& APath, size_t Index, TPathUse Use) {
+  const TPathPattern& p = APath.Pattern(Index);
+  switch (Use) {
+    case TPathUse::Get: return ReadStatus(p, APath.IsLast(Index));
+    case TPathUse::Collect: return ReadStatus(p, false);
+    case TPathUse::Put: return WriteStatus(p, APath.IsLast(Index));
+    case TPathUse::Delete: return DeleteStatus(p, APath.RestIsEmpty(Index));
+  }
+  return psNone;
+}
+
 bool EndsInsideAnEscape(std::string_view APath) {
   for (size_t i = 0; i < APath.size(); ++i) {
     if (APath[i] != '\\') continue;

@@ -21,7 +21,7 @@
 namespace vorelan {
 
 // The kind of one pattern; the reads, the writes and the deletions each decide
-// it their own way.
+// it their own way (see PatternStatus).
 enum TPatternStatus {
   psNone,  // fits no kind of the operation: matches nothing
   psField,
@@ -81,5 +81,17 @@ class TDottedPath {
  private:
   std::vector<TPathPattern> fPatterns;
 };
+
+// The operations that walk a path, each of which reads a pattern its own way.
+enum class TPathUse {
+  Get,      // a value read: the last pattern names the leaf read
+  Collect,  // the elements a path names: every pattern is followed by more
+  Put,      // a write: decided on the still-escaped pattern, the last one writes
+  Delete,   // a removal: the pattern the rest of the path ends at names what goes
+};
+
+// The kind of the pattern at Index of APath for Use: the one place each
+// operation's reading of a pattern is decided.
+TPatternStatus PatternStatus(const TDottedPath& APath, size_t Index, TPathUse Use);
 
 }  // namespace vorelan

@@ -119,14 +119,15 @@ std::string ByteInHex(unsigned char Byte) {
 // byte in hex.
 std::string WhatStandsAt(const std::string& AFileName, std::ptrdiff_t Offset) {
   char bytes[16] = {};
+  size_t got = 0;
   if (FILE* f = std::fopen(AFileName.c_str(), "rb")) {
     if (std::fseek(f, static_cast<long>(Offset), SEEK_SET) == 0) {
-      static_cast<void>(std::fread(bytes, 1, sizeof bytes - 1, f));
+      got = std::fread(bytes, 1, sizeof bytes - 1, f);
     }
     std::fclose(f);
   }
   uint32_t codePoint = 0;
-  const size_t length = bytes[0] == '&' ? ReadReferenceAt(bytes, sizeof bytes - 1, codePoint) : 0;
+  const size_t length = got > 0 && bytes[0] == '&' ? ReadReferenceAt(bytes, got, codePoint) : 0;
   if (length != 0) return "référence " + std::string(bytes, length);
   return ByteInHex(static_cast<unsigned char>(bytes[0]));
 }

@@ -1,6 +1,7 @@
 // The catalogue file writer.
 #include "store/lxmldb_writer.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -15,8 +16,8 @@ namespace {
 using store_nodes::IsTextNode;
 
 constexpr std::string_view kEol = "\r\n";
-// The records of a catalogue: the elements two levels below the root.
-constexpr int kPieceLevel = 2;
+// The pieces are the records of a catalogue.
+constexpr int kPieceLevel = store_nodes::kRecordLevel;
 // Bytes gathered before they go to the file.
 constexpr size_t kChunk = size_t(1) << 20;
 
@@ -56,6 +57,7 @@ class TSink {
   // Copies Length bytes of the source file from SourceOffset, after what
   // was added so far; neighbouring runs are copied as one.
   void Copy(uint64_t SourceOffset, uint64_t Length) {
+    assert(fFile != nullptr && fSource != nullptr && Length > 0);
     if (!fBuffer.empty()) Send();
     if (fCopyLength > 0 && fCopyFrom + fCopyLength == SourceOffset) {
       fCopyLength += Length;
@@ -275,6 +277,7 @@ class TTreeWriter {
     const TSavedPiece& piece = old[fCursor++];
     if (!fOld->Changed.empty() && fOld->Changed.count(piece.Node) != 0) return false;
     fOut.Copy(piece.Offset, piece.Length);
+    assert(fOut.Offset() == fPieceStart + piece.Length);
     if (fNew != nullptr) fNew->push_back({piece.Node, fPieceStart, piece.Length});
     fOut.MaybeFlush();
     return true;
@@ -309,6 +312,20 @@ void WriteDocument(const pugi::xml_document& ADoc, TSink& Out, const TSavedPiece
       Out.Add(kEol);
     }
   }
+}
+
+// Pieces that can stand in a file of FileSize bytes as a save leaves them:
+// each holds bytes, after the one before it, within the file.
+[[maybe_unused]] bool PiecesFit(const std::vector<TSavedPiece>& Pieces, uint64_t FileSize) {
+  uint64_t end = 0;
+  for (const TSavedPiece& piece : Pieces) {
+    if (piece.Length == 0 || piece.Offset < end || piece.Length > FileSize - piece.Offset ||
+        piece.Offset > FileSize) {
+      return false;
+    }
+    end = piece.Offset + piece.Length;
+  }
+  return true;
 }
 
 // The element at kPieceLevel that holds Node (or is it); none above that level.
@@ -453,9 +470,12 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
   if (!file.Open(AFileName, Reason)) return false;
   std::vector<TSavedPiece> written;
   written.reserve(fPieces.InOrder.size() + 16);
+  // The pieces copied come from the file last written, as its save left it.
+  assert(!Reuse || PiecesFit(fPieces.InOrder, fIdentity.Size));
   TSink out(&file, Reuse ? &fWritten : nullptr);
   WriteDocument(ADoc, out, Reuse ? &fPieces : nullptr, &written, &fPieces.UpperText);
   out.Finish();
+  [[maybe_unused]] const uint64_t size = out.Offset();
   TOpenFile replaced = file.CommitKeepingOpen(Reason);
   if (!replaced.IsOpen()) {
     SourceFailed = file.SourceFailed();
@@ -464,6 +484,9 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
   }
   TFileIdentity identity;
   replaced.Identity(identity);
+  // Written whole (a failed write stops counting): the pieces recorded lie
+  // within the file as it now stands.
+  assert(identity.Size == size && PiecesFit(written, size));
   fWritten = std::move(replaced);
   Know(identity);
   fPieces.InOrder.swap(written);

@@ -39,13 +39,7 @@ using store_nodes::HoldsOneNode;
 using store_nodes::HoldsOnly;
 using store_nodes::IsElementNamed;
 using store_nodes::IsTextNode;
-
-// Levels below the root element (the root is 0, the document -1).
-int LevelOf(pugi::xml_node n) {
-  int level = -2;
-  for (; n; n = n.parent()) ++level;
-  return level;
-}
+using store_nodes::LevelOf;
 
 // Element and attribute names the writer can put in a well-formed file, so
 // that no write can make the catalogue unreadable.
@@ -182,7 +176,7 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
   }
   CDataToText(store->fMainDB);
   // Until it changes, the document is the file just read: nothing to save.
-  store->fFile.Loaded(identity);
+  store->fBookkeeping.Loaded(identity);
   Reason.clear();
   return store;
 }
@@ -201,7 +195,7 @@ void TXMLDBManager::LeaveToProcessExit(std::unique_ptr<TXMLDBManager> AStore) {
 
 bool TXMLDBManager::Save() {
   std::string reason;
-  if (fFile.Save(fMainDB, fDBFileName, reason)) return true;
+  if (fBookkeeping.Save(fMainDB, fDBFileName, reason)) return true;
   M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName, reason);
   return false;
 }
@@ -261,24 +255,9 @@ size_t TXMLDBManager::Count(const std::string& APath) const {
 
 void TXMLDBManager::FindByAttribute(pugi::xml_node FromNode, const TPathPattern& Pattern,
                                     std::vector<pugi::xml_node>& Found) const {
-  fAttributeIndex.Find(FromNode, Pattern.SearchedField, Pattern.SearchedAttribute,
-                       Pattern.SearchedValue, Found);
+  fBookkeeping.Find(FromNode, Pattern.SearchedField, Pattern.SearchedAttribute,
+                    Pattern.SearchedValue, Found);
 }
-
-namespace {
-
-// A pattern's kind for the reads: a bare name (final when it is the path's
-// last pattern, where the value is read), a name with an attribute filter, a
-// name with a value the element must hold; anything else matches nothing.
-TPatternStatus ReadStatus(const TPathPattern& p, bool Final) {
-  if (p.CurPattern == p.RawField && p.RawAttribute.empty() && p.RawValue.empty()) {
-    return Final ? psFieldFinal : psField;
-  }
-  if (!p.RawValue.empty()) return p.RawAttribute.empty() ? psFieldValue : psFieldAttributeValue;
-  return psNone;
-}
-
-}  // namespace
 
 void TXMLDBManager::CollectFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                                 std::vector<pugi::xml_node>& Found) const {
@@ -287,7 +266,7 @@ void TXMLDBManager::CollectFrom(pugi::xml_node FromNode, const TDottedPath& APat
     return;
   }
   const TPathPattern& p = APath.Pattern(Index);
-  const TPatternStatus status = ReadStatus(p, false);
+  const TPatternStatus status = PatternStatus(APath, Index, TPathUse::Collect);
   if (status == psNone) return;
   if (Indexed(FromNode, status)) {
     std::vector<pugi::xml_node> matches;
@@ -315,7 +294,7 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
     ++Index;
   }
   const TPathPattern& p = APath.Pattern(Index);
-  const TPatternStatus status = ReadStatus(p, APath.IsLast(Index));
+  const TPatternStatus status = PatternStatus(APath, Index, TPathUse::Get);
   if (status == psNone) return;
   if (Indexed(FromNode, status)) {
     std::vector<pugi::xml_node> matches;
@@ -351,19 +330,6 @@ void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, s
 
 // ---- Writes -----------------------------------------------------------------
 
-namespace {
-
-// The kind of a write's pattern, decided on its still-escaped pieces.
-TPatternStatus PutStatus(const TDottedPath& APath, size_t Index) {
-  const TPathPattern& p = APath.Pattern(Index);
-  if (!p.CurPattern.empty() && !p.HasEqualsByte()) return psField;
-  if (APath.IsLast(Index)) return psFieldValueFinal;
-  if (!p.RawAttribute.empty()) return psFieldAttributeValue;
-  return psNone;
-}
-
-}  // namespace
-
 std::string TXMLDBManager::Put(const std::string& APath) {
   const TDottedPath path(APath);
   // The value the last pattern writes.
@@ -375,7 +341,7 @@ std::string TXMLDBManager::Put(const std::string& APath) {
 bool TXMLDBManager::CanCreate(const TDottedPath& APath, size_t Index) const {
   for (size_t i = Index; i < APath.Count(); ++i) {
     const TPathPattern& p = APath.Pattern(i);
-    const TPatternStatus status = PutStatus(APath, i);
+    const TPatternStatus status = PatternStatus(APath, i, TPathUse::Put);
     // The write stops there: nothing below is created.
     if (p.IsMoveUp() || status == psNone) return true;
     const bool attribute = status == psFieldAttributeValue;
@@ -407,7 +373,7 @@ bool TXMLDBManager::Storable(const std::string& AText, const char* What) const {
 std::string TXMLDBManager::PutFrom(pugi::xml_node FromNode, const TDottedPath& APath,
                                    size_t Index) {
   const TPathPattern& p = APath.Pattern(Index);
-  const TPatternStatus status = PutStatus(APath, Index);
+  const TPatternStatus status = PatternStatus(APath, Index, TPathUse::Put);
   std::string result;
   if (p.IsMoveUp()) {
     std::cout << "Remontée arborescence interdite pour le PUT" << std::endl;
@@ -463,8 +429,7 @@ std::string TXMLDBManager::PutNew(pugi::xml_node FromNode, const TDottedPath& AP
   if (Status == psFieldAttributeValue) {
     newNode.append_attribute(p.SearchedAttribute.c_str()).set_value(p.SearchedValue.c_str());
   }
-  fAttributeIndex.Appended(FromNode, newNode);
-  fFile.Changed(FromNode);
+  fBookkeeping.Appended(FromNode, newNode);
   if (Status == psFieldValueFinal) {
     newNode.append_child(pugi::node_pcdata).set_value(p.SearchedValue.c_str());
     return Result;
@@ -487,7 +452,7 @@ void TXMLDBManager::PutLeafValue(pugi::xml_node Leaf, const std::string& AValue)
 }
 
 void TXMLDBManager::SetLeafText(pugi::xml_node Leaf, const std::string& AValue) {
-  fFile.Changed(Leaf);
+  fBookkeeping.LeafChanged(Leaf);
   if (HasOwnText(Leaf)) {
     Leaf.text().set(AValue.c_str());
     // An emptied text is no longer kept in the element: the leaf keeps one
@@ -507,30 +472,17 @@ std::string TXMLDBManager::Delete(const std::string& APath) {
   // removal can pull a node from under a loop that is still visiting it.
   std::vector<pugi::xml_node> doomed;
   DeleteFrom(RootElement(), TDottedPath(APath), 0, doomed);
-  auto depth = [](pugi::xml_node n) {
-    int d = 0;
-    for (; n; n = n.parent()) ++d;
-    return d;
-  };
-  std::vector<std::pair<int, pugi::xml_node>> byDepth;
+  std::vector<std::pair<int, pugi::xml_node>> byLevel;
   std::set<pugi::xml_node_struct*> seen;
   for (pugi::xml_node n : doomed) {
-    if (seen.insert(n.internal_object()).second) byDepth.emplace_back(depth(n), n);
+    if (seen.insert(n.internal_object()).second) byLevel.emplace_back(LevelOf(n), n);
   }
   // Deepest first, so a node is never removed after one of its ancestors.
-  std::stable_sort(byDepth.begin(), byDepth.end(),
+  std::stable_sort(byLevel.begin(), byLevel.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (auto& [d, n] : byDepth) {
-    pugi::xml_node parent = n.parent();
-    // Indexed lists are the children of the elements under the root.
-    const int level = LevelOf(n);
-    if (level == 2) {
-      fAttributeIndex.Removing(parent, n);
-    } else if (level < 2) {
-      fAttributeIndex.Clear();
-    }
-    fFile.Removing(n);
-    parent.remove_child(n);
+  for (const auto& [level, n] : byLevel) {
+    fBookkeeping.Removing(n);
+    n.parent().remove_child(n);
   }
   return "";
 }
@@ -543,15 +495,7 @@ void TXMLDBManager::DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath
     ++Index;
   }
   const TPathPattern& p = APath.Pattern(Index);
-  const bool restEmpty = APath.RestIsEmpty(Index);
-  TPatternStatus status = psNone;
-  if (p.CurPattern == p.RawField) {
-    status = restEmpty ? psFieldFinal : psField;
-  } else if (!p.RawAttribute.empty() && !p.RawValue.empty()) {
-    status = restEmpty ? psFieldAttributeValueFinal : psFieldAttributeValue;
-  } else if (p.RawAttribute.empty() && !p.RawValue.empty()) {
-    status = psFieldValue;
-  }
+  const TPatternStatus status = PatternStatus(APath, Index, TPathUse::Delete);
   if (status == psNone) return;
 
   for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {

@@ -16,9 +16,8 @@
 
 #include <pugixml.hpp>
 
-#include "store/lxmldb_attribute_index.h"
+#include "store/lxmldb_bookkeeping.h"
 #include "store/lxmldb_path.h"
-#include "store/lxmldb_writer.h"
 
 namespace vorelan {
 
@@ -100,7 +99,7 @@ class TXMLDBManager {
   // ABeforeReplace is called with the file's name before each save that
   // replaces the file (a save with nothing to write does not call it).
   void SetBeforeReplace(std::function<void(const std::string&)> ABeforeReplace) {
-    fFile.SetBeforeReplace(std::move(ABeforeReplace));
+    fBookkeeping.SetBeforeReplace(std::move(ABeforeReplace));
   }
 
   const std::string& DBFileName() const { return fDBFileName; }
@@ -118,7 +117,7 @@ class TXMLDBManager {
   void FindByAttribute(pugi::xml_node FromNode, const TPathPattern& Pattern,
                        std::vector<pugi::xml_node>& Found) const;
   // FromNode's children that take part in a pattern: a filter on a list
-  // under the root (the articles by code) is answered by the index.
+  // under the root (the articles by code: records) is answered by the index.
   bool Indexed(pugi::xml_node FromNode, TPatternStatus Status) const {
     return Status == psFieldAttributeValue && FromNode.parent() == RootElement();
   }
@@ -143,11 +142,10 @@ class TXMLDBManager {
 
   pugi::xml_document fMainDB;
   std::string fDBFileName;
-  // The file as last written, with the place of each record in it.
-  TCatalogueFile fFile;
-  // Finds an article by code without visiting every article; kept in step
-  // by every write that adds or removes elements.
-  mutable TAttributeIndex fAttributeIndex;
+  // The file as last written and the index that finds an article by code
+  // without visiting every article: every change to fMainDB is announced to
+  // it, which keeps both in step.
+  TStoreBookkeeping fBookkeeping;
   // A write is creating the rest of its path, already checked by CanCreate.
   bool fCreating = false;
 };

@@ -15,6 +15,7 @@ enum TReferenceList {
   rlStupefiants = 3,
 };
 inline constexpr int TReferenceListCount = 4;
+static_assert(TReferenceListCount == rlStupefiants + 1, "the count follows the last list");
 
 class TReferenceLists {
  public:

@@ -91,5 +91,6 @@ enum TTypesSimples {
 };
 
 inline constexpr int TTypesSimplesCount = 83;
+static_assert(TTypesSimplesCount == tsPrixCorrect + 1, "the count follows the last type");
 
 }  // namespace vorelan

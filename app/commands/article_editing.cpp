@@ -16,6 +16,7 @@ namespace {
 
 inline constexpr int CONST_ARTICLE_UPDATE_FIELD_COUNT =
     static_cast<int>(CONST_ARTICLE_FIELDS.size());
+static_assert(CONST_ARTICLE_FIELDS.size() == 7, "UpdateArticle's refusal says 7 fields");
 
 // The seven fields of an UPDATEARTICLE message, prices with two decimals.
 struct TArticleUpdate {

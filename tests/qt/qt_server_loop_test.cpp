@@ -119,10 +119,10 @@ TEST_F(ServerLoopTest, AnErrorBoxWaitsForTheOperatorWhileClientsAreAnswered) {
     EXPECT_EQ(Ask(peer, "test;"), "test;ok");
     EXPECT_EQ(Ask(peer, "UPDATEARTICLE;3400930000002;EFFERALGAN 1G CPR;1;2;2;;"),
               "UPDATEARTICLE;ok");
-    const std::string status =
+    const std::string statusLine =
         Window("Articles_Form")->findChild<QLabel*>("Status_Label")->text().toStdString();
-    EXPECT_NE(status.find("2 articles · 1 client"), std::string::npos) << status;
-    EXPECT_EQ(status.find("dernier enregistrement : aucun"), std::string::npos) << status;
+    EXPECT_NE(statusLine.find("2 articles · 1 client"), std::string::npos) << statusLine;
+    EXPECT_EQ(statusLine.find("dernier enregistrement : aucun"), std::string::npos) << statusLine;
 
     // A second error while the box is open: one box, the newest text, and
     // how many came since the operator last looked.

@@ -577,14 +577,15 @@ TEST_F(CommunicatorTest, SendersOnOneAddressButTwoPortsAreTwoSenders) {
 
 TEST_F(CommunicatorTest, WhenAssembliesAreFullTheLongestWaitingGoes) {
   comm->SetAssemblyLimits(3, 1u << 30);
-  for (int sender = 1; sender <= 3; ++sender) {
+  for (uint16_t sender = 1; sender <= 3; ++sender) {
     udp.Deliver("partiel;1;2;X;p" + std::to_string(sender), "10.0.0.1", sender);
   }
   udp.Deliver("partiel;2;2;X;ignored", "10.0.0.9", 9);  // sender 9 has no part 1 yet
   udp.Deliver("partiel;1;2;X;q", "10.0.0.1", 2);        // sender 2 restarts: newest now
   udp.Deliver("partiel;1;2;X;r", "10.0.0.4", 4);        // sender 3 (oldest) goes
   EXPECT_EQ(comm->AssemblyCount(), 3u);
-  for (int sender : {2, 3}) udp.Deliver("partiel;2;2;X;end", "10.0.0.1", sender);
+  for (const uint16_t sender : {uint16_t{2}, uint16_t{3}})
+    udp.Deliver("partiel;2;2;X;end", "10.0.0.1", sender);
   udp.Deliver("partiel;2;2;X;end", "10.0.0.4", 4);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].msg, "qend");
@@ -595,7 +596,7 @@ TEST_F(CommunicatorTest, TheTotalSizeOfAssembliesIsBounded) {
   const size_t limit = 200000;
   comm->SetAssemblyLimits(100, limit);
   const std::string piece(30000, 'p');
-  for (int sender = 1; sender <= 20; ++sender) {
+  for (uint16_t sender = 1; sender <= 20; ++sender) {
     udp.Deliver("partiel;1;3;X;" + piece, "10.0.0.1", sender);
     EXPECT_LE(comm->AssemblyBytes(), limit);
   }

@@ -32,7 +32,7 @@ std::vector<std::string> DrainAll(TSendQueue& Queue) {
 TEST(SendQueue, AddressesTakeTurnsThenThePortsOfEachAddress) {
   TSendQueue queue;
   // One host on three ports, each with two replies; another host on one.
-  for (uint16_t port : {1, 2, 3}) {
+  for (const uint16_t port : {uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
     ASSERT_EQ(queue.Push({"h" + std::to_string(port) + "a"}, "10.0.0.1", port), TPush::Queued);
     ASSERT_EQ(queue.Push({"h" + std::to_string(port) + "b"}, "10.0.0.1", port), TPush::Queued);
   }
@@ -116,7 +116,9 @@ TEST(SendQueue, ALightAddressIsAdmittedWhileAHeavyOneHoldsTheSharedBound) {
   TSendQueue queue;
   // Each address may hold more than the whole shared bound of 10 datagrams.
   queue.SetLimits({1000, one * 20, one * 10});
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(queue.Push({piece}, "10.0.0.1", 1000 + i), TPush::Queued);
+  for (uint16_t port = 1000; port < 1010; ++port) {
+    ASSERT_EQ(queue.Push({piece}, "10.0.0.1", port), TPush::Queued);
+  }
   EXPECT_EQ(queue.Bytes(), queue.Limits().MaxBytes);
   // The heavy host is at the whole bound: refused, once reported.
   EXPECT_EQ(queue.Push({piece}, "10.0.0.1", 1), TPush::QueueFull);

@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "app/larticle_record.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/message_capture.h"
+#include "tests/unit/store/store_paths.h"
 
 namespace vorelan {
 namespace {
 
 namespace fs = std::filesystem;
+
+using testing::ByCode;
 
 class StoreOnText {
  public:
@@ -59,11 +61,11 @@ TEST(GetBelowTest, AnswersWhatEachWholePathAnswers) {
       "<article code=\"B\"><code>B</code><d></d><e>x<f/></e></article>"
       "</articles><other code=\"A\"><d>ailleurs</d></other></c>");
   const std::vector<std::string> prefixes = {
-      Entete("A"),
-      Entete("B"),
-      Entete("X\\"),
-      Entete("absent"),
-      Entete(""),
+      ByCode("A"),
+      ByCode("B"),
+      ByCode("X\\"),
+      ByCode("absent"),
+      ByCode(""),
       "articles.article",
       "articles.article.d=deux.",   // a prefix that climbs
       "articles.article-code=X\\",  // a lone backslash joins the next pattern
@@ -82,7 +84,7 @@ TEST(GetBelowTest, AnswersWhatEachWholePathAnswers) {
     }
   }
   const char* const codeAndD[] = {"code", "d"};
-  EXPECT_EQ(db.Store->GetBelow(Entete("B"), codeAndD),
+  EXPECT_EQ(db.Store->GetBelow(ByCode("B"), codeAndD),
             (std::vector<std::string>{"B;B", "deux;bis"}));
   EXPECT_TRUE(messages.Warnings().empty());
 }
@@ -133,18 +135,18 @@ TEST(AttributeIndexStepTest, RemovedAndAddedArticlesOfOneCodeStayInDocumentOrder
   StoreOnText db(
       "<c><articles><article code=\"B\"><d>1</d></article><article code=\"B\"><d>2</d></article>"
       "<article code=\"B\"><d>3</d></article></articles></c>");
-  const std::string b = Entete("B") + ".d";
+  const std::string b = ByCode("B") + ".d";
   EXPECT_EQ(db.Store->Get(b, -1), "1;2;3");
-  db.Store->Delete(Entete("B"));
+  db.Store->Delete(ByCode("B"));
   EXPECT_EQ(db.Store->Get(b, -1), "2;3");
   // A new article of the same code comes last, wherever its node was taken.
   db.Store->Put("articles.article-code=Z.d=9");
-  db.Store->Delete(Entete("Z"));
-  db.Store->Put(Entete("B") + ".d=4");
+  db.Store->Delete(ByCode("Z"));
+  db.Store->Put(ByCode("B") + ".d=4");
   EXPECT_EQ(db.Store->Get(b, -1), "4;4");
   db.Store->Delete("articles.article-code=B");
   db.Store->Put("articles.article-code=B.e=5");
-  EXPECT_EQ(db.Store->Get(Entete("B") + ".e", -1), "5");
+  EXPECT_EQ(db.Store->Get(ByCode("B") + ".e", -1), "5");
   EXPECT_EQ(db.Store->Get(b, -1), "4");
 }
 

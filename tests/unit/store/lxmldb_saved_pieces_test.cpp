@@ -16,14 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "app/larticle_record.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/message_capture.h"
+#include "tests/unit/store/store_paths.h"
 
 namespace vorelan {
 namespace {
 
 namespace fs = std::filesystem;
+
+using testing::ByCode;
 
 std::string ReadBytes(const fs::path& File) {
   std::ifstream in(File, std::ios::binary);
@@ -100,28 +102,28 @@ TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
     TEdit Edit;
   };
   const std::vector<TStep> steps = {
-      {"a leaf of one article", [](TXMLDBManager& S) { S.Put(Entete("C") + ".designation=3"); }},
-      {"a new leaf in an article", [](TXMLDBManager& S) { S.Put(Entete("A") + ".poids=12"); }},
-      {"both articles of a shared code", [](TXMLDBManager& S) { S.Put(Entete("B") + ".v=0"); }},
-      {"a new article", [](TXMLDBManager& S) { S.Put(Entete("D") + ".code=D"); }},
-      {"the first article removed", [](TXMLDBManager& S) { S.Delete(Entete("A")); }},
-      {"the last article removed", [](TXMLDBManager& S) { S.Delete(Entete("D")); }},
+      {"a leaf of one article", [](TXMLDBManager& S) { S.Put(ByCode("C") + ".designation=3"); }},
+      {"a new leaf in an article", [](TXMLDBManager& S) { S.Put(ByCode("A") + ".poids=12"); }},
+      {"both articles of a shared code", [](TXMLDBManager& S) { S.Put(ByCode("B") + ".v=0"); }},
+      {"a new article", [](TXMLDBManager& S) { S.Put(ByCode("D") + ".code=D"); }},
+      {"the first article removed", [](TXMLDBManager& S) { S.Delete(ByCode("A")); }},
+      {"the last article removed", [](TXMLDBManager& S) { S.Delete(ByCode("D")); }},
       // A new article may take the place in memory of the one just removed.
       {"removed then added",
        [](TXMLDBManager& S) {
-         S.Delete(Entete("C"));
-         S.Put(Entete("E") + ".code=E");
+         S.Delete(ByCode("C"));
+         S.Put(ByCode("E") + ".code=E");
        }},
-      {"a leaf emptied", [](TXMLDBManager& S) { S.Put(Entete("E") + ".code="); }},
+      {"a leaf emptied", [](TXMLDBManager& S) { S.Put(ByCode("E") + ".code="); }},
       {"a record of the second list",
        [](TXMLDBManager& S) { S.Put("autres.autre-code=X.v=" + EscapePathValue("2;3")); }},
       {"a record added to the first of two lists",
-       [](TXMLDBManager& S) { S.Put(Entete("F") + ".designation=SIX"); }},
+       [](TXMLDBManager& S) { S.Put(ByCode("F") + ".designation=SIX"); }},
       {"text put on a list itself", [](TXMLDBManager& S) { S.Put("autres=texte"); }},
       {"nothing at all", [](TXMLDBManager&) {}},
-      {"a stats counter", [](TXMLDBManager& S) { S.Put(Entete("B") + ".stats.nb_fact=0"); }},
+      {"a stats counter", [](TXMLDBManager& S) { S.Put(ByCode("B") + ".stats.nb_fact=0"); }},
       {"a whole list removed", [](TXMLDBManager& S) { S.Delete("autres"); }},
-      {"an article after that", [](TXMLDBManager& S) { S.Put(Entete("G") + ".code=G"); }},
+      {"an article after that", [](TXMLDBManager& S) { S.Put(ByCode("G") + ".code=G"); }},
   };
   auto store = Open("Articles.xml", kCatalogue);
   ASSERT_TRUE(store->Save());
@@ -141,7 +143,7 @@ TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
   const fs::path file = fDir / "Articles.xml";
   auto store = Open("Articles.xml", kCatalogue);
   ASSERT_TRUE(store->Save());
-  const TEdit edit = [](TXMLDBManager& S) { S.Put(Entete("B") + ".designation=NEUF"); };
+  const TEdit edit = [](TXMLDBManager& S) { S.Put(ByCode("B") + ".designation=NEUF"); };
   const std::string expected = WholeSaveAfter({edit});
   struct TCase {
     const char* What;
@@ -188,7 +190,7 @@ TEST_F(SavedPiecesTest, AnUnchangedDocumentOnItsOwnFileIsNotRewritten) {
   EXPECT_EQ(fs::last_write_time(file), readTime);
   EXPECT_EQ(replaced, 0);
   // The first change is written, whole: no piece of a file only read is known.
-  const TEdit edit = [](TXMLDBManager& S) { S.Put(Entete("C") + ".designation=3"); };
+  const TEdit edit = [](TXMLDBManager& S) { S.Put(ByCode("C") + ".designation=3"); };
   edit(*store);
   ASSERT_TRUE(store->Save());
   EXPECT_EQ(replaced, 1);
@@ -197,7 +199,7 @@ TEST_F(SavedPiecesTest, AnUnchangedDocumentOnItsOwnFileIsNotRewritten) {
   ASSERT_TRUE(store->Save());
   EXPECT_EQ(InodeOf(file), saved);
   // Any change, even one that waits for the next save, is written by it.
-  store->Delete(Entete("C"));
+  store->Delete(ByCode("C"));
   ASSERT_TRUE(store->Save());
   EXPECT_NE(InodeOf(file), saved);
   EXPECT_EQ(ReadBytes(file).find("TROIS"), std::string::npos);

@@ -13,7 +13,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/larticle_record.h"
 #include "store/lxmldb_load_checks.h"
 #include "store/lxmldb_path.h"
 #include "store/lxmldb_writer.h"
@@ -21,12 +20,15 @@
 #include "tests/support/catalogue_generator.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unit/store/store_paths.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 namespace {
 
 namespace fs = std::filesystem;
+
+using testing::ByCode;
 
 const std::string kFixtures = std::string(VORELAN_FIXTURES_DIR) + "/store/";
 
@@ -119,12 +121,51 @@ TEST(DottedPath, PatternPiecesAreUnescapedAfterSplitting) {
   }
 }
 
-TEST(ArticleRecord, EnteteEscapesBackslashFirstThenPathCharacters) {
-  EXPECT_EQ(Entete("3400930000011"), "articles.article-code=3400930000011");
-  EXPECT_EQ(Entete("A.B-C=D"), "articles.article-code=A\\.B\\-C\\=D");
-  EXPECT_EQ(Entete("X\\"), "articles.article-code=X\\\\");
-  EXPECT_EQ(Entete("P\\.Q"), "articles.article-code=P\\\\\\.Q");
-  EXPECT_EQ(ArticleColumn("code"), "articles.article.code");
+TEST(DottedPath, ValuesAreEscapedBackslashFirstThenPathCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"3400930000011", "3400930000011"},
+      {"A.B-C=D", "A\\.B\\-C\\=D"},
+      {"X\\", "X\\\\"},
+      {"P\\.Q", "P\\\\\\.Q"},
+  };
+  for (const auto& [value, escaped] : cases) {
+    EXPECT_EQ(EscapePathValue(value), escaped) << value;
+    // Escaped, a value stays one pattern's value whatever it holds.
+    const TDottedPath path("a-code=" + escaped + ".b");
+    ASSERT_EQ(path.Count(), 2u) << value;
+    EXPECT_EQ(path.Pattern(0).SearchedValue, value);
+  }
+}
+
+// Each operation reads a pattern its own way; the kinds below are what the
+// reads, writes and removals rely on.
+TEST(DottedPath, EachUseDecidesAPatternsKindItsOwnWay) {
+  using U = TPathUse;
+  struct Case {
+    std::string path;
+    size_t index;
+    TPatternStatus get, collect, put, remove;
+  };
+  const Case cases[] = {
+      {"a.b", 0, psField, psField, psField, psField},
+      {"a.b", 1, psFieldFinal, psField, psField, psFieldFinal},
+      {"a.", 0, psField, psField, psField, psFieldFinal},  // a trailing "." ends the rest
+      {"a-k=v.b", 0, psFieldAttributeValue, psFieldAttributeValue, psFieldAttributeValue,
+       psFieldAttributeValue},
+      {"a-k=v", 0, psFieldAttributeValue, psFieldAttributeValue, psFieldValueFinal,
+       psFieldAttributeValueFinal},
+      {"a=v.b", 0, psFieldValue, psFieldValue, psNone, psFieldValue},
+      {"a=v", 0, psFieldValue, psFieldValue, psFieldValueFinal, psFieldValue},
+      {"a-k.b", 0, psNone, psNone, psField, psNone},      // an attribute without value
+      {"a\\=b.c", 0, psField, psField, psNone, psField},  // a write sees the escaped "="
+  };
+  for (const Case& c : cases) {
+    const TDottedPath path(c.path);
+    EXPECT_EQ(PatternStatus(path, c.index, U::Get), c.get) << c.path << " " << c.index;
+    EXPECT_EQ(PatternStatus(path, c.index, U::Collect), c.collect) << c.path << " " << c.index;
+    EXPECT_EQ(PatternStatus(path, c.index, U::Put), c.put) << c.path << " " << c.index;
+    EXPECT_EQ(PatternStatus(path, c.index, U::Delete), c.remove) << c.path << " " << c.index;
+  }
 }
 
 // ---- Reads ------------------------------------------------------------------
@@ -138,21 +179,21 @@ TEST_F(StoreTest, ReadsFollowThePathLanguage) {
   const Case cases[] = {
       // One value per article holding a code leaf, in document order.
       {"articles.article.code", "3400930000011;A.B-C=D;X\\;X;M\\ID;A"},
-      {Entete("3400930000011") + ".designation", "DOLIPRANE 1000MG CPR B/8"},
+      {ByCode("3400930000011") + ".designation", "DOLIPRANE 1000MG CPR B/8"},
       {"articles.article.stats.en_stock=oui...code", "3400930000011;X\\"},
       {"articles.article.stats.en_stock=non...designation", "GEL & CREME <50G>"},
       // A stored ";" reads back as two values.
-      {Entete("3400930000028") + ".prix_vente", "1;2"},
+      {ByCode("3400930000028") + ".prix_vente", "1;2"},
       // Ending on a climb, or on a filter, reads nothing.
       {"articles.article.stats..", ""},
-      {Entete("3400930000011"), ""},
+      {ByCode("3400930000011"), ""},
       {"articles.article.stats.en_stock=oui", ""},
       // Patterns of no kind match nothing (an empty article code).
-      {Entete("") + ".designation", ""},
+      {ByCode("") + ".designation", ""},
       {"articles.article-code.designation", ""},
       {"articles.nothing.code", ""},
       // An element without child gives no value at all.
-      {Entete("M\\ID") + ".cip13", ""},
+      {ByCode("M\\ID") + ".cip13", ""},
       // The path may climb above the root and name it.
       {".catalogue.articles.article-code=A.designation", "PRÉFIXE SEUL"},
   };
@@ -163,10 +204,10 @@ TEST_F(StoreTest, ReadsFollowThePathLanguage) {
 TEST_F(StoreTest, CountNamesTheElementsOfAPathWithoutReadingThem) {
   TXMLDBManager& db = Load();
   const std::pair<std::string, size_t> cases[] = {
-      {Entete("3400930000011"), 1},     // an article by its code attribute
-      {Entete("A.B-C=D"), 1},           // escaped
-      {Entete("3400930000028"), 1},     // its code leaf is empty
-      {Entete("absent"), 0},            //
+      {ByCode("3400930000011"), 1},     // an article by its code attribute
+      {ByCode("A.B-C=D"), 1},           // escaped
+      {ByCode("3400930000028"), 1},     // its code leaf is empty
+      {ByCode("absent"), 0},            //
       {"articles.article", 7},          // every article
       {"articles.article.stats", 4},    // the articles that hold a stats block
       {"articles.article.stats..", 0},  // a climb names nothing
@@ -183,8 +224,8 @@ TEST_F(StoreTest, CountMismatchWarnsAndStillAnswers) {
             "TXMLDBManager.GET:  articles.article.stats.en_stock // 2  champs attendus,  4  "
             "champs retournes");
   fMessages.Clear();
-  EXPECT_EQ(db.Get(Entete("none") + ".code", 0), "");
-  EXPECT_EQ(db.Get(Entete("A") + ".code", 1), "A");
+  EXPECT_EQ(db.Get(ByCode("none") + ".code", 0), "");
+  EXPECT_EQ(db.Get(ByCode("A") + ".code", 1), "A");
   EXPECT_TRUE(fMessages.Warnings().empty());
 }
 
@@ -193,9 +234,9 @@ TEST_F(StoreTest, EmptyLeafKeepsItsPlaceOnlyUntilSaved) {
       "<?xml version=\"1.0\"?><r><articles>"
       "<article code=\"1\"><d>a</d></article><article code=\"2\"><d>b</d></article>"
       "<article code=\"3\"><d>c</d></article></articles></r>");
-  EXPECT_EQ(db.Put(Entete("2") + ".d="), "ok");
+  EXPECT_EQ(db.Put(ByCode("2") + ".d="), "ok");
   EXPECT_EQ(db.Get("articles.article.d", 3), "a;;c");
-  db.Put(Entete("1") + ".d=");
+  db.Put(ByCode("1") + ".d=");
   EXPECT_EQ(db.Get("articles.article.d", -1), "c");  // empty values at the start are lost
   ASSERT_TRUE(db.Save());
   EXPECT_NE(ReadWholeFile(fFile).find("<d></d>"), std::string::npos);
@@ -215,7 +256,7 @@ TEST_F(StoreTest, EscapedCodesSelectExactlyTheirArticle) {
       {"M\\ID", "ANTISLASH MILIEU"},    {"A", "PRÉFIXE SEUL"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(db.Get(Entete(c.code) + ".designation", 1), c.designation) << c.code;
+    EXPECT_EQ(db.Get(ByCode(c.code) + ".designation", 1), c.designation) << c.code;
   }
   EXPECT_TRUE(fMessages.Warnings().empty());
 }
@@ -229,10 +270,10 @@ TEST_F(StoreTest, EscapedCodesAndValuesWriteExactlyWhatTheyName) {
     for (const std::string& value : values) {
       SCOPED_TRACE(code + " <- " + value);
       CoutCapture out;
-      EXPECT_EQ(db.Put(Entete(code) + ".designation=" + EscapePathValue(value)), "ok");
+      EXPECT_EQ(db.Put(ByCode(code) + ".designation=" + EscapePathValue(value)), "ok");
       EXPECT_EQ(out.Text(), "");
-      EXPECT_EQ(db.Get(Entete(code) + ".designation", -1), value);
-      EXPECT_EQ(db.Get(Entete(code) + ".code", -1), code);
+      EXPECT_EQ(db.Get(ByCode(code) + ".designation", -1), value);
+      EXPECT_EQ(db.Get(ByCode(code) + ".code", -1), code);
     }
   }
   // Each article got only its own last value; the others kept theirs.
@@ -240,7 +281,7 @@ TEST_F(StoreTest, EscapedCodesAndValuesWriteExactlyWhatTheyName) {
             "DOLIPRANE 1000MG CPR B/8;a;b;a;b;a;b;a;b;a;b;SANS CODE");
   EXPECT_NE(before, db.Get("articles.article.designation", -1));
   // A new code with path characters creates one article under that code.
-  db.Put(Entete("P\\.Q-R=") + ".code=" + EscapePathValue("P\\.Q-R="));
+  db.Put(ByCode("P\\.Q-R=") + ".code=" + EscapePathValue("P\\.Q-R="));
   EXPECT_EQ(db.Get("articles.article-code=P\\\\\\.Q\\-R\\=.code", -1), "P\\.Q-R=");
   EXPECT_EQ(db.Get("articles.article.code", -1), "3400930000011;A.B-C=D;X\\;X;M\\ID;A;P\\.Q-R=");
 }
@@ -256,7 +297,7 @@ TEST_F(StoreTest, UnescapedTrailingBackslashStillJoinsTheNextPattern) {
 
 TEST_F(StoreTest, NewArticleElementsFollowTheOrderOfTheWrites) {
   TXMLDBManager& db = LoadText("<?xml version=\"1.0\"?><r><articles/></r>");
-  const std::string e = Entete("3400930000035");
+  const std::string e = ByCode("3400930000035");
   EXPECT_EQ(db.Put(e + ".code=3400930000035"), "");
   for (const char* f :
        {"designation=ASPIRINE", "prix_achat=1,00", "stats.nb_fact=0", "stats.depuis_un_an=0"}) {
@@ -285,17 +326,17 @@ TEST_F(StoreTest, WriteEdgeCases) {
   {
     // A value aimed at an element with two children is not written.
     CoutCapture out;
-    EXPECT_EQ(db.Put(Entete("1") + ".code_barre=123"), "ok");
+    EXPECT_EQ(db.Put(ByCode("1") + ".code_barre=123"), "ok");
     EXPECT_EQ(out.Text(), "Quarnet_Unit:TQuarnet_Form.PUT: multichamp texte\n");
-    EXPECT_EQ(db.Get(Entete("1") + ".code_barre.a", -1), "1");
+    EXPECT_EQ(db.Get(ByCode("1") + ".code_barre.a", -1), "1");
   }
   // Every element a path matches is written.
-  EXPECT_EQ(db.Put(Entete("1") + ".cip13=3400930000035"), "ok");
-  EXPECT_EQ(db.Get(Entete("1") + ".cip13", -1), "3400930000035;3400930000035");
+  EXPECT_EQ(db.Put(ByCode("1") + ".cip13=3400930000035"), "ok");
+  EXPECT_EQ(db.Get(ByCode("1") + ".cip13", -1), "3400930000035;3400930000035");
   {
     // A last pattern without "=" creates the element, then refuses to climb.
     CoutCapture out;
-    EXPECT_EQ(db.Put(Entete("1") + ".poids"), "");
+    EXPECT_EQ(db.Put(ByCode("1") + ".poids"), "");
     EXPECT_EQ(out.Text(), "Remontée arborescence interdite pour le PUT\n");
     ASSERT_TRUE(db.Save());
     EXPECT_NE(ReadWholeFile(fFile).find("      <poids/>\r\n"), std::string::npos);
@@ -307,7 +348,7 @@ TEST_F(StoreTest, WriteEdgeCases) {
     db.Put("articles.=x");
     EXPECT_EQ(db.Get("articles.article.code", -1), "");
     ASSERT_TRUE(db.Save());
-    EXPECT_NE(Reload().Get(Entete("1") + ".cip13", -1), "");
+    EXPECT_NE(Reload().Get(ByCode("1") + ".cip13", -1), "");
   }
 }
 
@@ -319,11 +360,11 @@ TEST_F(StoreTest, DeleteRemovesTheFirstArticleOfACodeAndWaitsForTheSave) {
       "<article code=\"7\"><d>first</d></article><article code=\"8\"><d>other</d></article>"
       "<article code=\"7\"><d>second</d></article></articles></r>");
   const std::string file = ReadWholeFile(fFile);
-  EXPECT_EQ(db.Delete(Entete("7")), "");
-  EXPECT_EQ(db.Get(Entete("7") + ".d", -1), "second");
+  EXPECT_EQ(db.Delete(ByCode("7")), "");
+  EXPECT_EQ(db.Get(ByCode("7") + ".d", -1), "second");
   EXPECT_EQ(ReadWholeFile(fFile), file);  // only the next save changes the file
-  db.Delete(Entete("absent"));
-  db.Delete(Entete(""));
+  db.Delete(ByCode("absent"));
+  db.Delete(ByCode(""));
   EXPECT_EQ(db.Get("articles.article.d", -1), "other;second");
   // A path that climbs back to a list already being walked stays sound.
   db.Delete("articles.article..article");
@@ -352,24 +393,24 @@ TEST_F(StoreTest, GeneratedCatalogueRoundTrips) {
 
 TEST_F(StoreTest, SavedFileAfterWritesMatchesTheExpectedLayout) {
   TXMLDBManager& db = Load();
-  EXPECT_EQ(db.Put(Entete("3400930000011") + ".designation=DOLIPRANE 500MG CPR B/16"), "ok");
-  const std::string e = Entete("NEW.1-2");
+  EXPECT_EQ(db.Put(ByCode("3400930000011") + ".designation=DOLIPRANE 500MG CPR B/16"), "ok");
+  const std::string e = ByCode("NEW.1-2");
   EXPECT_EQ(db.Put(e + ".code=" + EscapePathValue("NEW.1-2")), "");
   db.Put(e + ".designation=NOUVEL ARTICLE");
   db.Put(e + ".prix_achat=" + EscapePathValue("0,99"));
   db.Put(e + ".stats.nb_fact=0");
   db.Put(e + ".stats.depuis_un_an=0");
   db.Put(e + ".cip13=3400930000035");
-  EXPECT_EQ(db.Put(Entete("X") + ".prix_vente="), "");
-  db.Put(Entete("A.B-C=D") + ".designation=" + EscapePathValue("a<b & \"c\" > d"));
-  db.Delete(Entete("A"));
-  db.Put(Entete("Q\"<&") + ".code=" + EscapePathValue("Q\"<&"));
-  EXPECT_EQ(db.Put(Entete("3400930000028") + ".stats.en_stock=non"), "ok");
+  EXPECT_EQ(db.Put(ByCode("X") + ".prix_vente="), "");
+  db.Put(ByCode("A.B-C=D") + ".designation=" + EscapePathValue("a<b & \"c\" > d"));
+  db.Delete(ByCode("A"));
+  db.Put(ByCode("Q\"<&") + ".code=" + EscapePathValue("Q\"<&"));
+  EXPECT_EQ(db.Put(ByCode("3400930000028") + ".stats.en_stock=non"), "ok");
   ASSERT_TRUE(db.Save());
   EXPECT_EQ(ReadWholeFile(fFile), ReadWholeFile(kFixtures + "after_writes.xml"));
   // Saved and loaded again, every path reads the same.
   const std::string paths[] = {"articles.article.code", "articles.article.designation",
-                               Entete("Q\"<&") + ".code", "articles.article.stats.en_stock"};
+                               ByCode("Q\"<&") + ".code", "articles.article.stats.en_stock"};
   std::vector<std::string> before;
   for (const std::string& p : paths) before.push_back(db.Get(p, -1));
   TXMLDBManager& again = Reload();
@@ -606,9 +647,9 @@ TEST_F(StoreTest, WritesOfTextXmlCannotHoldWriteNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     fMessages.Clear();
-    EXPECT_EQ(db.Put(Entete("1") + ".d=" + EscapePathValue(c.value)), "");
-    EXPECT_EQ(db.Put(Entete("2") + ".d=" + EscapePathValue(c.value)), "");
-    EXPECT_EQ(db.Put(Entete("1") + ".neuf.d=" + EscapePathValue(c.value)), "");
+    EXPECT_EQ(db.Put(ByCode("1") + ".d=" + EscapePathValue(c.value)), "");
+    EXPECT_EQ(db.Put(ByCode("2") + ".d=" + EscapePathValue(c.value)), "");
+    EXPECT_EQ(db.Put(ByCode("1") + ".neuf.d=" + EscapePathValue(c.value)), "");
     EXPECT_EQ(fMessages.Warnings(), std::vector<std::string>(3, refused + c.where));
   }
   // An attribute value or a name it would create: nothing at all is created,
@@ -618,7 +659,7 @@ TEST_F(StoreTest, WritesOfTextXmlCannotHoldWriteNothing) {
     std::string where;
   };
   const Creation creations[] = {
-      {Entete("CR\xE8ME") + ".d=x", "valeur d'attribut position 3 octet 0xE8"},
+      {ByCode("CR\xE8ME") + ".d=x", "valeur d'attribut position 3 octet 0xE8"},
       {"liste.x-k=" + EscapePathValue("\x01") + ".d=1", "valeur d'attribut position 1 octet 0x01"},
       {"liste.n\xE8.d=1", "nom d'élément position 2 octet 0xE8"},
       {"liste.x-k\x7F\xFF=1.d=1", "nom d'attribut position 3 octet 0xFF"},
@@ -632,15 +673,15 @@ TEST_F(StoreTest, WritesOfTextXmlCannotHoldWriteNothing) {
   EXPECT_EQ(db.Get("articles.article.d", -1), "avant");
   EXPECT_EQ(db.Count("articles.article"), 1u);
   EXPECT_EQ(db.Count("liste"), 0u);
-  EXPECT_EQ(db.Count(Entete("1") + ".neuf"), 0u);
+  EXPECT_EQ(db.Count(ByCode("1") + ".neuf"), 0u);
   // Nothing changed: the save leaves the file as it was read.
   ASSERT_TRUE(db.Save());
   EXPECT_EQ(IdentityOf(fFile), loaded);
 
   // Accented text and the control characters XML allows are written.
   fMessages.Clear();
-  EXPECT_EQ(db.Put(Entete("1") + ".d=" + EscapePathValue("CR\xC3\x88ME\tSOLAIRE")), "ok");
-  EXPECT_EQ(db.Get(Entete("1") + ".d", -1), "CR\xC3\x88ME\tSOLAIRE");
+  EXPECT_EQ(db.Put(ByCode("1") + ".d=" + EscapePathValue("CR\xC3\x88ME\tSOLAIRE")), "ok");
+  EXPECT_EQ(db.Get(ByCode("1") + ".d", -1), "CR\xC3\x88ME\tSOLAIRE");
   EXPECT_TRUE(fMessages.Warnings().empty());
 }
 
@@ -722,14 +763,14 @@ TEST_F(StoreTest, CatalogueNestedToTheLimitIsReadWrittenAndSaved) {
 }
 
 TEST_F(StoreTest, DestructionSavesTheDocument) {
-  Load().Put(Entete("A") + ".designation=CHANGÉ");
+  Load().Put(ByCode("A") + ".designation=CHANGÉ");
   fStore.reset();
   EXPECT_NE(ReadWholeFile(fFile).find("<designation>CHANGÉ</designation>"), std::string::npos);
 }
 
 TEST_F(StoreTest, SaveThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   TXMLDBManager& db = Load();
-  db.Put(Entete("A") + ".designation=CHANGÉ");
+  db.Put(ByCode("A") + ".designation=CHANGÉ");
   const std::string old = ReadWholeFile(fFile);
   // A file size limit makes writes fail as a full disk would, even for root.
   rlimit saved;
@@ -749,9 +790,9 @@ TEST_F(StoreTest, SaveThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadWholeFile(fFile), old);
   EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
   // The store goes on: the document is unchanged and the next save works.
-  EXPECT_EQ(db.Get(Entete("A") + ".designation", -1), "CHANGÉ");
+  EXPECT_EQ(db.Get(ByCode("A") + ".designation", -1), "CHANGÉ");
   ASSERT_TRUE(db.Save());
-  EXPECT_EQ(Reload().Get(Entete("A") + ".designation", -1), "CHANGÉ");
+  EXPECT_EQ(Reload().Get(ByCode("A") + ".designation", -1), "CHANGÉ");
 }
 
 TEST_F(StoreTest, SaveWhoseRenameFailsReportsAndLeavesNoTemporaryFile) {
@@ -763,7 +804,7 @@ TEST_F(StoreTest, SaveWhoseRenameFailsReportsAndLeavesNoTemporaryFile) {
   ASSERT_EQ(fMessages.Errors().size(), 1u);
   EXPECT_EQ(fDir.Names(), std::vector<std::string>{"Articles.xml"});
   EXPECT_TRUE(fs::is_directory(fFile));
-  EXPECT_EQ(db.Get(Entete("A") + ".designation", -1), "PRÉFIXE SEUL");
+  EXPECT_EQ(db.Get(ByCode("A") + ".designation", -1), "PRÉFIXE SEUL");
   // Once the place is free again, saving works.
   fs::remove_all(fFile);
   EXPECT_TRUE(db.Save());
