@@ -19,7 +19,6 @@
 #include "tests/support/notify_socket.h"
 #include "tools/protocol_client.h"
 
-
 namespace vorelan::e2e {
 namespace {
 
