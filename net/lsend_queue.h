@@ -17,7 +17,7 @@ namespace vorelan {
 
 // The most datagrams one client address may have waiting, all its ports
 // together. A whole grid of a large catalogue (100,000 articles leave as
-// about 280 parts) and the small replies behind it fit; a host that asks
+// about 260 parts) and the small replies behind it fit; a host that asks
 // faster than it reads only drops its own newest replies.
 inline constexpr size_t CONST_MAX_DATAGRAMS_PER_ADDRESS = 512;
 // The most bytes one client address may have waiting, all its ports

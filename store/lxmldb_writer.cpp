@@ -1,6 +1,7 @@
 // The catalogue file writer.
 #include "store/lxmldb_writer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -93,17 +94,46 @@ class TSink {
   uint64_t fCopyLength = 0;
 };
 
-// Most values need no escape: those are written without a copy.
-void AddText(TSink& Out, std::string_view Text) {
-  bool plain = !Text.empty() && !IsXMLSpace(Text.front());
+// Whether Byte is written as an entity or a character reference rather than
+// as itself, in a text or in an attribute value. Tabs and line ends are
+// referenced in attribute values, where readers would turn them into spaces.
+bool NeedsEscape(char Byte, bool InAttribute) {
+  const unsigned char c = static_cast<unsigned char>(Byte);
+  return Byte == '&' || Byte == '<' || Byte == '>' || (InAttribute && Byte == '"') || c == 0x7F ||
+         (c < 0x20 && (InAttribute || Byte != '\t'));
+}
+
+bool AnyNeedsEscape(std::string_view Text, bool InAttribute) {
+  return std::any_of(Text.begin(), Text.end(),
+                     [InAttribute](char c) { return NeedsEscape(c, InAttribute); });
+}
+
+// Text with its entities and references; with ReferenceSpaces, white space
+// too.
+std::string Escaped(std::string_view Text, bool InAttribute, bool ReferenceSpaces) {
+  std::string out;
+  out.reserve(Text.size());
   for (const char ch : Text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F || ch == '&' || ch == '<' || ch == '>') {
-      plain = false;
-      break;
+    if (ch == '&') {
+      out += "&amp;";
+    } else if (ch == '<') {
+      out += "&lt;";
+    } else if (ch == '>') {
+      out += "&gt;";
+    } else if (ch == '"' && InAttribute) {
+      out += "&quot;";
+    } else if (NeedsEscape(ch, InAttribute) || (ReferenceSpaces && IsXMLSpace(ch))) {
+      AppendCharRef(out, static_cast<unsigned char>(ch));
+    } else {
+      out += ch;
     }
   }
-  if (plain) {
+  return out;
+}
+
+// Most values need no escape: those are written without a copy.
+void AddText(TSink& Out, std::string_view Text) {
+  if (!Text.empty() && !IsXMLSpace(Text.front()) && !AnyNeedsEscape(Text, false)) {
     Out.Add(Text);
   } else {
     Out.Add(EscapeXMLText(Text));
@@ -111,14 +141,11 @@ void AddText(TSink& Out, std::string_view Text) {
 }
 
 void AddAttributeValue(TSink& Out, std::string_view Value) {
-  for (const char ch : Value) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F || ch == '&' || ch == '<' || ch == '>' || ch == '"') {
-      Out.Add(EscapeXMLAttribute(Value));
-      return;
-    }
+  if (AnyNeedsEscape(Value, true)) {
+    Out.Add(EscapeXMLAttribute(Value));
+  } else {
+    Out.Add(Value);
   }
-  Out.Add(Value);
 }
 
 void AddIndent(TSink& Out, int Level) {
@@ -347,50 +374,14 @@ pugi::xml_node PieceOf(pugi::xml_node Node) {
 }  // namespace
 
 std::string EscapeXMLText(std::string_view AText) {
-  std::string out;
-  out.reserve(AText.size());
   // A text made only of white space would be dropped by the reader: write it
   // as character references so it survives.
-  bool onlySpace = !AText.empty();
-  for (char c : AText) onlySpace = onlySpace && IsXMLSpace(c);
-  for (char ch : AText) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (ch == '&') {
-      out += "&amp;";
-    } else if (ch == '<') {
-      out += "&lt;";
-    } else if (ch == '>') {
-      out += "&gt;";
-    } else if ((c < 0x20 && ch != '\t') || c == 0x7F || (onlySpace && IsXMLSpace(ch))) {
-      AppendCharRef(out, c);
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+  const bool onlySpace = !AText.empty() && std::all_of(AText.begin(), AText.end(),
+                                                       [](char c) { return IsXMLSpace(c); });
+  return Escaped(AText, false, onlySpace);
 }
 
-std::string EscapeXMLAttribute(std::string_view AValue) {
-  std::string out;
-  out.reserve(AValue.size());
-  for (char ch : AValue) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (ch == '&') {
-      out += "&amp;";
-    } else if (ch == '<') {
-      out += "&lt;";
-    } else if (ch == '>') {
-      out += "&gt;";
-    } else if (ch == '"') {
-      out += "&quot;";
-    } else if (c < 0x20 || c == 0x7F) {  // tabs and line ends too: readers turn them into spaces
-      AppendCharRef(out, c);
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
+std::string EscapeXMLAttribute(std::string_view AValue) { return Escaped(AValue, true, false); }
 
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc) {
   TSink out;

@@ -14,6 +14,7 @@
 
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/unit/store/store_paths.h"
 
 namespace vorelan {
@@ -25,29 +26,21 @@ using testing::ByCode;
 
 class StoreOnText {
  public:
-  explicit StoreOnText(const std::string& Text)
-      : fFile(fs::temp_directory_path() / ("vorelan-reads-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(++fCount) + ".xml")) {
-    std::ofstream(fFile, std::ios::binary) << Text;
+  explicit StoreOnText(const std::string& Text) : fFile(fDir / "Articles.xml") {
+    testing::WriteWholeFile(fFile, Text);
     std::string reason;
     Store = TXMLDBManager::Create(fFile.string(), reason);
     EXPECT_TRUE(Store) << reason;
   }
-  ~StoreOnText() {
-    Store.reset();
-    fs::remove(fFile);
-  }
+  ~StoreOnText() { Store.reset(); }
   std::string Saved() {
     EXPECT_TRUE(Store->Save());
-    std::ifstream in(fFile, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testing::ReadWholeFile(fFile);
   }
   std::unique_ptr<TXMLDBManager> Store;
 
  private:
-  static inline int fCount = 0;
+  testing::TTempDir fDir;
   fs::path fFile;
 };
 

@@ -18,6 +18,7 @@
 
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/unit/store/store_paths.h"
 
 namespace vorelan {
@@ -27,16 +28,8 @@ namespace fs = std::filesystem;
 
 using testing::ByCode;
 
-std::string ReadBytes(const fs::path& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const fs::path& File, const std::string& Bytes) {
-  std::ofstream(File, std::ios::binary) << Bytes;
-}
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
 
 ino_t InodeOf(const fs::path& File) {
   struct stat st {};
@@ -65,19 +58,8 @@ using TEdit = std::function<void(TXMLDBManager&)>;
 
 class SavedPiecesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fDir = fs::temp_directory_path() /
-           ("vorelan-pieces-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(fDir);
-    fs::create_directories(fDir);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(fDir, ignored);
-  }
   std::unique_ptr<TXMLDBManager> Open(const std::string& Name, const std::string& Text) {
-    WriteBytes(fDir / Name, Text);
+    WriteWholeFile(fDir / Name, Text);
     std::string reason;
     auto store = TXMLDBManager::Create((fDir / Name).string(), reason);
     EXPECT_TRUE(store) << reason;
@@ -89,11 +71,11 @@ class SavedPiecesTest : public ::testing::Test {
     auto fresh = Open("reference.xml", kCatalogue);
     for (const TEdit& edit : Edits) edit(*fresh);
     EXPECT_TRUE(fresh->Save());
-    return ReadBytes(fDir / "reference.xml");
+    return ReadWholeFile(fDir / "reference.xml");
   }
 
   testing::MessageCapture fMessages;
-  fs::path fDir;
+  testing::TTempDir fDir;
 };
 
 TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
@@ -127,14 +109,14 @@ TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
   };
   auto store = Open("Articles.xml", kCatalogue);
   ASSERT_TRUE(store->Save());
-  ASSERT_EQ(ReadBytes(fDir / "Articles.xml"), kCatalogue);
+  ASSERT_EQ(ReadWholeFile(fDir / "Articles.xml"), kCatalogue);
   std::vector<TEdit> done;
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.What);
     step.Edit(*store);
     done.push_back(step.Edit);
     ASSERT_TRUE(store->Save());
-    EXPECT_EQ(ReadBytes(fDir / "Articles.xml"), WholeSaveAfter(done));
+    EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
   }
   EXPECT_TRUE(fMessages.Errors().empty());
 }
@@ -153,7 +135,7 @@ TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
       // Same size, other bytes, written in place.
       {"rewritten in place",
        [&] {
-         std::string text = ReadBytes(file);
+         std::string text = ReadWholeFile(file);
          for (char& c : text) c = c == 'U' ? 'V' : c;
          std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
          out.write(text.data(), std::streamsize(text.size()));
@@ -161,7 +143,7 @@ TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
       {"cut short", [&] { fs::resize_file(file, 100); }},
       {"replaced by another file",
        [&] {
-         WriteBytes(fDir / "other.xml", "<autre/>");
+         WriteWholeFile(fDir / "other.xml", "<autre/>");
          fs::rename(fDir / "other.xml", file);
        }},
       {"removed", [&] { fs::remove(file); }},
@@ -173,7 +155,7 @@ TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
     c.Meddle();
     edit(*store);
     ASSERT_TRUE(store->Save());
-    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(ReadWholeFile(file), expected);
   }
 }
 
@@ -194,7 +176,7 @@ TEST_F(SavedPiecesTest, AnUnchangedDocumentOnItsOwnFileIsNotRewritten) {
   edit(*store);
   ASSERT_TRUE(store->Save());
   EXPECT_EQ(replaced, 1);
-  EXPECT_EQ(ReadBytes(file), WholeSaveAfter({edit}));
+  EXPECT_EQ(ReadWholeFile(file), WholeSaveAfter({edit}));
   const ino_t saved = InodeOf(file);
   ASSERT_TRUE(store->Save());
   EXPECT_EQ(InodeOf(file), saved);
@@ -202,11 +184,11 @@ TEST_F(SavedPiecesTest, AnUnchangedDocumentOnItsOwnFileIsNotRewritten) {
   store->Delete(ByCode("C"));
   ASSERT_TRUE(store->Save());
   EXPECT_NE(InodeOf(file), saved);
-  EXPECT_EQ(ReadBytes(file).find("TROIS"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(file).find("TROIS"), std::string::npos);
   // A file removed since is written again, changed or not.
   fs::remove(file);
   ASSERT_TRUE(store->Save());
-  EXPECT_NE(ReadBytes(file).find("QUATRE"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(file).find("QUATRE"), std::string::npos);
 }
 
 TEST_F(SavedPiecesTest, AFileChangedSinceTheLoadIsWrittenAgain) {
@@ -214,9 +196,9 @@ TEST_F(SavedPiecesTest, AFileChangedSinceTheLoadIsWrittenAgain) {
   auto store = Open("Articles.xml", kCatalogue);
   // The time of change has a coarse grain: make sure it moves.
   ::usleep(20000);
-  WriteBytes(file, "<autre/>");
+  WriteWholeFile(file, "<autre/>");
   ASSERT_TRUE(store->Save());
-  EXPECT_EQ(ReadBytes(file), kCatalogue);
+  EXPECT_EQ(ReadWholeFile(file), kCatalogue);
 }
 
 TEST_F(SavedPiecesTest, AnyDepthOfNestingIsWrittenWithoutRecursion) {
@@ -249,7 +231,7 @@ TEST_F(SavedPiecesTest, AnyDepthOfNestingIsWrittenWithoutRecursion) {
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
   ASSERT_TRUE(run.Saved);
-  const std::string saved = ReadBytes(fDir / "Articles.xml");
+  const std::string saved = ReadWholeFile(fDir / "Articles.xml");
   // The innermost leaf on one line at its own indent, every other element
   // on lines of its own.
   const std::string leaf = std::string(size_t(kDepth - 1) * 2, ' ') + "<n>x</n>\r\n";
