@@ -42,6 +42,23 @@ bool ReadPort(const TIniManager& AIni, TServerSettings& Settings, std::string& R
   return true;
 }
 
+// An address list: absent leaves List as it is (everyone).
+bool ReadAddressList(const TIniManager& AIni, const char* AKey, TAllowedClients& List,
+                     std::string& Reason) {
+  const auto text = AIni.Find(CONST_SETTINGS_SECTION, AKey);
+  if (!text) return true;
+  std::string badItem;
+  const std::optional<TAllowedClients> parsed = TAllowedClients::Parse(*text, badItem);
+  if (!parsed) {
+    Reason = BadSetting(
+        AKey, *text,
+        "a list of IPv4 addresses and ranges separated by commas (bad item: \"" + badItem + "\")");
+    return false;
+  }
+  List = *parsed;
+  return true;
+}
+
 bool ReadListen(const TIniManager& AIni, TListenSettings& Listen, std::string& Reason) {
   if (const auto address = AIni.Find(CONST_SETTINGS_SECTION, CONST_SETTING_LISTEN_ADDRESS)) {
     if (!ParseIPv4(*address)) {
@@ -50,18 +67,7 @@ bool ReadListen(const TIniManager& AIni, TListenSettings& Listen, std::string& R
     }
     Listen.Address = *address;
   }
-  if (const auto clients = AIni.Find(CONST_SETTINGS_SECTION, CONST_SETTING_ALLOWED_CLIENTS)) {
-    std::string badItem;
-    const std::optional<TAllowedClients> allowed = TAllowedClients::Parse(*clients, badItem);
-    if (!allowed) {
-      Reason = BadSetting(CONST_SETTING_ALLOWED_CLIENTS, *clients,
-                          "a list of IPv4 addresses and ranges separated by commas (bad item: \"" +
-                              badItem + "\")");
-      return false;
-    }
-    Listen.AllowedClients = *allowed;
-  }
-  return true;
+  return ReadAddressList(AIni, CONST_SETTING_ALLOWED_CLIENTS, Listen.AllowedClients, Reason);
 }
 
 }  // namespace
@@ -84,6 +90,7 @@ bool ReadBackupDays(const TIniManager& AIni, int& Days, std::string& Reason) {
 
 bool ReadServerSettings(const TIniManager& AIni, TServerSettings& Settings, std::string& Reason) {
   return ReadPort(AIni, Settings, Reason) && ReadListen(AIni, Settings.Listen, Reason) &&
+         ReadAddressList(AIni, CONST_SETTING_EDITING_CLIENTS, Settings.EditingClients, Reason) &&
          ReadBackupDays(AIni, Settings.BackupDays, Reason);
 }
 

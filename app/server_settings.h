@@ -19,6 +19,9 @@ inline constexpr const char* CONST_SETTING_PORT = "ArticlesServerPort";
 inline constexpr const char* CONST_SETTING_LISTEN_ADDRESS = "ListenAddress";
 // The addresses and ranges the server hears; absent: everyone.
 inline constexpr const char* CONST_SETTING_ALLOWED_CLIENTS = "AllowedClients";
+// The addresses and ranges that may change the catalogue; absent: every
+// client the server hears.
+inline constexpr const char* CONST_SETTING_EDITING_CLIENTS = "EditingClients";
 // How many daily backups of the catalogue are kept; 0 turns them off.
 inline constexpr const char* CONST_SETTING_BACKUP_DAYS = "BackupDays";
 inline constexpr int CONST_DEFAULT_BACKUP_DAYS = 14;
@@ -31,6 +34,9 @@ struct TServerSettings {
   std::string PortText;
   // Where the server listens and whom it hears.
   TListenSettings Listen;
+  // The senders whose requests may change the catalogue or the barcode
+  // history; the others may only read.
+  TAllowedClients EditingClients;
   int BackupDays = CONST_DEFAULT_BACKUP_DAYS;
 };
 

@@ -109,7 +109,8 @@ void LogReply(TMemo& Log, const std::string& Stamp, const std::string& Reply) {
 }
 
 // The reply of the command the request names; "" and a report when no
-// command has that keyword or there is no catalogue to work on.
+// command has that keyword, there is no catalogue to work on, or the sender
+// may not make the change the command makes.
 std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TRequest& Request) {
   if (command == nullptr) {
     if (Form.UnknownIdReports.Admit()) {
@@ -119,6 +120,14 @@ std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TReq
   }
   if (!Form.HasCatalogue()) {
     M->Error("Vorelan_Server.onReceiveArticles : aucun catalogue charge :", Request.TheId);
+    return CONST_REFUSED_REPLY;
+  }
+  // Reads stay open to every client the server hears; changes only to those
+  // the settings name.
+  if (command->Edits && !Form.MayEdit(Request.TheSrcIP)) {
+    if (Form.RefusedEditReports.Admit()) {
+      M->Warning(CONST_REFUSED_EDIT_REPORT, Request.TheId, "de", Request.TheSrcIP);
+    }
     return CONST_REFUSED_REPLY;
   }
   return command->Handler(Form, Request);

@@ -19,6 +19,12 @@ inline constexpr const char* CONST_REFUSED_REPLY = "";
 inline constexpr const char* CONST_UNKNOWN_ID_REPORT =
     "Vorelan_Server.onReceiveArticles : Id non reconnu :";
 
+// The report of a change refused because its sender is not among the
+// EditingClients (within the window's limit), followed by the keyword and
+// the address.
+inline constexpr const char* CONST_REFUSED_EDIT_REPORT =
+    "Vorelan_Server.onReceiveArticles : modification refusee hors EditingClients :";
+
 // One request as the communicator hands it over: its keyword, its message
 // (everything after the first ";") and the sender's IPv4 address. It refers
 // to the caller's texts: valid for the call it is passed to.

@@ -173,6 +173,7 @@ void TArticles_Form::LeaveCatalogueToExit() {
 void TArticles_Form::Timer2Timer() {
   SaveCatalogue();
   UnknownIdReports.Tick();
+  RefusedEditReports.Tick();
   if (Catalogue) Catalogue->UnstorableTextReports.Tick();
   RefreshStatus();
 }

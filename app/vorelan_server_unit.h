@@ -123,6 +123,14 @@ class TArticles_Form {
   // Unknown keywords come from outside at any rate: a burst is reported in
   // full, the rest summarised.
   TReportLimiter UnknownIdReports{CONST_UNKNOWN_ID_REPORT};
+  // Whether requests from TheSrcIP may change the catalogue or the barcode
+  // history (the EditingClients setting; everyone when it is absent).
+  bool MayEdit(const std::string& TheSrcIP) const {
+    return fSettings.EditingClients.Allows(TheSrcIP);
+  }
+  // Changes refused for their sender: a misconfigured or hostile client may
+  // send them at any rate.
+  TReportLimiter RefusedEditReports{CONST_REFUSED_EDIT_REPORT};
 
   // --- The status line ----------------------------------------------------------
   // A request from TheSrcIP was handled (a grid or a statistics update that

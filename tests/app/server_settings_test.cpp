@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tables/lini_manager_unit.h"
@@ -67,6 +68,29 @@ TEST(ServerSettings, EachSettingIsReadWithItsDefault) {
   }
 }
 
+// Who may edit is an address list like AllowedClients; without it every
+// client the server hears may edit.
+TEST(ServerSettings, EditingClientsNamesWhoMayEdit) {
+  for (const auto& [line, editor, reader] :
+       {std::tuple<std::string, std::string, std::string>{"", "192.168.1.50", ""},
+        {"EditingClients = 192.168.1.50, 10.1.0.0/16", "10.1.2.3", "192.168.1.51"}}) {
+    SCOPED_TRACE(line);
+    TTempDir dir;
+    WriteWholeFile(dir / "Parametres.ini", "[general]\nArticlesServerPort=7000\n" + line + "\n");
+    TServerSettings settings;
+    std::string reason;
+    ASSERT_TRUE(
+        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason))
+        << reason;
+    EXPECT_TRUE(settings.EditingClients.Allows(editor));
+    if (!reader.empty()) {
+      EXPECT_FALSE(settings.EditingClients.Allows(reader));
+    }
+    // Who may talk is another setting.
+    EXPECT_TRUE(settings.Listen.AllowedClients.Allows("192.168.1.51"));
+  }
+}
+
 TEST(ServerSettings, AValueThatCannotBeUsedIsRefusedWithItsName) {
   const struct {
     std::string Line;
@@ -79,6 +103,8 @@ TEST(ServerSettings, AValueThatCannotBeUsedIsRefusedWithItsName) {
       {"ListenAddress=127.0.0.256", "ListenAddress", "127.0.0.256"},
       {"AllowedClients=10.0.0.1,,10.0.0.2", "AllowedClients", "10.0.0.1,,10.0.0.2"},
       {"AllowedClients=10.0.0.0/40", "AllowedClients", "10.0.0.0/40"},
+      {"EditingClients=10.0.0.1;10.0.0.2", "EditingClients", "10.0.0.1;10.0.0.2"},
+      {"EditingClients=till-1", "EditingClients", "till-1"},
       {"BackupDays=36501", "BackupDays", "36501"},
       {"BackupDays=two weeks", "BackupDays", "two weeks"},
   };
