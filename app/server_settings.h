@@ -4,7 +4,9 @@
 // open, deaf or without backups against the administrator's intent.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "net/lcommunicator_unit.h"
 
@@ -27,6 +29,12 @@ inline constexpr const char* CONST_SETTING_BACKUP_DAYS = "BackupDays";
 inline constexpr int CONST_DEFAULT_BACKUP_DAYS = 14;
 inline constexpr int CONST_MAX_BACKUP_DAYS = 36500;
 
+// Every key section [general] may hold, in the order a settings file lists
+// them.
+inline constexpr std::array CONST_SETTINGS_KEYS = {
+    CONST_SETTING_PORT, CONST_SETTING_LISTEN_ADDRESS, CONST_SETTING_ALLOWED_CLIENTS,
+    CONST_SETTING_EDITING_CLIENTS, CONST_SETTING_BACKUP_DAYS};
+
 struct TServerSettings {
   // The port to listen on: 0 when the system chooses it.
   int Port = 0;
@@ -38,13 +46,22 @@ struct TServerSettings {
   // history; the others may only read.
   TAllowedClients EditingClients;
   int BackupDays = CONST_DEFAULT_BACKUP_DAYS;
+  // The keys of [general] the server does not know, in byte order: ignored,
+  // but said at start-up (UnknownSettingsNotice).
+  std::vector<std::string> UnknownKeys;
 };
 
 // Reads every setting from AIni. A port that is absent or not an integer is
 // reported by the settings reader and gives a port chosen by the system, as
 // it always has. False, with Reason for the operator, when a value is
-// present but cannot be used.
+// present but cannot be used: malformed, an address setting written empty,
+// or a key that differs from a setting only by case (the settings are
+// case-sensitive: that setting would be missed, and the server perhaps left
+// open). Any other key it does not know goes to UnknownKeys.
 bool ReadServerSettings(const TIniManager& AIni, TServerSettings& Settings, std::string& Reason);
+
+// The notice that names the keys the server ignores, and the ones it knows.
+std::string UnknownSettingsNotice(const std::vector<std::string>& Keys);
 
 // BackupDays alone (the maintenance runs keep the server's backups but open
 // no port): absent, the default; false with Reason when malformed.

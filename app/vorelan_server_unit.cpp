@@ -82,6 +82,10 @@ bool TArticles_Form::StartUp(std::string& Reason) {
 
   // Checked before anything is loaded: a refused start writes nothing.
   if (!ReadServerSettings(ini, fSettings, Reason)) return false;
+  // Said, not refused: the server runs as if the key were not there.
+  if (!fSettings.UnknownKeys.empty()) {
+    M->Notice(TMessenger::TStderrPriority::Warning, UnknownSettingsNotice(fSettings.UnknownKeys));
+  }
   Backups.SetDays(fSettings.BackupDays);
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
