@@ -1,9 +1,11 @@
 // The real server's doors on loopback: who may change the catalogue
-// (EditingClients) while every client it hears still reads.
+// (EditingClients) while every client it hears still reads, and the closed
+// default a new installation starts with.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "net/lprotocol.h"
 #include "tests/e2e/server_fixture.h"
 #include "tests/support/catalogue_generator.h"
 
@@ -55,6 +57,35 @@ TEST_F(SecurityTest, OnlyTheEditingClientChangesTheCatalogueAndTheOthersStillRea
   EXPECT_EQ(Count(trace, kRefusal), 2u) << trace;
   EXPECT_EQ(Count(trace, std::string(kRefusal) + " UPDATEARTICLE de 127.0.0.3\r\n"), 1u) << trace;
   EXPECT_EQ(Count(trace, std::string(kRefusal) + " DELETEARTICLE de 127.0.0.3\r\n"), 1u) << trace;
+}
+
+// What --init writes answers this machine and nobody else. The test only
+// moves the port to a free one, leaving every other line as written.
+TEST_F(SecurityTest, TheSettingsInitWritesAnswerOnlyThisMachine) {
+  TServerProcess init;
+  ASSERT_TRUE(init.Start(Dir.Path(), {"--init"}));
+  ASSERT_TRUE(init.WaitForExit(10000));
+  ASSERT_EQ(init.ExitStatus(), 0) << init.Stderr();
+  std::string settings = ReadWholeFile(Dir / "Data/Parametres.ini");
+  const std::string portLine =
+      "\r\nArticlesServerPort=" + std::to_string(CONST_DEFAULT_PORT) + "\r\n";
+  const size_t at = settings.find(portLine);
+  ASSERT_NE(at, std::string::npos) << settings;
+  Port = FreeUdpPort();
+  settings.replace(at, portLine.size(), "\r\nArticlesServerPort=" + std::to_string(Port) + "\r\n");
+  testing::WriteWholeFile(Dir / "Data/Parametres.ini", settings);
+
+  ASSERT_TRUE(Server.Start(Dir.Path()));
+  ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stderr();
+  for (const std::string from : {"127.0.0.2", "127.0.0.3"}) {
+    EXPECT_FALSE(Exchange("test", std::nullopt, from, "127.0.0.1", 1000).Ok) << from;
+    EXPECT_FALSE(Exchange("GRILLEARTICLES", "", from, "127.0.0.1", 1000).Ok) << from;
+  }
+  EXPECT_EQ(Request("test", "", "127.0.0.1"), "ok");
+  EXPECT_TRUE(Exchange("GRILLEARTICLES", "", "127.0.0.1").Ok);
+  EXPECT_EQ(
+      Request("UPDATEARTICLE", kCode + ";DOLIPRANE 500MG CPR 16;1,00;2,00;2,00;10;-", "127.0.0.1"),
+      "ok");
 }
 
 }  // namespace
