@@ -117,6 +117,24 @@ bool ReadKeyNames(const TIniManager& AIni, std::vector<std::string>& Unknown, st
   return true;
 }
 
+// A number of days from 0 (AOffWhat: "0 for no AOffWhat") to AMax; absent:
+// ADefault.
+bool ReadDays(const TIniManager& AIni, const char* AKey, int ADefault, int AMax,
+              const std::string& AExpected, const std::string& AOffWhat, int& Days,
+              std::string& Reason) {
+  const std::string text = AIni.Find(CONST_SETTINGS_SECTION, AKey).value_or("");
+  Days = ADefault;
+  if (text.empty()) return true;
+  const std::optional<long long> value = IntegerValue(text);
+  if (value && *value >= 0 && *value <= AMax) {
+    Days = static_cast<int>(*value);
+    return true;
+  }
+  Reason = BadSetting(
+      AKey, text, AExpected + " (0 to " + std::to_string(AMax) + ", 0 for no " + AOffWhat + ")");
+  return false;
+}
+
 }  // namespace
 
 std::string UnknownSettingsNotice(const std::vector<std::string>& Keys) {
@@ -128,26 +146,22 @@ std::string UnknownSettingsNotice(const std::vector<std::string>& Keys) {
 }
 
 bool ReadBackupDays(const TIniManager& AIni, int& Days, std::string& Reason) {
-  const std::string text =
-      AIni.Find(CONST_SETTINGS_SECTION, CONST_SETTING_BACKUP_DAYS).value_or("");
-  Days = CONST_DEFAULT_BACKUP_DAYS;
-  if (text.empty()) return true;
-  const std::optional<long long> value = IntegerValue(text);
-  if (value && *value >= 0 && *value <= CONST_MAX_BACKUP_DAYS) {
-    Days = static_cast<int>(*value);
-    return true;
-  }
-  Reason = BadSetting(CONST_SETTING_BACKUP_DAYS, text,
-                      "a number of days to keep backups (0 to " +
-                          std::to_string(CONST_MAX_BACKUP_DAYS) + ", 0 for no backup)");
-  return false;
+  return ReadDays(AIni, CONST_SETTING_BACKUP_DAYS, CONST_DEFAULT_BACKUP_DAYS, CONST_MAX_BACKUP_DAYS,
+                  "a number of days to keep backups", "backup", Days, Reason);
+}
+
+bool ReadChangesDays(const TIniManager& AIni, int& Days, std::string& Reason) {
+  return ReadDays(AIni, CONST_SETTING_CHANGES_DAYS, CONST_DEFAULT_CHANGES_DAYS,
+                  CONST_MAX_CHANGES_DAYS, "a number of days to keep the journal of changes",
+                  "journal", Days, Reason);
 }
 
 bool ReadServerSettings(const TIniManager& AIni, TServerSettings& Settings, std::string& Reason) {
   return ReadKeyNames(AIni, Settings.UnknownKeys, Reason) && ReadPort(AIni, Settings, Reason) &&
          ReadListen(AIni, Settings.Listen, Reason) &&
          ReadAddressList(AIni, CONST_SETTING_EDITING_CLIENTS, Settings.EditingClients, Reason) &&
-         ReadBackupDays(AIni, Settings.BackupDays, Reason);
+         ReadBackupDays(AIni, Settings.BackupDays, Reason) &&
+         ReadChangesDays(AIni, Settings.ChangesDays, Reason);
 }
 
 }  // namespace vorelan

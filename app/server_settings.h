@@ -28,12 +28,19 @@ inline constexpr const char* CONST_SETTING_EDITING_CLIENTS = "EditingClients";
 inline constexpr const char* CONST_SETTING_BACKUP_DAYS = "BackupDays";
 inline constexpr int CONST_DEFAULT_BACKUP_DAYS = 14;
 inline constexpr int CONST_MAX_BACKUP_DAYS = 36500;
+// How many days of the journal of changes are kept; 0 turns it off.
+inline constexpr const char* CONST_SETTING_CHANGES_DAYS = "ChangesDays";
+inline constexpr int CONST_DEFAULT_CHANGES_DAYS = 365;
+inline constexpr int CONST_MAX_CHANGES_DAYS = 36500;
 
 // Every key section [general] may hold, in the order a settings file lists
 // them.
-inline constexpr std::array CONST_SETTINGS_KEYS = {
-    CONST_SETTING_PORT, CONST_SETTING_LISTEN_ADDRESS, CONST_SETTING_ALLOWED_CLIENTS,
-    CONST_SETTING_EDITING_CLIENTS, CONST_SETTING_BACKUP_DAYS};
+inline constexpr std::array CONST_SETTINGS_KEYS = {CONST_SETTING_PORT,
+                                                   CONST_SETTING_LISTEN_ADDRESS,
+                                                   CONST_SETTING_ALLOWED_CLIENTS,
+                                                   CONST_SETTING_EDITING_CLIENTS,
+                                                   CONST_SETTING_BACKUP_DAYS,
+                                                   CONST_SETTING_CHANGES_DAYS};
 
 struct TServerSettings {
   // The port to listen on: 0 when the system chooses it.
@@ -46,6 +53,7 @@ struct TServerSettings {
   // history; the others may only read.
   TAllowedClients EditingClients;
   int BackupDays = CONST_DEFAULT_BACKUP_DAYS;
+  int ChangesDays = CONST_DEFAULT_CHANGES_DAYS;
   // The keys of [general] the server does not know, in byte order: ignored,
   // but said at start-up (UnknownSettingsNotice).
   std::vector<std::string> UnknownKeys;
@@ -63,8 +71,10 @@ bool ReadServerSettings(const TIniManager& AIni, TServerSettings& Settings, std:
 // The notice that names the keys the server ignores, and the ones it knows.
 std::string UnknownSettingsNotice(const std::vector<std::string>& Keys);
 
-// BackupDays alone (the maintenance runs keep the server's backups but open
-// no port): absent, the default; false with Reason when malformed.
+// BackupDays and ChangesDays alone (the maintenance runs keep the server's
+// backups and journal but open no port): absent, the default; false with
+// Reason when malformed.
 bool ReadBackupDays(const TIniManager& AIni, int& Days, std::string& Reason);
+bool ReadChangesDays(const TIniManager& AIni, int& Days, std::string& Reason);
 
 }  // namespace vorelan

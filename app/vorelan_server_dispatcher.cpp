@@ -130,6 +130,9 @@ std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TReq
     }
     return CONST_REFUSED_REPLY;
   }
+  // What the command changes is journaled as the sender's.
+  const TChangeJournal::TSourceScope source(
+      Form.Journal, Request.TheSrcIP + ":" + std::to_string(Request.TheSrcPort));
   return command->Handler(Form, Request);
 }
 
@@ -170,9 +173,9 @@ std::string Dispatch(TArticles_Form& Form, const TRequest& Request) {
 }
 
 std::string OnReceiveArticles(const std::string& TheId, const std::string& TheMsg,
-                              const std::string& TheSrcIP) {
+                              const std::string& TheSrcIP, uint16_t TheSrcPort) {
   if (!Articles_Form) return "";  // no window yet: nothing can answer
-  return Dispatch(*Articles_Form, {TheId, TheMsg, TheSrcIP});
+  return Dispatch(*Articles_Form, {TheId, TheMsg, TheSrcIP, TheSrcPort});
 }
 
 }  // namespace vorelan

@@ -3,6 +3,7 @@
 // reply. Every client request reaches the article operations through it.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -32,6 +33,8 @@ struct TRequest {
   const std::string& TheId;
   const std::string& TheMsg;
   const std::string& TheSrcIP;
+  // The sender's port: with the address, the source of the changes it makes.
+  uint16_t TheSrcPort = 0;
 };
 
 // The one shape of every command's handler: the window and the request in,

@@ -154,7 +154,7 @@ void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey
     // The handler belongs to another module: whatever it throws stays here,
     // and the client still gets its (empty) reply.
     try {
-      reply = fOnReceiveCallback(TheId, TheMsg, SrcIP);
+      reply = fOnReceiveCallback(TheId, TheMsg, SrcIP, SrcPort);
     } catch (const std::exception& e) {
       M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: echec du traitement de",
                ForLog(TheId), ":", e.what());

@@ -31,9 +31,11 @@ namespace vorelan {
 // The most parts one request may announce; real requests use a handful.
 inline constexpr int CONST_MAX_REQUEST_PARTS = 1000;
 
-// The request handler: keyword, message and sender address in, reply out.
-using TServerReceiveCallback = std::function<std::string(
-    const std::string& TheId, const std::string& TheMsg, const std::string& TheSrcIP)>;
+// The request handler: keyword, message, sender address and port in, reply
+// out.
+using TServerReceiveCallback =
+    std::function<std::string(const std::string& TheId, const std::string& TheMsg,
+                              const std::string& TheSrcIP, uint16_t TheSrcPort)>;
 
 // Where the communicator listens and whom it hears.
 struct TListenSettings {

@@ -38,6 +38,12 @@ std::string DefaultSettingsText() {
       "; How many daily backups of the catalogue are kept in Data/Backups/.",
       "; Absent: 14. 0: no backup.",
       ";" + std::string(CONST_SETTING_BACKUP_DAYS) + "=14",
+      "",
+      "; How many days of the journal of changes are kept in Data/Changes/ (one",
+      "; YYYY-MM-DD.log a day, a line for each change: when, who, what, and for",
+      "; UPDATEARTICLE and DELETEARTICLE the article as it was). Absent: 365.",
+      "; 0: no journal.",
+      ";" + std::string(CONST_SETTING_CHANGES_DAYS) + "=365",
   };
   std::string text;
   for (const std::string& line : lines) {

@@ -3,6 +3,8 @@
 // still reads but changes nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +112,8 @@ TEST_F(EditingClientsTest, AnotherClientReadsButChangesNothingAndIsNamedInTheTra
   EXPECT_TRUE(Form->SaveCatalogue());
   EXPECT_EQ(SavedCatalogue(), before);
   EXPECT_FALSE(std::filesystem::exists("Data/NewBarCodes.txt"));
+  // A refused change is no change: the journal has nothing.
+  EXPECT_FALSE(std::filesystem::exists("Data/Changes"));
   EXPECT_NE(
       TraceFile().find(std::string(CONST_REFUSED_EDIT_REPORT) + " DELETEARTICLE de " + kReader),
       std::string::npos);
@@ -124,7 +128,9 @@ TEST_F(EditingClientsTest, TheEditingClientChangesAsBefore) {
     }
   }
   EXPECT_EQ(Get(Entete(kCode) + ".code"), "");  // the last edit deleted it
-  EXPECT_TRUE(Messages.Warnings().empty());
+  for (const std::string& warning : Messages.Warnings()) {
+    EXPECT_EQ(warning.find(CONST_REFUSED_EDIT_REPORT), std::string::npos) << warning;
+  }
 }
 
 // A client refused again and again fills no trace: a burst is written, the

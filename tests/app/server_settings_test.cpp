@@ -128,7 +128,7 @@ TEST(ServerSettings, AValueThatCannotBeUsedIsRefusedWithItsName) {
 // it. A value written on another line of the same key still counts.
 TEST(ServerSettings, AnAddressSettingWrittenEmptyIsRefused) {
   for (const std::string key : {"AllowedClients", "EditingClients", "ListenAddress"}) {
-    for (const std::string line : {key + "=", key + " =   ", " " + key + "=\t"}) {
+    for (const std::string& line : {key + "=", key + " =   ", " " + key + "=\t"}) {
       SCOPED_TRACE(line);
       TTempDir dir;
       WriteWholeFile(dir / "Parametres.ini", "[general]\r\nArticlesServerPort=7000\r\n" + line);
@@ -198,7 +198,7 @@ TEST(ServerSettings, KeysItDoesNotKnowAreListedAndOnesInAnotherCaseRefused) {
   EXPECT_EQ(UnknownSettingsNotice({"AllowedClient", "Zoom"}),
             "vorelan-server: ignored in section [general] of ./Data/Parametres.ini, not a setting: "
             "AllowedClient, Zoom (the settings are ArticlesServerPort, ListenAddress, "
-            "AllowedClients, EditingClients, BackupDays)");
+            "AllowedClients, EditingClients, BackupDays, ChangesDays)");
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST(DefaultSettings, AnswerOnlyThisMachineOnTheDefaultPort) {
     EXPECT_FALSE(settings.Listen.AllowedClients.Allows("192.168.1.20"));
     EXPECT_TRUE(settings.EditingClients.Allows("127.0.0.1"));
     EXPECT_EQ(settings.BackupDays, CONST_DEFAULT_BACKUP_DAYS);
+    EXPECT_EQ(settings.ChangesDays, CONST_DEFAULT_CHANGES_DAYS);
     EXPECT_TRUE(settings.UnknownKeys.empty());
     EXPECT_TRUE(messages.Errors().empty());
     EXPECT_TRUE(messages.Warnings().empty());

@@ -52,7 +52,7 @@ class CommunicatorTest : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     comm = std::make_unique<TServerCommunicator>(
         &udp, timers, port,
-        [this](const std::string& id, const std::string& msg, const std::string& ip) {
+        [this](const std::string& id, const std::string& msg, const std::string& ip, uint16_t) {
           calls.push_back({id, msg, ip});
           return reply ? reply(id, msg) : "R:" + msg;
         },
