@@ -45,9 +45,12 @@ TEST(JournalLine, EveryFieldStaysOnOneLineAndCanBeReadBack) {
   const struct {
     std::string Text, Field;
   } cases[] = {
-      {"DOLIPRANE 500MG", "DOLIPRANE 500MG"}, {"", ""},         {"a\\b", "a\\\\b"},
-      {"two\r\nlines", "two\\r\\nlines"},     {"\\n", "\\\\n"},  // a backslash and an n are not a
-                                                                 // line feed
+      {"DOLIPRANE 500MG", "DOLIPRANE 500MG"},
+      {"", ""},
+      {"a\\b", "a\\\\b"},
+      {"two\r\nlines", "two\\r\\nlines"},
+      {"\\n", "\\\\n"},  // a backslash and an n are not a
+                         // line feed
       {"caf\xc3\xa9;x", "caf\xc3\xa9;x"},
   };
   for (const auto& c : cases) EXPECT_EQ(JournalField(c.Text), c.Field) << c.Text;
