@@ -1,5 +1,5 @@
-// The real server's journal of changes: edits from two client addresses give
-// one line each in the day's file, under the address and port they came
+// The real server's journal of changes: edits from three client addresses
+// give one line each in the day's file, under the address and port they came
 // from, an update with the article as it was, and nothing for reads.
 #include <gtest/gtest.h>
 
@@ -66,6 +66,13 @@ TEST_F(ChangeJournalServerTest, EachChangeIsOneLineUnderTheAddressItCameFrom) {
   EXPECT_EQ(Request("ADDBARCODE", kCode + ";3401234567890", "127.0.0.3"), "ok");
   EXPECT_EQ(Request("GRILLEARTICLES", "", "127.0.0.2").empty(), false);
   EXPECT_EQ(Request("DELETEARTICLE", kCode, "127.0.0.2"), "ok");
+  // A client whose port is known: the source is its address and that port.
+  testing::TUdpPeer till("127.0.0.4");
+  ASSERT_TRUE(till.Bound());
+  ASSERT_TRUE(till.SendTo(Port, "UPDATEARTICLE;" + kCode + ";EFFERALGAN 1G CPR;1,00;2,00;2,00;;-"));
+  std::string reply;
+  ASSERT_TRUE(till.Receive(reply, kReplyTimeoutMs));
+  EXPECT_EQ(reply, "UPDATEARTICLE;ok");
 
   // Written when each change was made, before any later save.
   const std::string today = LocalToday("%Y-%m-%d");
@@ -81,8 +88,11 @@ TEST_F(ChangeJournalServerTest, EachChangeIsOneLineUnderTheAddressItCameFrom) {
       {"127.0.0.2", "DELETEARTICLE;" + kCode + ";" + kCode +
                         ";DOLIPRANE 1000MG CPR 8;1,50;3,00;2,00;12;3401234567890"},
   };
-  ASSERT_EQ(lines.size(), std::size(expected));
-  for (size_t i = 0; i < lines.size(); ++i) {
+  ASSERT_EQ(lines.size(), std::size(expected) + 1);
+  EXPECT_EQ(lines.back().Source, "127.0.0.4:" + std::to_string(till.Port()));
+  EXPECT_EQ(lines.back().Rest,
+            "UPDATEARTICLE;" + kCode + ";EFFERALGAN 1G CPR;1,00;2,00;2,00;;-;;;;;;;");
+  for (size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(lines[i].Stamp.rfind(today + " ", 0), 0u) << lines[i].Stamp;
     EXPECT_EQ(lines[i].Stamp.size(), 19u) << lines[i].Stamp;
