@@ -11,10 +11,11 @@
 namespace vorelan {
 
 TArticleCatalogue::TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore, const TClock& AClock,
-                                     TCatalogueWindow AWindow)
+                                     TChangeJournal& AJournal, TCatalogueWindow AWindow)
     : UnstorableTextReports(CONST_UNSTORABLE_TEXT_REPORTS_KIND),
       fStore(std::move(AStore)),
       fClock(AClock),
+      fJournal(AJournal),
       fWindow(AWindow) {
   assert(fStore != nullptr);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/change_journal.h"
 #include "app/lupdate_lists.h"
 #include "app/vorelan_clock.h"
 #include "log/lreport_limiter.h"
@@ -33,9 +34,10 @@ struct TCatalogueWindow {
 
 class TArticleCatalogue {
  public:
-  // REQUIRES: AStore is a loaded store. AClock outlives the catalogue.
+  // REQUIRES: AStore is a loaded store. AClock and AJournal outlive the
+  // catalogue; every change the operations make is recorded in AJournal.
   TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore, const TClock& AClock,
-                    TCatalogueWindow AWindow);
+                    TChangeJournal& AJournal, TCatalogueWindow AWindow);
   TArticleCatalogue(const TArticleCatalogue&) = delete;
   TArticleCatalogue& operator=(const TArticleCatalogue&) = delete;
 
@@ -110,6 +112,7 @@ class TArticleCatalogue {
 
   std::unique_ptr<TXMLDBManager> fStore;
   const TClock& fClock;
+  TChangeJournal& fJournal;
   TCatalogueWindow fWindow;
 };
 

@@ -13,6 +13,8 @@ inline constexpr const char* CONST_ARTICLES_XML_FILENAME = "./Data/Articles.xml"
 inline constexpr const char* CONST_ADDED_BARCODES_FILENAME = "./Data/NewBarCodes.txt";
 // The daily backups of the catalogue, Articles-YYYY-MM-DD.xml.
 inline constexpr const char* CONST_BACKUPS_DIRNAME = "./Data/Backups";
+// The journal of every change, one YYYY-MM-DD.log file a day.
+inline constexpr const char* CONST_CHANGES_DIRNAME = "./Data/Changes";
 // The reference tables behind the country and drug checks.
 inline constexpr const char* CONST_PAYS_FILENAME = "./Data/Pays.db";
 inline constexpr const char* CONST_PAYS_FCFA_FILENAME = "./Data/PaysFCFA.db";

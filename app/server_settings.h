@@ -4,7 +4,9 @@
 // open, deaf or without backups against the administrator's intent.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "net/lcommunicator_unit.h"
 
@@ -19,10 +21,26 @@ inline constexpr const char* CONST_SETTING_PORT = "ArticlesServerPort";
 inline constexpr const char* CONST_SETTING_LISTEN_ADDRESS = "ListenAddress";
 // The addresses and ranges the server hears; absent: everyone.
 inline constexpr const char* CONST_SETTING_ALLOWED_CLIENTS = "AllowedClients";
+// The addresses and ranges that may change the catalogue; absent: every
+// client the server hears.
+inline constexpr const char* CONST_SETTING_EDITING_CLIENTS = "EditingClients";
 // How many daily backups of the catalogue are kept; 0 turns them off.
 inline constexpr const char* CONST_SETTING_BACKUP_DAYS = "BackupDays";
 inline constexpr int CONST_DEFAULT_BACKUP_DAYS = 14;
 inline constexpr int CONST_MAX_BACKUP_DAYS = 36500;
+// How many days of the journal of changes are kept; 0 turns it off.
+inline constexpr const char* CONST_SETTING_CHANGES_DAYS = "ChangesDays";
+inline constexpr int CONST_DEFAULT_CHANGES_DAYS = 365;
+inline constexpr int CONST_MAX_CHANGES_DAYS = 36500;
+
+// Every key section [general] may hold, in the order a settings file lists
+// them.
+inline constexpr std::array CONST_SETTINGS_KEYS = {CONST_SETTING_PORT,
+                                                   CONST_SETTING_LISTEN_ADDRESS,
+                                                   CONST_SETTING_ALLOWED_CLIENTS,
+                                                   CONST_SETTING_EDITING_CLIENTS,
+                                                   CONST_SETTING_BACKUP_DAYS,
+                                                   CONST_SETTING_CHANGES_DAYS};
 
 struct TServerSettings {
   // The port to listen on: 0 when the system chooses it.
@@ -31,17 +49,32 @@ struct TServerSettings {
   std::string PortText;
   // Where the server listens and whom it hears.
   TListenSettings Listen;
+  // The senders whose requests may change the catalogue or the barcode
+  // history; the others may only read.
+  TAllowedClients EditingClients;
   int BackupDays = CONST_DEFAULT_BACKUP_DAYS;
+  int ChangesDays = CONST_DEFAULT_CHANGES_DAYS;
+  // The keys of [general] the server does not know, in byte order: ignored,
+  // but said at start-up (UnknownSettingsNotice).
+  std::vector<std::string> UnknownKeys;
 };
 
 // Reads every setting from AIni. A port that is absent or not an integer is
 // reported by the settings reader and gives a port chosen by the system, as
 // it always has. False, with Reason for the operator, when a value is
-// present but cannot be used.
+// present but cannot be used: malformed, an address setting written empty,
+// or a key that differs from a setting only by case (the settings are
+// case-sensitive: that setting would be missed, and the server perhaps left
+// open). Any other key it does not know goes to UnknownKeys.
 bool ReadServerSettings(const TIniManager& AIni, TServerSettings& Settings, std::string& Reason);
 
-// BackupDays alone (the maintenance runs keep the server's backups but open
-// no port): absent, the default; false with Reason when malformed.
+// The notice that names the keys the server ignores, and the ones it knows.
+std::string UnknownSettingsNotice(const std::vector<std::string>& Keys);
+
+// BackupDays and ChangesDays alone (the maintenance runs keep the server's
+// backups and journal but open no port): absent, the default; false with
+// Reason when malformed.
 bool ReadBackupDays(const TIniManager& AIni, int& Days, std::string& Reason);
+bool ReadChangesDays(const TIniManager& AIni, int& Days, std::string& Reason);
 
 }  // namespace vorelan

@@ -109,7 +109,8 @@ void LogReply(TMemo& Log, const std::string& Stamp, const std::string& Reply) {
 }
 
 // The reply of the command the request names; "" and a report when no
-// command has that keyword or there is no catalogue to work on.
+// command has that keyword, there is no catalogue to work on, or the sender
+// may not make the change the command makes.
 std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TRequest& Request) {
   if (command == nullptr) {
     if (Form.UnknownIdReports.Admit()) {
@@ -121,6 +122,17 @@ std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TReq
     M->Error("Vorelan_Server.onReceiveArticles : aucun catalogue charge :", Request.TheId);
     return CONST_REFUSED_REPLY;
   }
+  // Reads stay open to every client the server hears; changes only to those
+  // the settings name.
+  if (command->Edits && !Form.MayEdit(Request.TheSrcIP)) {
+    if (Form.RefusedEditReports.Admit()) {
+      M->Warning(CONST_REFUSED_EDIT_REPORT, Request.TheId, "de", Request.TheSrcIP);
+    }
+    return CONST_REFUSED_REPLY;
+  }
+  // What the command changes is journaled as the sender's.
+  const TChangeJournal::TSourceScope source(
+      Form.Journal, Request.TheSrcIP + ":" + std::to_string(Request.TheSrcPort));
   return command->Handler(Form, Request);
 }
 
@@ -161,9 +173,9 @@ std::string Dispatch(TArticles_Form& Form, const TRequest& Request) {
 }
 
 std::string OnReceiveArticles(const std::string& TheId, const std::string& TheMsg,
-                              const std::string& TheSrcIP) {
+                              const std::string& TheSrcIP, uint16_t TheSrcPort) {
   if (!Articles_Form) return "";  // no window yet: nothing can answer
-  return Dispatch(*Articles_Form, {TheId, TheMsg, TheSrcIP});
+  return Dispatch(*Articles_Form, {TheId, TheMsg, TheSrcIP, TheSrcPort});
 }
 
 }  // namespace vorelan

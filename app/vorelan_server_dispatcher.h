@@ -3,6 +3,7 @@
 // reply. Every client request reaches the article operations through it.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -19,6 +20,12 @@ inline constexpr const char* CONST_REFUSED_REPLY = "";
 inline constexpr const char* CONST_UNKNOWN_ID_REPORT =
     "Vorelan_Server.onReceiveArticles : Id non reconnu :";
 
+// The report of a change refused because its sender is not among the
+// EditingClients (within the window's limit), followed by the keyword and
+// the address.
+inline constexpr const char* CONST_REFUSED_EDIT_REPORT =
+    "Vorelan_Server.onReceiveArticles : modification refusee hors EditingClients :";
+
 // One request as the communicator hands it over: its keyword, its message
 // (everything after the first ";") and the sender's IPv4 address. It refers
 // to the caller's texts: valid for the call it is passed to.
@@ -26,6 +33,8 @@ struct TRequest {
   const std::string& TheId;
   const std::string& TheMsg;
   const std::string& TheSrcIP;
+  // The sender's port: with the address, the source of the changes it makes.
+  uint16_t TheSrcPort = 0;
 };
 
 // The one shape of every command's handler: the window and the request in,

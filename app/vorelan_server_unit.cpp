@@ -40,6 +40,7 @@ TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATi
   const auto run = [this](void (TArticles_Form::*Button)()) {
     return [this, Button] {
       if (!HasCatalogue()) return;
+      const TChangeJournal::TSourceScope source(Journal, CONST_SOURCE_OPERATOR);
       (this->*Button)();
       EmptyProgressBar();
     };
@@ -82,13 +83,19 @@ bool TArticles_Form::StartUp(std::string& Reason) {
 
   // Checked before anything is loaded: a refused start writes nothing.
   if (!ReadServerSettings(ini, fSettings, Reason)) return false;
+  // Said, not refused: the server runs as if the key were not there.
+  if (!fSettings.UnknownKeys.empty()) {
+    M->Notice(TMessenger::TStderrPriority::Warning, UnknownSettingsNotice(fSettings.UnknownKeys));
+  }
   Backups.SetDays(fSettings.BackupDays);
+  Journal.SetDays(fSettings.ChangesDays);
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
   if (!LoadCatalogue(Reason)) return false;
 
   StartCommunicator();
   Catalogue->LoadBarCodeHistory();
+  Journal.DailyUpkeep();
   return true;
 }
 
@@ -106,9 +113,13 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   std::unique_ptr<TXMLDBManager> store =
       TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, loadReason);
   if (store) {
-    store->SetBeforeReplace([this](const std::string& AFile) { Backups.BeforeReplace(AFile); });
+    // The journal reaches the disk before the catalogue it describes.
+    store->SetBeforeReplace([this](const std::string& AFile) {
+      Journal.Sync();
+      Backups.BeforeReplace(AFile);
+    });
     Catalogue = std::make_unique<TArticleCatalogue>(
-        std::move(store), Clock,
+        std::move(store), Clock, Journal,
         TCatalogueWindow{Controls.Articles_Memo, Controls.Memo1, Controls.ProgressBar1});
     Catalogue->OnSaved = [this] {
       Status.SetLastSave(Clock.NowStamp());
@@ -173,6 +184,8 @@ void TArticles_Form::LeaveCatalogueToExit() {
 void TArticles_Form::Timer2Timer() {
   SaveCatalogue();
   UnknownIdReports.Tick();
+  RefusedEditReports.Tick();
+  Journal.DailyUpkeep();
   if (Catalogue) Catalogue->UnstorableTextReports.Tick();
   RefreshStatus();
 }

@@ -15,6 +15,7 @@
 #include "app/article_catalogue.h"
 #include "app/articles_form_controls.h"
 #include "app/catalogue_backups.h"
+#include "app/change_journal.h"
 #include "app/data_files.h"
 #include "app/server_settings.h"
 #include "app/server_status.h"
@@ -114,6 +115,8 @@ class TArticles_Form {
   TClock Clock;
   // The daily backups, taken before the saves that replace the catalogue.
   TCatalogueBackups Backups{Clock};
+  // The journal of every change, made durable before each save.
+  TChangeJournal Journal{Clock};
   std::unique_ptr<TServerCommunicator> ArticlesComm;
   // The 60 s save timer; created with the window.
   std::unique_ptr<TTimer> Timer2;
@@ -123,6 +126,14 @@ class TArticles_Form {
   // Unknown keywords come from outside at any rate: a burst is reported in
   // full, the rest summarised.
   TReportLimiter UnknownIdReports{CONST_UNKNOWN_ID_REPORT};
+  // Whether requests from TheSrcIP may change the catalogue or the barcode
+  // history (the EditingClients setting; everyone when it is absent).
+  bool MayEdit(const std::string& TheSrcIP) const {
+    return fSettings.EditingClients.Allows(TheSrcIP);
+  }
+  // Changes refused for their sender: a misconfigured or hostile client may
+  // send them at any rate.
+  TReportLimiter RefusedEditReports{CONST_REFUSED_EDIT_REPORT};
 
   // --- The status line ----------------------------------------------------------
   // A request from TheSrcIP was handled (a grid or a statistics update that
@@ -158,6 +169,6 @@ extern TArticles_Form* Articles_Form;
 // Dispatch (app/vorelan_server_dispatcher.h) on the window Articles_Form;
 // "" while there is no window.
 std::string OnReceiveArticles(const std::string& TheId, const std::string& TheMsg,
-                              const std::string& TheSrcIP);
+                              const std::string& TheSrcIP, uint16_t TheSrcPort = 0);
 
 }  // namespace vorelan

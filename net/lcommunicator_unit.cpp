@@ -102,15 +102,17 @@ void TServerCommunicator::SetAssemblyLimits(size_t MaxAssemblies, size_t MaxByte
 
 void TServerCommunicator::SetReportClock(const TReportLimiter::TClockFn& Clock) {
   for (TReportLimiter* limiter : ReportLimiters()) limiter->SetClock(Clock);
+  fRefusedSenders.SetClock(Clock);
 }
 
 void TServerCommunicator::OnRe(const std::string& Datagram, const std::string& SenderAddress,
                                uint16_t SenderPort, const std::string& LocalAddress) {
   if (!fComponent) return;
   // Before anything of the datagram is read: no reply, no assembly, no
-  // report of its own, only a count summarised now and then.
+  // report of its own, only a count summarised now and then with the
+  // senders' addresses.
   if (!fSettings.AllowedClients.Allows(SenderAddress)) {
-    fRefusedSenders.Admit();
+    fRefusedSenders.Admit(SenderAddress);
     return;
   }
   const std::string senderKey = SenderAddress + ":" + std::to_string(SenderPort);
@@ -152,7 +154,7 @@ void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey
     // The handler belongs to another module: whatever it throws stays here,
     // and the client still gets its (empty) reply.
     try {
-      reply = fOnReceiveCallback(TheId, TheMsg, SrcIP);
+      reply = fOnReceiveCallback(TheId, TheMsg, SrcIP, SrcPort);
     } catch (const std::exception& e) {
       M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: echec du traitement de",
                ForLog(TheId), ":", e.what());
@@ -374,6 +376,7 @@ bool TServerCommunicator::Listen() {
 void TServerCommunicator::CheckConnexion() {
   if (fComponent && !IsConnected()) Listen();
   for (TReportLimiter* limiter : ReportLimiters()) limiter->Tick();
+  fRefusedSenders.Tick();
 }
 
 }  // namespace vorelan

@@ -21,6 +21,7 @@
 #include "log/lreport_limiter.h"
 #include "net/lallowed_clients.h"
 #include "net/lprotocol.h"
+#include "net/lrefused_senders.h"
 #include "net/lsend_queue.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
@@ -30,9 +31,11 @@ namespace vorelan {
 // The most parts one request may announce; real requests use a handful.
 inline constexpr int CONST_MAX_REQUEST_PARTS = 1000;
 
-// The request handler: keyword, message and sender address in, reply out.
-using TServerReceiveCallback = std::function<std::string(
-    const std::string& TheId, const std::string& TheMsg, const std::string& TheSrcIP)>;
+// The request handler: keyword, message, sender address and port in, reply
+// out.
+using TServerReceiveCallback =
+    std::function<std::string(const std::string& TheId, const std::string& TheMsg,
+                              const std::string& TheSrcIP, uint16_t TheSrcPort)>;
 
 // Where the communicator listens and whom it hears.
 struct TListenSettings {
@@ -137,7 +140,7 @@ class TServerCommunicator {
   }
   const TOutgoingDatagram& PendingDatagram() const { return TempBuffer; }
   // Datagrams dropped unread because their sender is not allowed.
-  uint64_t RefusedDatagrams() const { return fRefusedSenders.Suppressed(); }
+  uint64_t RefusedDatagrams() const { return fRefusedSenders.Total(); }
 
  private:
   // One sender's request in parts: a slot per announced part, "" until
@@ -201,11 +204,10 @@ class TServerCommunicator {
   TReportLimiter fBadPartCountReports{"TServerCommunicator.OnRe: 3eme Champ :"};
   TReportLimiter fTooLongReports{"TServerCommunicator.SendWithLengthManagement: trop long :"};
   TReportLimiter fQueueFullReports{"TServerCommunicator.SendWithLengthManagement: file pleine :"};
-  TReportLimiter fRefusedSenders{"TServerCommunicator.OnRe: expediteurs hors AllowedClients :", 0,
-                                 "datagrams dropped"};
-  std::array<TReportLimiter*, 5> ReportLimiters() {
-    return {&fBadPartNumberReports, &fBadPartCountReports, &fTooLongReports, &fQueueFullReports,
-            &fRefusedSenders};
+  // Senders outside the AllowedClients: only counted, and named in a summary.
+  TRefusedSenders fRefusedSenders;
+  std::array<TReportLimiter*, 4> ReportLimiters() {
+    return {&fBadPartNumberReports, &fBadPartCountReports, &fTooLongReports, &fQueueFullReports};
   }
 };
 

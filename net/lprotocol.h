@@ -7,6 +7,10 @@
 
 namespace vorelan {
 
+// The port a new installation listens on and the client sends to unless
+// told another: one number for the settings --init writes, the package, the
+// client and the documentation.
+inline constexpr int CONST_DEFAULT_PORT = 47100;
 // The largest piece of request or reply text carried by one datagram; a
 // longer text travels in numbered parts "partiel;i;P;...".
 inline constexpr int CONST_MESSAGE_MAX_SIZE = 20000;

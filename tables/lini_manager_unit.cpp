@@ -1,5 +1,6 @@
 #include "tables/lini_manager_unit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -81,6 +82,7 @@ void TIniManager::AnalyseStrings() {
       const std::string key = TrimSpaces(SM->IniLineGetKey(line));
       const std::string value = TrimSpaces(SM->IniLineGetValue(line));
       if (!key.empty() && !value.empty()) current->KeyList.AddKeyValue(key, value);
+      if (!key.empty() && value.empty()) current->KeysWithoutValue.push_back(key);
     }
   }
   StoreSection(std::move(current));
@@ -113,6 +115,26 @@ std::optional<std::string> TIniManager::Find(const std::string& TheSection,
   const TPairOfStrings* pair = section->KeyList.GetItem(index);
   if (!pair || pair->Key != TheKey) return std::nullopt;
   return pair->Value;
+}
+
+bool TIniManager::HasKeyWithoutValue(const std::string& TheSection,
+                                     const std::string& TheKey) const {
+  const TIniSection* section = FindSection(TheSection);
+  if (!section) return false;
+  const std::vector<std::string>& keys = section->KeysWithoutValue;
+  return std::find(keys.begin(), keys.end(), TheKey) != keys.end();
+}
+
+std::vector<std::string> TIniManager::Keys(const std::string& TheSection) const {
+  const TIniSection* section = FindSection(TheSection);
+  if (!section) return {};
+  std::vector<std::string> keys = section->KeysWithoutValue;
+  for (int i = 0; i < section->KeyList.GetCount(); ++i) {
+    keys.push_back(section->KeyList.GetItem(i)->Key);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
 }
 
 int32_t TIniManager::GetInt(const std::string& TheSection, const std::string& TheKey) const {

@@ -17,6 +17,9 @@ class TIniSection {
   explicit TIniSection(std::string ASection) : Section(std::move(ASection)) {}
   std::string Section;
   TListOfPairOfStrings KeyList{"KeyList"};
+  // The keys written with nothing after their "=": they hold no value, but
+  // a setting written empty is not the same as one left out.
+  std::vector<std::string> KeysWithoutValue;
 };
 
 class TIniManager {
@@ -33,6 +36,11 @@ class TIniManager {
   // The value of an optional setting: nothing, and no warning, when the
   // section or the key is absent.
   std::optional<std::string> Find(const std::string& TheSection, const std::string& TheKey) const;
+  // Whether TheKey is written in TheSection with nothing after its "=".
+  bool HasKeyWithoutValue(const std::string& TheSection, const std::string& TheKey) const;
+  // Every key written in TheSection, with or without a value, in byte
+  // order; empty when the section is absent.
+  std::vector<std::string> Keys(const std::string& TheSection) const;
 
   // The stored sections, in lookup order (for inspection).
   const TMyList<TIniSection>& Sections() const { return fSectionList; }

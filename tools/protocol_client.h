@@ -17,8 +17,8 @@ namespace vorelan::client {
 
 // The longest request or reply text carried by one datagram.
 inline constexpr size_t kPartSize = CONST_MESSAGE_MAX_SIZE;
-// The port of the demo settings (examples/demo/Data/Parametres.ini).
-inline constexpr uint16_t kDefaultPort = 7000;
+// The server's default port, the one a new installation's settings name.
+inline constexpr uint16_t kDefaultPort = CONST_DEFAULT_PORT;
 // More reply parts than this (2,000,000,000 characters) is not a reply of
 // this server: the datagram is ignored rather than sizing memory from it.
 inline constexpr long kMaxReplyParts = 100000;

@@ -33,7 +33,8 @@ void PrintHelp() {
          "  --host H      server address or name (default 127.0.0.1)\n"
          "  --port P      server UDP port (default "
       << kDefaultPort
-      << ", the demo port)\n"
+      << ", the port vorelan-server --init\n"
+         "                writes; the demo uses 7000)\n"
          "  --timeout S   seconds to wait for the reply, counted again after each\n"
          "                reply part (default 5; decimals allowed)\n"
          "  --stdin       read MESSAGE from standard input (for long messages)\n"
@@ -45,7 +46,7 @@ void PrintHelp() {
          "                the bare probe: sends \"test\", prints \"ok\"\n"
          "  vorelan-client test \"\"\n"
          "                the request \"test;\" (an empty message)\n"
-         "  vorelan-client --port 47100 INFOARTICLE 3400930000014\n"
+         "  vorelan-client INFOARTICLE 3400930000014\n"
          "                the record of one article\n"
          "\n"
          "Exit status:\n"

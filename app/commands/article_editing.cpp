@@ -116,6 +116,11 @@ std::string TArticleCatalogue::UpdateArticle(const std::string& TheDatas) {
   // The code is written first: a new record then starts with its `code`
   // line, which the catalogue check looks for right after the start tag.
   const std::string entete = Entete(update.Code);
+  // What the article held, for the journal: a price changed by mistake can
+  // be put back by hand.
+  const std::vector<std::string> before = fJournal.Enabled()
+                                              ? fStore->GetBelow(entete, CONST_ARTICLE_FIELDS)
+                                              : std::vector<std::string>();
   const std::string values[] = {update.Code,
                                 update.Designation,
                                 update.Prix_Achat,
@@ -136,6 +141,7 @@ std::string TArticleCatalogue::UpdateArticle(const std::string& TheDatas) {
       fStore->Put(stats + "." + CONST_ARTICLE_COUNTERS[i] + "=0");
     }
   }
+  fJournal.Record("UPDATEARTICLE", TheDatas, before);
   // "ok" means saved. An update whose save failed (reported by the store)
   // stays in memory, where the grids already see it, and is written by the
   // next save that works: the clients are told of it all the same.
@@ -150,6 +156,11 @@ std::string TArticleCatalogue::DeleteArticle(const std::string& ACode) {
   if (ACode.empty()) M->Error("TArticles_Form.DeleteArticle: bad code :" + ACode);
   const std::string entete = Entete(ACode);
   if (!fStore->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
+    // The whole article goes to the journal first: a deletion can be undone
+    // by hand.
+    if (fJournal.Enabled()) {
+      fJournal.Record("DELETEARTICLE", ACode, fStore->GetBelow(entete, CONST_ARTICLE_FIELDS));
+    }
     // Removes the first article with that code; the change reaches the file
     // at the next periodic save.
     fStore->Delete(entete);

@@ -79,8 +79,8 @@ std::string TruncatedIntegerText(double Value) {
 // The checks of one article, reading and writing through its prefix.
 class TArticleCheck {
  public:
-  TArticleCheck(TXMLDBManager& Store, TMemo& Log, const std::string& Code)
-      : fStore(Store), fLog(Log), CurArticle(Code), CurReq(Entete(Code)) {}
+  TArticleCheck(TXMLDBManager& Store, TChangeJournal& Journal, TMemo& Log, const std::string& Code)
+      : fStore(Store), fJournal(Journal), fLog(Log), CurArticle(Code), CurReq(Entete(Code)) {}
 
   void Run() {
     CheckConsistency();
@@ -95,9 +95,13 @@ class TArticleCheck {
   std::string Read(const std::string& Field) { return fStore.Get(CurReq + "." + Field, -1); }
   // A correction is written only into an article that exists (one carries
   // the code as its attribute): writing through the prefix of a code no
-  // article carries would create one.
-  void Write(const std::string& Field, const std::string& EscapedValue) {
-    if (fWritable) fStore.Put(CurReq + "." + Field + "=" + EscapedValue);
+  // article carries would create one. Each one is journaled with the value
+  // it replaces.
+  void Write(const std::string& Field, const std::string& Old, const std::string& New) {
+    if (!fWritable) return;
+    const std::string path = CurReq + "." + Field;
+    fStore.Put(path + "=" + EscapePathValue(New));
+    fJournal.RecordCorrection(path, Old, New);
   }
   void Report(const std::string& Text) { fLog.Add(CurArticle + Text); }
 
@@ -116,12 +120,14 @@ class TArticleCheck {
     if (SM->CheckType(designation, tsDesignationCorrecte)) return;
     Report(" Designation incorrecte " + designation);
     if (SM->MyStrPos("  ", designation) > 0) {
+      const std::string old = designation;
       designation = SM->MyReplace(designation, "  ", " ");
-      Write(CONST_FIELD_DESIGNATION, EscapePathValue(designation));
+      Write(CONST_FIELD_DESIGNATION, old, designation);
     }
     if (SM->BeginsBy(designation, " ") || SM->EndsBy(designation, " ")) {
+      const std::string old = designation;
       designation = SM->MonTrim(designation, ' ');
-      Write(CONST_FIELD_DESIGNATION, EscapePathValue(designation));
+      Write(CONST_FIELD_DESIGNATION, old, designation);
     }
   }
 
@@ -147,8 +153,8 @@ class TArticleCheck {
       const std::string expected = SM->FormatRealStringStrict(quotient, ',', 2);
       if (coeff != expected && coeff != SM->FormatRealString(quotient, ',', 2)) {
         Report(" Coeff " + coeff + " devrait etre " + expected);
+        Write(CONST_FIELD_COEFF, coeff, expected);
         coeff = expected;
-        Write(CONST_FIELD_COEFF, EscapePathValue(coeff));
       }
     }
     if (SM->IsAReal(coeff) && !ComprisEntre(SM->MyStrToFloat(coeff), 1.0, 3.0)) {
@@ -166,9 +172,9 @@ class TArticleCheck {
       Report(" Poids doit etre compris entre 0 et 20000");
     }
     if (poids.empty()) {
-      Write(CONST_FIELD_POIDS, "0");
+      Write(CONST_FIELD_POIDS, poids, "0");
     } else if (!isInteger && SM->IsAReal(poids)) {
-      Write(CONST_FIELD_POIDS, EscapePathValue(TruncatedIntegerText(SM->MyStrToFloat(poids))));
+      Write(CONST_FIELD_POIDS, poids, TruncatedIntegerText(SM->MyStrToFloat(poids)));
     }
   }
 
@@ -176,17 +182,19 @@ class TArticleCheck {
   void CheckBarCodes() {
     if (!Read(CONST_FIELD_CODE_BARRE).empty()) return;
     Report(" Code Barre ne doit pas etre vide");
-    Write(CONST_FIELD_CODE_BARRE, EscapePathValue(CONST_NO_BARCODE));
+    Write(CONST_FIELD_CODE_BARRE, "", CONST_NO_BARCODE);
   }
 
   // 11 to 14: each counter must hold exactly one value.
   void CheckCounter(const std::string& Counter) {
-    if (SM->FieldCount(Read(std::string(CONST_STATS) + "." + Counter), ';') == 1) return;
+    const std::string value = Read(std::string(CONST_STATS) + "." + Counter);
+    if (SM->FieldCount(value, ';') == 1) return;
     Report(" Stats." + Counter + " ne doit pas etre vide");
-    Write(std::string(CONST_STATS) + "." + Counter, "0");
+    Write(std::string(CONST_STATS) + "." + Counter, value, "0");
   }
 
   TXMLDBManager& fStore;
+  TChangeJournal& fJournal;
   TMemo& fLog;
   const std::string CurArticle;
   const std::string CurReq;
@@ -221,7 +229,7 @@ void TArticleCatalogue::CheckAndRepair() {
   for (size_t i = 0; i < codes.size(); ++i) {
     bar.SetPosition(static_cast<int>(i + 1));
     bar.Repaint();
-    TArticleCheck(*fStore, log, codes[i]).Run();
+    TArticleCheck(*fStore, fJournal, log, codes[i]).Run();
   }
   log.Repaint();
   Save();

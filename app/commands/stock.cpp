@@ -98,6 +98,7 @@ std::string TArticleCatalogue::UpdateStatsArticles(const std::string& TheMsg) {
     bar.SetPosition(static_cast<int>(g));
     bar.Repaint();
   }
+  if (!written.empty()) fJournal.Record("UPDATESTATSARTICLES", TheMsg);
   return "ok";
 }
 
@@ -130,6 +131,7 @@ std::string TArticleCatalogue::ScanArticle(const std::string& TheMsg, bool Mettr
   fStore->Put(ArticleField(TheMsg, CONST_STATS_DATE_DERNIER_SCAN) + "=" +
               EscapePathValue(TodayText(fClock)));
   fStore->Put(ArticleField(TheMsg, CONST_STATS_EN_STOCK) + "=" + (MettreEnStock ? "oui" : "non"));
+  fJournal.Record(MettreEnStock ? "ARTICLESCANSTOCK" : "ARTICLESCAN", TheMsg);
   return "ok";
 }
 
@@ -140,6 +142,7 @@ std::string TArticleCatalogue::ReaffecterArticle(const std::string& TheMsg) {
   // of stock once the day of its reassignment is over.
   fStore->Put(ArticleField(TheMsg, CONST_STATS_REAFFECTE_LE) + "=" +
               EscapePathValue(TodayText(fClock)));
+  fJournal.Record("REAFFECTATIONSTOCK", TheMsg);
   return "ok";
 }
 
@@ -164,6 +167,8 @@ std::string TArticleCatalogue::BuildStockArticles() {
     const TDateTime midnight = SM->MyStrToDate(reaffecte, kDateFormat);
     if (std::fabs(now - midnight) >= 1.0) {
       fStore->Put(ArticleField(code, CONST_STATS_EN_STOCK) + "=non");
+      // The server's own rule, whoever asked for the list.
+      fJournal.RecordByServer(CONST_CHANGE_STOCK_EXPIRY, code);
     }
   }
   return fStore->Get(kInStock, -1);

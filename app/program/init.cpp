@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/data_files.h"
+#include "app/program/default_settings.h"
 #include "log/ltrace_unit.h"
 
 namespace vorelan {
@@ -31,8 +32,7 @@ int RunInit() {
     std::string Content;
   };
   const TNewFile files[] = {
-      {CONST_PARAMETRE_FILENAME,
-       "[general]\r\nArticlesServerPort=" + std::to_string(CONST_INITIAL_PORT) + "\r\n"},
+      {CONST_PARAMETRE_FILENAME, DefaultSettingsText()},
       {CONST_ARTICLES_XML_FILENAME,
        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<catalogue>\r\n  <articles/>\r\n"
        "</catalogue>\r\n"},

@@ -4,12 +4,9 @@
 
 namespace vorelan {
 
-// The port a new settings file names.
-inline constexpr int CONST_INITIAL_PORT = 47100;
-
-// Creates ./Data/ with a settings file and an empty catalogue where they are
-// absent, saying on stdout what it created and what it left. The exit
-// status: 0, or 1 (reported on stderr) when something could not be written.
+// Creates ./Data/ with the default settings file (DefaultSettingsText) and
+// an empty catalogue where they are absent, saying on stdout what it created and what it left. The
+// exit status: 0, or 1 (reported on stderr) when something could not be written.
 int RunInit();
 
 }  // namespace vorelan

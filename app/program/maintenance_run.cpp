@@ -42,13 +42,20 @@ constexpr TMaintenanceMode kMaintenanceModes[] = {
 };
 
 // The run saves the catalogue like the server, so it keeps the same daily
-// backups. A data directory without settings has the default number.
-bool ConfigureBackups(TCatalogueBackups& Backups, std::string& Reason) {
+// backups and journals its changes the same way. A data directory without
+// settings has the default numbers.
+bool ConfigureBackupsAndJournal(TArticles_Form& Form, std::string& Reason) {
   std::error_code error;
-  if (!std::filesystem::exists(CONST_PARAMETRE_FILENAME, error)) return true;
-  int days = CONST_DEFAULT_BACKUP_DAYS;
-  if (!ReadBackupDays(TIniManager(CONST_PARAMETRE_FILENAME), days, Reason)) return false;
-  Backups.SetDays(days);
+  int backupDays = CONST_DEFAULT_BACKUP_DAYS;
+  int changesDays = CONST_DEFAULT_CHANGES_DAYS;
+  if (std::filesystem::exists(CONST_PARAMETRE_FILENAME, error)) {
+    const TIniManager ini(CONST_PARAMETRE_FILENAME);
+    if (!ReadBackupDays(ini, backupDays, Reason) || !ReadChangesDays(ini, changesDays, Reason)) {
+      return false;
+    }
+  }
+  Form.Backups.SetDays(backupDays);
+  Form.Journal.SetDays(changesDays);
   return true;
 }
 
@@ -93,7 +100,7 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   // and the catalogue is saved once at the end instead.
   TInertTimerFactory timers;
   TArticles_Form form(nullptr, timers);
-  if (!ConfigureBackups(form.Backups, reason) || !form.LoadCatalogue(reason)) {
+  if (!ConfigureBackupsAndJournal(form, reason) || !form.LoadCatalogue(reason)) {
     std::fprintf(Err, "vorelan-server: %s\n", reason.c_str());
     return 1;
   }
@@ -106,7 +113,10 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   }
   const int requestLogFrom = form.Controls.Articles_Memo.Count();
   const int listingFrom = form.Controls.Memo1.Count();
-  (form.*(mode->Button))();
+  {
+    const TChangeJournal::TSourceScope source(form.Journal, CONST_SOURCE_MAINTENANCE);
+    (form.*(mode->Button))();
+  }
   PrintLinesFrom(form.Controls.Articles_Memo, requestLogFrom, Out);
   PrintLinesFrom(form.Controls.Memo1, listingFrom, Out);
   std::fflush(Out);

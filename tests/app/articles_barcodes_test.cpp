@@ -77,7 +77,8 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
   // The history is replaced whole: no temporary file is left beside it.
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("Data")) {
-    files += entry.path().filename() != "Backups";  // the daily backups' folder
+    // The daily backups' and the journal's folders aside.
+    files += entry.path().filename() != "Backups" && entry.path().filename() != "Changes";
   }
   EXPECT_EQ(files, 3);  // Parametres.ini, Articles.xml, NewBarCodes.txt
 }
@@ -142,7 +143,7 @@ TEST_F(ArticlesBarcodesTest, UnwritableHistoryIsReportedAndLeavesNoTemporaryFile
           "Vorelan_Server.AddBarCode : ecriture impossible du fichier : ./Data/NewBarCodes.txt"});
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("Data")) {
-    files += entry.path().filename() != "Backups";
+    files += entry.path().filename() != "Backups" && entry.path().filename() != "Changes";
   }
   EXPECT_EQ(files, 3);
 }

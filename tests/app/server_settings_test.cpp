@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tables/lini_manager_unit.h"
@@ -67,6 +68,29 @@ TEST(ServerSettings, EachSettingIsReadWithItsDefault) {
   }
 }
 
+// Who may edit is an address list like AllowedClients; without it every
+// client the server hears may edit.
+TEST(ServerSettings, EditingClientsNamesWhoMayEdit) {
+  for (const auto& [line, editor, reader] :
+       {std::tuple<std::string, std::string, std::string>{"", "192.168.1.50", ""},
+        {"EditingClients = 192.168.1.50, 10.1.0.0/16", "10.1.2.3", "192.168.1.51"}}) {
+    SCOPED_TRACE(line);
+    TTempDir dir;
+    WriteWholeFile(dir / "Parametres.ini", "[general]\nArticlesServerPort=7000\n" + line + "\n");
+    TServerSettings settings;
+    std::string reason;
+    ASSERT_TRUE(
+        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason))
+        << reason;
+    EXPECT_TRUE(settings.EditingClients.Allows(editor));
+    if (!reader.empty()) {
+      EXPECT_FALSE(settings.EditingClients.Allows(reader));
+    }
+    // Who may talk is another setting.
+    EXPECT_TRUE(settings.Listen.AllowedClients.Allows("192.168.1.51"));
+  }
+}
+
 TEST(ServerSettings, AValueThatCannotBeUsedIsRefusedWithItsName) {
   const struct {
     std::string Line;
@@ -79,6 +103,8 @@ TEST(ServerSettings, AValueThatCannotBeUsedIsRefusedWithItsName) {
       {"ListenAddress=127.0.0.256", "ListenAddress", "127.0.0.256"},
       {"AllowedClients=10.0.0.1,,10.0.0.2", "AllowedClients", "10.0.0.1,,10.0.0.2"},
       {"AllowedClients=10.0.0.0/40", "AllowedClients", "10.0.0.0/40"},
+      {"EditingClients=10.0.0.1;10.0.0.2", "EditingClients", "10.0.0.1;10.0.0.2"},
+      {"EditingClients=till-1", "EditingClients", "till-1"},
       {"BackupDays=36501", "BackupDays", "36501"},
       {"BackupDays=two weeks", "BackupDays", "two weeks"},
   };
@@ -95,6 +121,84 @@ TEST(ServerSettings, AValueThatCannotBeUsedIsRefusedWithItsName) {
         << reason;
     EXPECT_NE(reason.find(" is " + c.Value + ", which is not "), std::string::npos) << reason;
   }
+}
+
+// An address setting written without a value is not taken as absent (which
+// would let everyone in, or listen everywhere): the start is refused, naming
+// it. A value written on another line of the same key still counts.
+TEST(ServerSettings, AnAddressSettingWrittenEmptyIsRefused) {
+  for (const std::string key : {"AllowedClients", "EditingClients", "ListenAddress"}) {
+    for (const std::string& line : {key + "=", key + " =   ", " " + key + "=\t"}) {
+      SCOPED_TRACE(line);
+      TTempDir dir;
+      WriteWholeFile(dir / "Parametres.ini", "[general]\r\nArticlesServerPort=7000\r\n" + line);
+      TServerSettings settings;
+      std::string reason;
+      const bool read =
+          ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason);
+      if (line.back() == '\t') {
+        // A tab is a value: malformed, and refused as such.
+        EXPECT_FALSE(read);
+        continue;
+      }
+      EXPECT_FALSE(read);
+      EXPECT_EQ(
+          reason,
+          "the setting " + key +
+              " of section [general] in ./Data/Parametres.ini is empty, which is not " +
+              (key == "ListenAddress" ? "an IPv4 address"
+                                      : "a list of IPv4 addresses and ranges separated by commas"));
+    }
+  }
+  TTempDir dir;
+  WriteWholeFile(dir / "Parametres.ini",
+                 "[general]\nAllowedClients=\nAllowedClients=10.0.0.1\nListenAddress=\n"
+                 "ListenAddress=127.0.0.1\n");
+  TServerSettings settings;
+  std::string reason;
+  MessageCapture messages;
+  EXPECT_TRUE(ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason))
+      << reason;
+  EXPECT_FALSE(settings.Listen.AllowedClients.Allows("10.0.0.2"));
+  EXPECT_EQ(settings.Listen.Address, "127.0.0.1");
+}
+
+// Keys the server does not know are said with the ones it knows; a setting
+// written in another case (keys are case-sensitive) would be missed, so it
+// refuses the start.
+TEST(ServerSettings, KeysItDoesNotKnowAreListedAndOnesInAnotherCaseRefused) {
+  const struct {
+    std::string Lines;
+    std::vector<std::string> Unknown;
+    std::string Refused;  // the key named in the reason, "" when read
+  } cases[] = {
+      {"ArticlesServerPort=7000\n", {}, ""},
+      {"AllowedClient=10.0.0.1\nZoom=\nArticlesServerPort=7000\n", {"AllowedClient", "Zoom"}, ""},
+      {"allowedclients=10.0.0.1\n", {}, "allowedclients"},
+      {"EDITINGCLIENTS=\n", {}, "EDITINGCLIENTS"},
+      {"ArticlesServerPort=7000\nBackupdays=3\n", {}, "Backupdays"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    TTempDir dir;
+    WriteWholeFile(dir / "Parametres.ini", "[general]\n" + c.Lines);
+    MessageCapture messages;
+    TServerSettings settings;
+    std::string reason;
+    const bool read =
+        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason);
+    EXPECT_EQ(read, c.Refused.empty()) << reason;
+    if (!c.Refused.empty()) {
+      EXPECT_EQ(reason.find("the key " + c.Refused + " of section [general]"), 0u) << reason;
+      EXPECT_NE(reason.find("case-sensitive"), std::string::npos) << reason;
+      continue;
+    }
+    EXPECT_EQ(settings.UnknownKeys, c.Unknown);
+  }
+  EXPECT_EQ(UnknownSettingsNotice({"AllowedClient", "Zoom"}),
+            "vorelan-server: ignored in section [general] of ./Data/Parametres.ini, not a setting: "
+            "AllowedClient, Zoom (the settings are ArticlesServerPort, ListenAddress, "
+            "AllowedClients, EditingClients, BackupDays, ChangesDays)");
 }
 
 }  // namespace

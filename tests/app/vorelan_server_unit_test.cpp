@@ -252,7 +252,6 @@ TEST_F(FormCreateTest, MissingOrNonIntegerPortGivesASystemChosenPort) {
   };
   for (const Case& c : {Case{"[general]\nOther=1\n", "listening on port "},
                         Case{"[General]\nArticlesServerPort=7000\n", "listening on port "},
-                        Case{"[general]\nARTICLESSERVERPORT=7000\n", "listening on port "},
                         Case{"[general]\nArticlesServerPort=+5\n", "listening on port +5"}}) {
     SCOPED_TRACE(c.ini);
     TFormHarness harness;

@@ -192,7 +192,7 @@ TEST_F(FullDiskTest, AFailedSaveKeepsTheOldFileAndTheNextSaveWithRoomSucceeds) {
   // The update that could not be saved was answered "". The error names the
   // catalogue; the old file is whole, with nothing left beside it but the
   // day's backups; the server goes on answering from memory, the unsaved
-  // update included.
+  // update included. (The journal's folder holds the day's changes.)
   EXPECT_NE(Server.Stderr().find(kSaveError + " : ./Data/Articles.xml"), std::string::npos)
       << Server.Stderr();
   EXPECT_EQ(ReadWholeFile(Catalogue()), lastGood);
@@ -201,7 +201,8 @@ TEST_F(FullDiskTest, AFailedSaveKeepsTheOldFileAndTheNextSaveWithRoomSucceeds) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Articles.xml", "Backups", "Parametres.ini"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Articles.xml", "Backups", "Changes", "Parametres.ini"}));
   EXPECT_EQ(Request("test", ""), "ok");
   EXPECT_EQ(DesignationIn(Request("INFOARTICLE", added.back())),
             "ARTICLE AJOUTE " + std::to_string(kArticles + added.size() - 1));

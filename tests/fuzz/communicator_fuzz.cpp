@@ -208,7 +208,7 @@ class THarness {
     fUdp.SetListenSucceeds(false);
     fComm = std::make_unique<TServerCommunicator>(
         &fUdp, fTimers, 7000,
-        [this](const std::string& Id, const std::string& Msg, const std::string& SrcIP) {
+        [this](const std::string& Id, const std::string& Msg, const std::string& SrcIP, uint16_t) {
           return Handle(Id, Msg, SrcIP);
         },
         settings);

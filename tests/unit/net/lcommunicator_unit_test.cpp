@@ -52,7 +52,7 @@ class CommunicatorTest : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     comm = std::make_unique<TServerCommunicator>(
         &udp, timers, port,
-        [this](const std::string& id, const std::string& msg, const std::string& ip) {
+        [this](const std::string& id, const std::string& msg, const std::string& ip, uint16_t) {
           calls.push_back({id, msg, ip});
           return reply ? reply(id, msg) : "R:" + msg;
         },
@@ -690,7 +690,38 @@ TEST_F(CommunicatorTest, SendersOutsideTheAllowedClientsAreDroppedUnreadAndOnlyC
   timers.Advance(1000);
   EXPECT_EQ(capture.Trace().Count(), 1);
   EXPECT_EQ(capture.Trace().LastLine(),
-            "TServerCommunicator.OnRe: expediteurs hors AllowedClients : 10 datagrams dropped");
+            "TServerCommunicator.OnRe: expediteurs hors AllowedClients : 10 datagrams dropped, "
+            "from 10.0.0.2 (5), 192.168.2.1 (5)");
+}
+
+// The summary names the first few senders of its minute and counts the rest:
+// a flood from forged addresses costs one line and a few names.
+TEST_F(CommunicatorTest, TheSummaryOfRefusedSendersNamesTheFirstFewAndCountsTheRest) {
+  std::string bad;
+  Create(7000, {"0.0.0.0", *TAllowedClients::Parse("10.0.0.1", bad)});
+  capture.Clear();
+  std::chrono::steady_clock::time_point now{};
+  comm->SetReportClock([&now] { return now; });
+  for (int round = 0; round < 2; ++round) {
+    for (int host = 2; host <= 9; ++host) udp.Deliver("X;y", "10.0.0." + std::to_string(host), 1);
+  }
+  timers.Advance(1000);
+  EXPECT_EQ(capture.Trace().Count(), 0);  // the minute is not over
+  now += CONST_REPORT_SUMMARY_PERIOD;
+  timers.Advance(1000);
+  ASSERT_EQ(capture.Trace().Count(), 1);
+  EXPECT_EQ(capture.Trace().LastLine(),
+            "TServerCommunicator.OnRe: expediteurs hors AllowedClients : 16 datagrams dropped, "
+            "from 10.0.0.2 (2), 10.0.0.3 (2), 10.0.0.4 (2), 10.0.0.5 (2), 10.0.0.6 (2) and 6 from "
+            "other addresses");
+  // The next minute starts afresh.
+  udp.Deliver("X;y", "10.0.0.9", 1);
+  now += CONST_REPORT_SUMMARY_PERIOD;
+  timers.Advance(1000);
+  EXPECT_EQ(capture.Trace().LastLine(),
+            "TServerCommunicator.OnRe: expediteurs hors AllowedClients : 1 datagrams dropped, "
+            "from 10.0.0.9 (1)");
+  EXPECT_EQ(comm->RefusedDatagrams(), 17u);
 }
 
 TEST_F(CommunicatorTest, TheListenAddressIsBoundAtCreationAndOnEachRetry) {

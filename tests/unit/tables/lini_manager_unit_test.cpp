@@ -150,6 +150,22 @@ TEST_F(IniFileTest, OptionalLookupFindsWhatGetFindsWithoutWarning) {
   EXPECT_TRUE(fCapture.Warnings().empty());
 }
 
+// A key written with nothing after "=" holds no value (Get and Find pass it
+// by), but it is known to be there; the key list names every key written.
+TEST_F(IniFileTest, KeysWrittenWithoutValueAreKnownToBeThere) {
+  TIniManager ini(Write("[general]\r\nB=\r\nA=1\r\nC =  \r\nB=\r\n[other]\r\nD=\r\n"));
+  EXPECT_EQ(ini.Find("general", "B"), std::nullopt);
+  EXPECT_EQ(ini.Find("general", "C"), std::nullopt);
+  EXPECT_TRUE(ini.HasKeyWithoutValue("general", "B"));
+  EXPECT_TRUE(ini.HasKeyWithoutValue("general", "C"));
+  EXPECT_FALSE(ini.HasKeyWithoutValue("general", "A"));
+  EXPECT_FALSE(ini.HasKeyWithoutValue("general", "D"));
+  EXPECT_TRUE(ini.HasKeyWithoutValue("other", "D"));
+  EXPECT_EQ(ini.Keys("general"), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(ini.Keys("nosuch"), std::vector<std::string>{});
+  EXPECT_TRUE(fCapture.Warnings().empty());
+}
+
 TEST_F(IniFileTest, GetIntAcceptsOnlyWellFormed32BitIntegers) {
   struct Case {
     std::string value;
