@@ -104,7 +104,8 @@ TEST_F(StartAndStopTest, AMissingCatalogueSuggestsInit) {
 
 // A server that cannot create files in Data/ would answer edits it cannot
 // save: it does not start, and says which folder and what to do. As root
-// the server runs as nobody, for whom the folder is read-only.
+// the server runs as nobody, for whom the folder is read-only, from a copy
+// in the test's folder (the build folder may be closed to others).
 TEST_F(StartAndStopTest, ADataFolderTheServerCannotWriteStopsTheStart) {
   StartServer(testing::CatalogueText({testing::ArticleText("3400930000001", "")}));
   ASSERT_TRUE(Server.Terminate());
@@ -114,7 +115,12 @@ TEST_F(StartAndStopTest, ADataFolderTheServerCannotWriteStopsTheStart) {
   fs::permissions(Dir.Path(), fs::perms::all, fs::perm_options::add);
   const bool root = geteuid() == 0;
   TServerProcess server;
-  if (root) server.SetUser(65534);
+  if (root) {
+    fs::copy_file(ServerPath(), Dir / "vorelan-server");
+    fs::permissions(Dir / "vorelan-server", fs::perms::all, fs::perm_options::add);
+    server.SetProgram((Dir / "vorelan-server").string());
+    server.SetUser(65534);
+  }
   ASSERT_TRUE(server.Start(Dir.Path()));
   ASSERT_TRUE(server.WaitForExit(10000));
   EXPECT_EQ(server.ExitStatus(), 1) << server.Stdout();
