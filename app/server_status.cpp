@@ -2,9 +2,11 @@
 
 namespace vorelan {
 
-void TServerStatus::SetListening(const std::string& AListeningOn, const std::string& AWaitingFor) {
+void TServerStatus::SetListening(const std::string& AListeningOn, const std::string& AWaitingFor,
+                                 const std::string& AFailure) {
   fListeningOn = AListeningOn;
   fWaitingFor = AWaitingFor;
+  fListenFailure = AFailure;
 }
 
 void TServerStatus::ClientSeen(const std::string& AAddress) {
@@ -23,6 +25,14 @@ std::string TServerStatus::Text() const {
           (fClients.size() == 1 ? " client" : " clients");
   text += " · dernier enregistrement : " + (fLastSave.empty() ? "aucun" : fLastSave);
   return text;
+}
+
+std::string TServerStatus::ServiceText() const {
+  if (fListeningOn.empty()) {
+    return "waiting for " + fWaitingFor + (fListenFailure.empty() ? "" : ": " + fListenFailure);
+  }
+  return "listening on " + fListeningOn + " with " + std::to_string(fArticles) +
+         (fArticles == 1 ? " article" : " articles");
 }
 
 }  // namespace vorelan

@@ -18,6 +18,12 @@ bool TServiceNotifier::Stopping() {
 
 bool TServiceNotifier::Watchdog() { return NotifyServiceManager("WATCHDOG=1"); }
 
+bool TServiceNotifier::Status(const std::string& AText) {
+  if (AText == fStatus) return false;
+  fStatus = AText;
+  return NotifyServiceManager(("STATUS=" + AText).c_str());
+}
+
 std::chrono::milliseconds TServiceNotifier::WatchdogStep() const {
   const std::chrono::microseconds period = ServiceWatchdogPeriod();
   if (period.count() <= 0) return {};

@@ -1,11 +1,12 @@
 // Tells the service manager (systemd) how the server is doing, over its
 // notify protocol: started once the port is bound, stopping when a stop
-// begins, and still alive at each watchdog step of the event loop, so that a
-// stuck loop gets restarted. Every call does nothing when the process was not
+// begins, a status line for `systemctl status`, and still alive at each watchdog step of the event
+// loop, so that a stuck loop gets restarted. Every call does nothing when the process was not
 // started by a service manager that listens (no NOTIFY_SOCKET).
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace vorelan {
 
@@ -18,6 +19,9 @@ class TServiceNotifier {
   bool Stopping();
   // "WATCHDOG=1": the event loop still turns.
   bool Watchdog();
+  // "STATUS=AText", sent when AText differs from the last one sent.
+  // Answers whether a service manager received it.
+  bool Status(const std::string& AText);
 
   // How often Watchdog() should be called: half the period the service
   // manager allows (WatchdogSec), or zero when no watchdog is set.
@@ -29,6 +33,7 @@ class TServiceNotifier {
  private:
   bool fReadySent = false;
   bool fStoppingSent = false;
+  std::string fStatus;
 };
 
 }  // namespace vorelan

@@ -5,15 +5,17 @@
 namespace vorelan {
 
 TServiceSupervision::TServiceSupervision(TServiceNotifier& ANotifier, TTimerFactory& ATimers,
-                                         std::function<bool()> PortBound)
-    : fNotifier(ANotifier), fPortBound(std::move(PortBound)) {
+                                         std::function<bool()> PortBound,
+                                         std::function<std::string()> StatusLine)
+    : fNotifier(ANotifier), fPortBound(std::move(PortBound)), fStatusLine(std::move(StatusLine)) {
   // The communicator retries a failed listen every second; the service is
-  // ready only once one of those succeeds.
-  fReadyTimer = ATimers.CreateTimer();
-  fReadyTimer->SetInterval(1000);
-  fReadyTimer->OnTimer = [this] { CheckReady(); };
-  CheckReady();
-  if (!fNotifier.ReadySent()) fReadyTimer->SetEnabled(true);
+  // ready only once one of those succeeds. The status line follows the
+  // socket and the catalogue at the same pace (sent only when it changed).
+  fCheckTimer = ATimers.CreateTimer();
+  fCheckTimer->SetInterval(1000);
+  fCheckTimer->OnTimer = [this] { Check(); };
+  Check();
+  fCheckTimer->SetEnabled(true);
 
   const auto step = fNotifier.WatchdogStep();
   if (step.count() > 0) {
@@ -24,10 +26,11 @@ TServiceSupervision::TServiceSupervision(TServiceNotifier& ANotifier, TTimerFact
   }
 }
 
-void TServiceSupervision::CheckReady() {
-  if (fNotifier.ReadySent() || !fPortBound()) return;
-  fNotifier.Ready();
-  fReadyTimer->SetEnabled(false);
+void TServiceSupervision::Check() {
+  // The status first: `systemctl start` returns on READY=1, and the status
+  // it then shows should already say where the server listens.
+  fNotifier.Status(fStatusLine());
+  if (!fNotifier.ReadySent() && fPortBound()) fNotifier.Ready();
 }
 
 }  // namespace vorelan

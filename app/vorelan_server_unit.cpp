@@ -157,7 +157,7 @@ void TArticles_Form::RefreshStatus(bool ACountArticles) {
   if (ArticlesComm) {
     const TListenStatus listen = ArticlesComm->ListenStatus();
     const std::string place = listen.Address + ":" + std::to_string(listen.Port);
-    Status.SetListening(listen.Listening ? place : "", place);
+    Status.SetListening(listen.Listening ? place : "", place, listen.LastFailure);
   }
   Controls.Status_Label.SetCaption(Status.Text());
 }

@@ -14,6 +14,7 @@
 #include "log/ltrace_unit.h"
 #include "platform/application.h"
 #include "platform/os/files.h"
+#include "platform/os/program_handover.h"
 #include "platform/os/service_manager.h"
 #include "platform/os/stop_requests.h"
 #include "vorelan_version.h"
@@ -21,6 +22,9 @@
 namespace vorelan {
 
 namespace {
+
+// The same program with windows, installed beside this one.
+constexpr const char* CONST_WINDOWED_PROGRAM = "vorelan-server-gui";
 
 // A reason the program cannot go on, on stderr.
 void ReportFailure(const std::string& Reason) {
@@ -98,10 +102,22 @@ int RunProgram(int argc, char** argv, TServerPlatform& APlatform) {
     std::printf("vorelan-server %s\n", VORELAN_VERSION);
     return 0;
   }
+  bool headless = options.Headless || !APlatform.HasDisplay();
+  const bool serving = !options.Init && !options.Maintenance;
+  if (serving && !headless && !APlatform.HasWindows()) {
+    // This program has no windows: the windowed one takes over with the same
+    // arguments (before -C is followed, which it follows itself); without it
+    // the server runs headless and says so.
+    std::string reason;
+    HandOverToProgram(CONST_WINDOWED_PROGRAM, argv, reason);
+    M->Notice(TMessenger::TStderrPriority::Warning,
+              "vorelan-server: " + reason + ": running without windows");
+    headless = true;
+  }
   if (options.DataDir && !EnterDataDirectory(*options.DataDir)) return 1;
   if (options.Init) return RunInit();
   if (options.Maintenance) return RunMaintenance(*options.Maintenance, stdout, stderr);
-  return RunServer(argc, argv, APlatform, options.Headless || !APlatform.HasDisplay());
+  return RunServer(argc, argv, APlatform, headless);
 }
 
 }  // namespace vorelan

@@ -36,9 +36,10 @@ int Serve(TServerPlatform& APlatform, TArticles_Form& AForm, bool AHeadless,
   M->SetTraceMemo(&trace.Trace_Memo);
 
   TServiceNotifier notifier;
-  TServiceSupervision supervision(notifier, APlatform.Timers(), [&AForm] {
-    return AForm.ArticlesComm && AForm.ArticlesComm->IsConnected();
-  });
+  TServiceSupervision supervision(
+      notifier, APlatform.Timers(),
+      [&AForm] { return AForm.ArticlesComm && AForm.ArticlesComm->IsConnected(); },
+      [&AForm] { return AForm.Status.ServiceText(); });
 
   APlatform.WatchStopRequests(AStopRequests, [&] {
     ClearStopRequests(AStopRequests);

@@ -22,6 +22,9 @@ class TServerPlatform {
 
   // Whether windows can be shown here (a display is there).
   virtual bool HasDisplay() const = 0;
+  // Whether this program has windows at all; one without hands over to the
+  // windowed program when windows are asked for.
+  virtual bool HasWindows() const = 0;
   // Prepares the event loop, with windows or without; called once, before
   // anything else below. AProgramName names the program in message boxes.
   virtual void Start(int& argc, char** argv, bool AHeadless, const std::string& AProgramName) = 0;

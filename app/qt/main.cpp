@@ -1,8 +1,10 @@
-// vorelan-server on Qt: the program (app/program/) on the Qt platform.
+// vorelan-server: the program (app/program/) on Qt Core and Qt Network, with
+// no windows; asked for windows on a display, it hands over to
+// vorelan-server-gui.
 #include "app/program/program.h"
-#include "app/qt/qt_server_platform.h"
+#include "app/qt/qt_core_server_platform.h"
 
 int main(int argc, char** argv) {
-  vorelan::TQtServerPlatform platform;
+  vorelan::TQtCoreServerPlatform platform;
   return vorelan::RunProgram(argc, argv, platform);
 }

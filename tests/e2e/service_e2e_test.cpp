@@ -144,14 +144,19 @@ class NotifyTest : public ::testing::Test {
   testing::TNotifySocket Manager;
 };
 
-TEST_F(NotifyTest, ReadyOnceListeningWatchdogWhileRunningStoppingOnSigterm) {
+TEST_F(NotifyTest, StatusAndReadyOnceListeningWatchdogWhileRunningStoppingOnSigterm) {
   setenv("WATCHDOG_USEC", "200000", 1);  // a ping every 100 ms
   const uint16_t port = FreeUdpPort();
   WriteServerData(Dir.Path(), port, kCatalogue);
   TServerProcess server;
   ASSERT_TRUE(server.Start(Dir.Path()));
 
-  ASSERT_EQ(NextState(10000), "READY=1") << server.Stderr();
+  // The status line first, so that `systemctl start`, which returns on
+  // READY=1, shows where the server listens.
+  ASSERT_EQ(NextState(10000),
+            "STATUS=listening on 0.0.0.0:" + std::to_string(port) + " with 1 article")
+      << server.Stderr();
+  ASSERT_EQ(NextState(1000), "READY=1") << server.Stderr();
   // Ready means bound: the port answers at once.
   EXPECT_TRUE(server.WaitForStdout("Server en ecoute", 1000));
   const auto probe = Request(port, "test", std::nullopt);
