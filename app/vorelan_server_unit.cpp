@@ -93,9 +93,23 @@ bool TArticles_Form::StartUp(std::string& Reason) {
 }
 
 void TArticles_Form::StartCommunicator() {
+  // Every change is durable before its reply leaves, and the changes of a
+  // burst share one save: the operations a request runs leave their save to
+  // the communicator, which holds the replies of the commands that change
+  // the catalogue until its next save.
+  const auto handler = [this](const std::string& TheId, const std::string& TheMsg,
+                              const std::string& TheSrcIP) {
+    const TSavesDeferred deferred(Catalogue.get());
+    return OnReceiveArticles(TheId, TheMsg, TheSrcIP);
+  };
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
-                                                       OnReceiveArticles, fSettings.Listen);
+                                                       handler, fSettings.Listen);
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
+  ArticlesComm->SetReplyCommit({[](const std::string& TheId) {
+                                  const TCommand* command = FindCommand(TheId);
+                                  return command != nullptr && command->Edits;
+                                },
+                                [this] { return SaveCatalogue(); }, CONST_REFUSED_REPLY});
   ArticlesComm->OnListenChanged = [this] { RefreshStatus(); };
   Controls.Articles_Memo.Add("listening on port " + fSettings.PortText);
   RefreshStatus(true);

@@ -106,7 +106,7 @@ std::string TArticleCatalogue::AddBarCode(const std::string& TheDatas) {
     CurCode_Barre = SM->MonTrim(SM->MonTrim(CurCode_Barre, '-') + "-" + a->Value, '-');
   }
   fStore->Put(entete + "." + CONST_FIELD_CODE_BARRE + "=" + EscapePathValue(CurCode_Barre));
-  const bool saved = Save();
+  const bool saved = SaveChange();
   GrilleArticlesUpdatesPourProd.Append(a->Code + ";" + CurCode_Barre);
   const bool historyWritten = AddToBarCodeHistory(a->Code + ";" + a->Value);
   return saved && historyWritten ? "ok" : CONST_REFUSED_REPLY;
@@ -137,7 +137,7 @@ std::string TArticleCatalogue::AddCip13(const std::string& TheDatas) {
     return CONST_REFUSED_REPLY;
   }
   fStore->Put(entete + "." + CONST_FIELD_CIP13 + "=" + EscapePathValue(a->Value));
-  const bool saved = Save();
+  const bool saved = SaveChange();
   M->Mess("Ajout CIP13 " + a->Value + " pour article " + a->Code);
   return saved ? "ok" : CONST_REFUSED_REPLY;
 }

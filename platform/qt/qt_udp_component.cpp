@@ -67,6 +67,8 @@ bool TQtUDPComponent::Connected() const {
 
 uint16_t TQtUDPComponent::LocalPort() const { return Connected() ? fSocket->localPort() : 0; }
 
+bool TQtUDPComponent::DatagramWaiting() const { return fSocket && fSocket->hasPendingDatagrams(); }
+
 std::string TQtUDPComponent::DottedAddress(const QHostAddress& address) {
   if (address.isNull()) return "";
   bool isIPv4 = false;

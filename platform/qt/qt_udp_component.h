@@ -31,6 +31,7 @@ class TQtUDPComponent : public TLUDPComponent {
   bool Listen(uint16_t port, const std::string& address, std::string& Reason) override;
   bool Connected() const override;
   uint16_t LocalPort() const override;
+  bool DatagramWaiting() const override;
 
   int SendMessage(const std::string& text, const std::string& address, uint16_t port,
                   const std::string& localAddress) override;
