@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <filesystem>
+#include <utility>
 
 #include "app/larticle_record.h"
 #include "base/lutils_unit.h"
@@ -109,7 +110,12 @@ void TArticles_Form::StartCommunicator() {
                                   const TCommand* command = FindCommand(TheId);
                                   return command != nullptr && command->Edits;
                                 },
-                                [this] { return SaveCatalogue(); }, CONST_REFUSED_REPLY});
+                                [this] {
+                                  const bool saved = SaveCatalogue();
+                                  RefreshStatus(std::exchange(fArticleCountStale, false));
+                                  return saved;
+                                },
+                                CONST_REFUSED_REPLY});
   ArticlesComm->OnListenChanged = [this] { RefreshStatus(); };
   Controls.Articles_Memo.Add("listening on port " + fSettings.PortText);
   RefreshStatus(true);
@@ -144,7 +150,8 @@ bool TArticles_Form::SaveCatalogue() { return !Catalogue || Catalogue->Save(); }
 void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue) {
   EmptyProgressBar();
   Status.ClientSeen(TheSrcIP);
-  RefreshStatus(AChangedCatalogue);
+  if (AChangedCatalogue) fArticleCountStale = true;
+  RefreshStatus();
 }
 
 void TArticles_Form::EmptyProgressBar() {
@@ -188,7 +195,7 @@ void TArticles_Form::Timer2Timer() {
   SaveCatalogue();
   UnknownIdReports.Tick();
   if (Catalogue) Catalogue->UnstorableTextReports.Tick();
-  RefreshStatus();
+  RefreshStatus(std::exchange(fArticleCountStale, false));
 }
 
 void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }
