@@ -12,6 +12,7 @@
 // (bench/floors_network.cpp).
 //
 //   floors [ARTICLE_COUNT...]      (default: 10000 100000)
+//   floors --network ARTICLE_COUNT  (the request path's rows only)
 //   floors --profile DIR COUNT update|grid|orvine   (one handler, for a profiler)
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -533,6 +534,17 @@ int Main(int argc, char** argv) {
   }
   if (argc == 4 && std::string(argv[1]) == "--exit-save")
     return ChildExitSave(argv[2], std::atoi(argv[3]));
+  if (argc == 3 && std::string(argv[1]) == "--network") {
+    // The request path's rows only.
+    TDataDir data(std::atoi(argv[2]));
+    std::vector<TRow> rows;
+    RunNetworkFloors(data.Dir(), data.Codes, rows);
+    for (const TRow& r : rows) {
+      std::printf("| %s | %s | %s | %s | %s |\n", r.Work.c_str(), r.Now.c_str(),
+                  r.Reference.c_str(), r.Ratio.c_str(), r.Goal.c_str());
+    }
+    return 0;
+  }
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {10000, 100000};

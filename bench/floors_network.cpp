@@ -207,10 +207,14 @@ TUnderLoad WithProber(pid_t Pid, uint16_t Port, const std::vector<std::string>& 
   const int64_t start = NowNs();
   const int64_t cpu0 = ProcessCpuNs(Pid);
   const int64_t deadline = start + int64_t{120} * 1000000000;
+  // A request lost on the way is never answered: the run ends once nothing
+  // has come back for 5 s.
+  int64_t lastReply = start;
   int64_t nextProbe = start, probeSent = 0, nextRequest = start;
   bool probing = false;
   size_t sent = 0;
-  while (static_cast<size_t>(result.Replies) < Requests.size() && NowNs() < deadline) {
+  while (static_cast<size_t>(result.Replies) < Requests.size() && NowNs() < deadline &&
+         NowNs() - lastReply < int64_t{5} * 1000000000) {
     int64_t now = NowNs();
     while (sent < Requests.size() && sent - static_cast<size_t>(result.Replies) < Window &&
            (IntervalMs == 0 || now >= nextRequest)) {
@@ -227,6 +231,7 @@ TUnderLoad WithProber(pid_t Pid, uint16_t Port, const std::vector<std::string>& 
     ::poll(p, 2, 1);
     std::string reply;
     while (client.Receive(reply, 0)) {
+      lastReply = NowNs();
       ++result.Replies;
       if (reply == OkReply) ++result.Ok;
     }
@@ -284,6 +289,8 @@ void RunNetworkFloors(const std::string& DataDir, const std::vector<std::string>
     return;
   }
   const pid_t pid = server.Pid();
+  // The first look-up builds what later ones use: not a request's cost.
+  OneAtATime(pid, port, {infos.back()});
   const TPerRequest test = OneAtATime(pid, port, probes);
   const TPerRequest info = OneAtATime(pid, port, infos);
   const std::string echoText =
@@ -312,14 +319,14 @@ void RunNetworkFloors(const std::string& DataDir, const std::vector<std::string>
   const double saveCpu = Median(singleCpu);
   ::usleep(1500000);
 
-  // The burst: one client keeps up to 400 edits waiting for their replies
-  // (its share of the send queue is 512 datagrams; the replies leave one per
-  // 20 ms step).
+  // The burst: one client keeps up to 100 edits waiting for their replies.
+  // More would not fit: the server's socket buffer holds some 170 small
+  // datagrams while a save runs, and the replies leave one per 20 ms step.
   std::vector<std::string> edits;
   for (int i = 0; i < 1000; ++i) {
     edits.push_back(EditRequest(Codes[static_cast<size_t>(i) * 104729 % Codes.size()], i));
   }
-  const TUnderLoad burst = WithProber(pid, port, edits, 400, 0, "UPDATEARTICLE;ok");
+  const TUnderLoad burst = WithProber(pid, port, edits, 100, 0, "UPDATEARTICLE;ok");
   Rows.push_back({"1,000 UPDATEARTICLE burst " + n + ", server CPU",
                   Ms(burst.CpuMs) + " over " + Ms(burst.WallMs) + "; " + std::to_string(burst.Ok) +
                       " of " + std::to_string(burst.Sent) + " ok",
@@ -336,7 +343,7 @@ void RunNetworkFloors(const std::string& DataDir, const std::vector<std::string>
   for (int i = 0; i < 50 * seconds; ++i) {
     scans.push_back("ARTICLESCANSTOCK;" + Codes[static_cast<size_t>(i) * 7919 % Codes.size()]);
   }
-  const TUnderLoad stream = WithProber(pid, port, scans, 400, 20, "ARTICLESCANSTOCK;ok");
+  const TUnderLoad stream = WithProber(pid, port, scans, 100, 20, "ARTICLESCANSTOCK;ok");
   Rows.push_back({"50 ARTICLESCANSTOCK/s for " + std::to_string(seconds) + " s " + n,
                   ProbesText(stream) + "; " + std::to_string(stream.Ok) + " of " +
                       std::to_string(stream.Sent) + " ok; server CPU " + Ms(stream.CpuMs),
