@@ -48,6 +48,11 @@ class TArticleCatalogue {
   // store, the previous file kept). OnSaved runs after each save that worked.
   bool Save();
   std::function<void()> OnSaved;
+  // What an operation calls once it has changed the catalogue: saves, or,
+  // while a TSavesDeferred lives (the server saves the changes of several
+  // requests at once before answering any of them), leaves it to that save
+  // and answers true.
+  bool SaveChange() { return fSavesDeferred || Save(); }
   // The process is about to end: the store, saved already, is left to the
   // system instead of being freed node by node. Nothing may use the
   // catalogue afterwards.
@@ -114,6 +119,25 @@ class TArticleCatalogue {
   const TClock& fClock;
   TChangeJournal& fJournal;
   TCatalogueWindow fWindow;
+  bool fSavesDeferred = false;
+  friend class TSavesDeferred;
+};
+
+// While it lives, the operations of ACatalogue (none when null) leave their
+// saves to the one who holds it.
+class TSavesDeferred {
+ public:
+  explicit TSavesDeferred(TArticleCatalogue* ACatalogue) : fCatalogue(ACatalogue) {
+    if (fCatalogue) fCatalogue->fSavesDeferred = true;
+  }
+  ~TSavesDeferred() {
+    if (fCatalogue) fCatalogue->fSavesDeferred = false;
+  }
+  TSavesDeferred(const TSavesDeferred&) = delete;
+  TSavesDeferred& operator=(const TSavesDeferred&) = delete;
+
+ private:
+  TArticleCatalogue* fCatalogue;
 };
 
 }  // namespace vorelan

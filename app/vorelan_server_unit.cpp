@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <filesystem>
+#include <utility>
 
 #include "app/larticle_record.h"
 #include "base/lutils_unit.h"
@@ -100,9 +101,28 @@ bool TArticles_Form::StartUp(std::string& Reason) {
 }
 
 void TArticles_Form::StartCommunicator() {
+  // Every change is durable before its reply leaves, and the changes of a
+  // burst share one save: the operations a request runs leave their save to
+  // the communicator, which holds the replies of the commands that change
+  // the catalogue until its next save.
+  const auto handler = [this](const std::string& TheId, const std::string& TheMsg,
+                              const std::string& TheSrcIP) {
+    const TSavesDeferred deferred(Catalogue.get());
+    return OnReceiveArticles(TheId, TheMsg, TheSrcIP);
+  };
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
-                                                       OnReceiveArticles, fSettings.Listen);
+                                                       handler, fSettings.Listen);
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
+  ArticlesComm->SetReplyCommit({[](const std::string& TheId) {
+                                  const TCommand* command = FindCommand(TheId);
+                                  return command != nullptr && command->Edits;
+                                },
+                                [this] {
+                                  const bool saved = SaveCatalogue();
+                                  RefreshStatus(std::exchange(fArticleCountStale, false));
+                                  return saved;
+                                },
+                                CONST_REFUSED_REPLY});
   ArticlesComm->OnListenChanged = [this] { RefreshStatus(); };
   Controls.Articles_Memo.Add("listening on port " + fSettings.PortText);
   RefreshStatus(true);
@@ -141,7 +161,8 @@ bool TArticles_Form::SaveCatalogue() { return !Catalogue || Catalogue->Save(); }
 void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue) {
   EmptyProgressBar();
   Status.ClientSeen(TheSrcIP);
-  RefreshStatus(AChangedCatalogue);
+  if (AChangedCatalogue) fArticleCountStale = true;
+  RefreshStatus();
 }
 
 void TArticles_Form::EmptyProgressBar() {
@@ -187,7 +208,7 @@ void TArticles_Form::Timer2Timer() {
   RefusedEditReports.Tick();
   Journal.DailyUpkeep();
   if (Catalogue) Catalogue->UnstorableTextReports.Tick();
-  RefreshStatus();
+  RefreshStatus(std::exchange(fArticleCountStale, false));
 }
 
 void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }

@@ -138,7 +138,9 @@ class TArticles_Form {
   // --- The status line ----------------------------------------------------------
   // A request from TheSrcIP was handled (a grid or a statistics update that
   // moved the progress bar is over: the bar is emptied); AChangedCatalogue
-  // when its command may have added or removed articles.
+  // when its command may have added or removed articles. Counting them walks
+  // the whole catalogue: it is done once per save of the changes (and each
+  // minute), not once per request.
   void RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue);
   // Brings Controls.Status_Label up to date with the socket and the catalogue.
   void RefreshStatus(bool ACountArticles = false);
@@ -158,6 +160,8 @@ class TArticles_Form {
   TTimerFactory& fTimers;
   TServerSettings fSettings;
   bool fClosed = false;
+  // A request may have added or removed articles since they were counted.
+  bool fArticleCountStale = false;
   bool fSavedAtClose = true;
 };
 

@@ -7,9 +7,12 @@
 // shared and noisy.
 //
 // Load, resident memory and the save at exit need a fresh process: the
-// program runs itself again in a child mode for each of them.
+// program runs itself again in a child mode for each of them. Last, the real
+// server is started on the same catalogue for the request path's floors
+// (bench/floors_network.cpp).
 //
 //   floors [ARTICLE_COUNT...]      (default: 10000 100000)
+//   floors --network ARTICLE_COUNT  (the request path's rows only)
 //   floors --profile DIR COUNT update|grid|orvine   (one handler, for a profiler)
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -35,6 +38,7 @@
 #include <pugixml.hpp>
 
 #include "app/vorelan_server_unit.h"
+#include "bench/floors_network.h"
 #include "log/ltrace_unit.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/catalogue_generator.h"
@@ -400,20 +404,6 @@ TChildRun RunChild(const std::vector<std::string>& Args) {
 
 // --- The table -----------------------------------------------------------------
 
-struct TRow {
-  std::string Work, Now, Reference, Ratio, Goal;
-};
-
-std::string Fixed(double Value, int Decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
-  return text;
-}
-
-std::string Ms(double Value) { return Fixed(Value, Value < 10 ? 2 : 1) + " ms"; }
-std::string Us(double Value) { return Fixed(Value, 2) + " us"; }
-std::string Ratio(double Value) { return Fixed(Value, 2) + "x"; }
-
 void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
   const bool big = ArticleCount >= 50000;
   const int saveRuns = big ? 5 : 9;
@@ -532,6 +522,8 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
        "pugixml parse, fresh process: " + Ms(pugiCpu[2]) + " CPU, " + Ms(pugiWall[2]) + " wall",
        Ratio(loadCpu[2] / pugiCpu[2]) + " CPU, " + Ratio(loadWall[2] / pugiWall[2]) + " wall",
        "<= 1.1"});
+
+  RunNetworkFloors(data.Dir(), data.Codes, Rows);
 }
 
 int Main(int argc, char** argv) {
@@ -542,6 +534,17 @@ int Main(int argc, char** argv) {
   }
   if (argc == 4 && std::string(argv[1]) == "--exit-save")
     return ChildExitSave(argv[2], std::atoi(argv[3]));
+  if (argc == 3 && std::string(argv[1]) == "--network") {
+    // The request path's rows only.
+    TDataDir data(std::atoi(argv[2]));
+    std::vector<TRow> rows;
+    RunNetworkFloors(data.Dir(), data.Codes, rows);
+    for (const TRow& r : rows) {
+      std::printf("| %s | %s | %s | %s | %s |\n", r.Work.c_str(), r.Now.c_str(),
+                  r.Reference.c_str(), r.Ratio.c_str(), r.Goal.c_str());
+    }
+    return 0;
+  }
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {10000, 100000};

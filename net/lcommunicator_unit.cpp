@@ -1,5 +1,6 @@
 #include "net/lcommunicator_unit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -50,7 +51,9 @@ TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFacto
     : fOnReceiveCallback(std::move(OnReceiveCallback)),
       fComponent(AComponent),
       fPort(APort),
-      fSettings(std::move(ASettings)) {
+      fSettings(std::move(ASettings)),
+      fTimers(ATimers),
+      fLastSentMs(ATimers.NowMs() - CONST_SEND_STEP_MS) {
   if (fComponent) {
     fComponent->OnReceive = [this](const std::string& Datagram, const std::string& SenderAddress,
                                    uint16_t SenderPort, const std::string& LocalAddress) {
@@ -66,8 +69,11 @@ TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFacto
   // Started by the first reply queued: an idle server is not woken 50 times
   // a second for nothing.
   SendTimer = ATimers.CreateTimer();
-  SendTimer->SetInterval(20);
+  SendTimer->SetInterval(CONST_SEND_STEP_MS);
   SendTimer->OnTimer = [this] { ServerOnTimer(); };
+  // Armed only while replies wait for their save.
+  fCommitTimer = ATimers.CreateTimer();
+  fCommitTimer->OnTimer = [this] { CommitHeldReplies(); };
 
   if (!fComponent) {
     M->Error("TServerCommunicator.Create: composant UDP absent");
@@ -118,12 +124,13 @@ void TServerCommunicator::OnRe(const std::string& Datagram, const std::string& S
   const std::string senderKey = SenderAddress + ":" + std::to_string(SenderPort);
   if (SM->GetField(Datagram, 1, ';') != CONST_PART_KEYWORD) {
     HandleText(Datagram, senderKey, SenderAddress, SenderPort, LocalAddress);
-    return;
+  } else {
+    std::string joined;
+    if (AssemblePart(Datagram, senderKey, joined)) {
+      HandleText(std::move(joined), senderKey, SenderAddress, SenderPort, LocalAddress);
+    }
   }
-  std::string joined;
-  if (AssemblePart(Datagram, senderKey, joined)) {
-    HandleText(std::move(joined), senderKey, SenderAddress, SenderPort, LocalAddress);
-  }
+  ConsiderCommit();
 }
 
 void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey,
@@ -165,7 +172,67 @@ void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey
       reply.clear();
     }
   }
-  SendWithLengthManagement(reply, TheId, SrcIP, SrcPort, LocalAddress);
+  Answer(std::move(reply), TheId, SrcIP, SrcPort, LocalAddress);
+}
+
+void TServerCommunicator::Answer(std::string Reply, const std::string& TheId,
+                                 const std::string& SrcIP, uint16_t SrcPort,
+                                 const std::string& LocalAddress) {
+  if (!fCommit.MustWait || !fCommit.MustWait(TheId)) {
+    SendWithLengthManagement(Reply, TheId, SrcIP, SrcPort, LocalAddress);
+    return;
+  }
+  if (fHeld.empty()) fFirstHeldMs = fTimers.NowMs();
+  fHeld.push_back({std::move(Reply), TheId, SrcIP, SrcPort, LocalAddress});
+}
+
+void TServerCommunicator::SetReplyCommit(TReplyCommit ACommit) { fCommit = std::move(ACommit); }
+
+void TServerCommunicator::ConsiderCommit() {
+  if (fHeld.empty()) return;
+  const long long now = fTimers.NowMs();
+  const long long holdEnd = fFirstHeldMs + CONST_MAX_REPLY_HOLD_MS;
+  if (fHeld.size() >= CONST_MAX_HELD_REPLIES || now >= holdEnd) {
+    CommitHeldReplies();
+    return;
+  }
+  // While a burst goes on, its changes gather for one save; the commit
+  // timer still saves them by the hold's bound.
+  long long commitAt = holdEnd;
+  if (!fComponent || !fComponent->DatagramWaiting()) {
+    const long long spacingEnd = fLastSaveEndMs + CONST_SAVE_SPACING_FACTOR * fLastSaveMs;
+    if (now >= spacingEnd && !fCommitting) {
+      CommitHeldReplies();
+      return;
+    }
+    commitAt = std::min(std::max(spacingEnd, now + 1), holdEnd);
+  }
+  fCommitTimer->SetEnabled(false);
+  fCommitTimer->SetInterval(static_cast<int>(std::max(commitAt - now, 1LL)));
+  fCommitTimer->SetEnabled(true);
+}
+
+void TServerCommunicator::CommitHeldReplies() {
+  fCommitTimer->SetEnabled(false);
+  // A save that shows an error box runs a nested event loop: what is held
+  // meanwhile waits for the next save, which this one's end looks at.
+  if (fHeld.empty() || fCommitting) return;
+  fCommitting = true;
+  std::vector<THeldReply> held;
+  held.swap(fHeld);
+  const long long start = fTimers.NowMs();
+  const bool saved = !fCommit.Save || fCommit.Save();
+  fLastSaveEndMs = fTimers.NowMs();
+  fLastSaveMs = fLastSaveEndMs - start;
+  fCommitting = false;
+  for (const THeldReply& h : held) {
+    SendWithLengthManagement(saved ? h.Reply : fCommit.FailureReply, h.Id, h.Address, h.Port,
+                             h.LocalAddress);
+  }
+  if (!fHeld.empty()) {
+    fFirstHeldMs = fLastSaveEndMs;
+    ConsiderCommit();
+  }
 }
 
 bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& SenderKey,
@@ -284,11 +351,20 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, cons
       return;
     }
   }
+  // Nothing waits and the last datagram left a step ago or more: a reply of
+  // one datagram leaves at once, without a turn through the queue.
+  if (datagrams.size() == 1 && TempBuffer.Text.empty() && fSendBuffer.Empty() &&
+      !SendTimer->Enabled() && fTimers.NowMs() - fLastSentMs >= CONST_SEND_STEP_MS) {
+    TempBuffer = {std::move(datagrams.front()), ADestAddress, ADestPort, ALocalAddress};
+    SendStep();
+    if (!TempBuffer.Text.empty()) ArmSendTimer(CONST_SEND_STEP_MS);
+    return;
+  }
   const TSendQueue::TPush pushed =
       fSendBuffer.Push(std::move(datagrams), ADestAddress, ADestPort, ALocalAddress);
   if (pushed == TSendQueue::TPush::Queued) {
     // Already running while earlier replies wait: the pace is kept.
-    if (!SendTimer->Enabled()) SendTimer->SetEnabled(true);
+    if (!SendTimer->Enabled()) StartSending();
     return;
   }
   ReportDroppedReply(pushed, AnId, ADestAddress, ADestPort);
@@ -320,6 +396,7 @@ void TServerCommunicator::SendStep() {
                                                  TempBuffer.Port, TempBuffer.LocalAddress);
     // A refused datagram (nothing accepted) stays and is offered again next step.
     if (accepted > 0) {
+      fLastSentMs = fTimers.NowMs();
       if (static_cast<size_t>(accepted) >= TempBuffer.Text.size()) {
         TempBuffer = {};
       } else {
@@ -330,9 +407,28 @@ void TServerCommunicator::SendStep() {
   if (TempBuffer.Text.empty() && fSendBuffer.Empty()) SendTimer->SetEnabled(false);
 }
 
+void TServerCommunicator::StartSending() {
+  const long long sinceLast = fTimers.NowMs() - fLastSentMs;
+  if (sinceLast < CONST_SEND_STEP_MS) {
+    ArmSendTimer(CONST_SEND_STEP_MS - sinceLast);
+    return;
+  }
+  SendStep();
+  if (!TempBuffer.Text.empty() || !fSendBuffer.Empty()) ArmSendTimer(CONST_SEND_STEP_MS);
+}
+
+void TServerCommunicator::ArmSendTimer(long long FirstMs) {
+  SendTimer->SetEnabled(false);
+  SendTimer->SetInterval(static_cast<int>(FirstMs));
+  SendTimer->SetEnabled(true);
+}
+
 void TServerCommunicator::OnCanS() { SendStep(); }
 
 void TServerCommunicator::ServerOnTimer() {
+  // A shorter first period (the rest of a step begun by the last datagram)
+  // is over: whole steps from here.
+  if (SendTimer->Interval() != CONST_SEND_STEP_MS) ArmSendTimer(CONST_SEND_STEP_MS);
   if (!TempBuffer.Text.empty() || !fSendBuffer.Empty()) {
     SendStep();
   } else {

@@ -1,11 +1,13 @@
 // The datagram communicator: binds the server's UDP port, drops datagrams
 // from senders that are not allowed, reassembles requests sent in parts,
 // answers the liveness probe, hands each complete request to one handler, and
-// sends the replies (cut into parts when long) one datagram per 20 ms step,
-// each to the address and port of the request it answers and from the local
-// address that request was sent to, the client addresses taking the steps in
-// turn and, within one address's turns, its ports. It says when it listens,
-// and once why it cannot.
+// sends the replies (cut into parts when long) at most one datagram per 20 ms
+// step (the first after a quiet step at once), each to the address and port
+// of the request it answers and from the local address that request was sent
+// to, the client addresses taking the steps in turn and, within one
+// address's turns, its ports. Replies to changes may wait for the save that
+// makes them durable (net/lreply_commit.h). It says when it listens, and once
+// why it cannot.
 #pragma once
 
 #include <array>
@@ -22,6 +24,7 @@
 #include "net/lallowed_clients.h"
 #include "net/lprotocol.h"
 #include "net/lrefused_senders.h"
+#include "net/lreply_commit.h"
 #include "net/lsend_queue.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
@@ -30,6 +33,8 @@ namespace vorelan {
 
 // The most parts one request may announce; real requests use a handful.
 inline constexpr int CONST_MAX_REQUEST_PARTS = 1000;
+// The protocol's pace: at most one datagram per step for the whole server.
+inline constexpr int CONST_SEND_STEP_MS = 20;
 
 // The request handler: keyword, message, sender address and port in, reply
 // out.
@@ -100,6 +105,18 @@ class TServerCommunicator {
   // port of the address whose turn it is. Empty Text when none.
   TOutgoingDatagram GetNewChunk();
 
+  // Group commit: from now on the reply to each request ACommit.MustWait
+  // names is held until ACommit.Save has run, which happens once no
+  // datagram waits to be read (not sooner after the last save than that
+  // save's spacing), at CONST_MAX_HELD_REPLIES held, or CONST_MAX_REPLY_HOLD_MS
+  // after the first was held; then every held reply is queued together, or
+  // ACommit.FailureReply in its place when the save failed. Other replies
+  // leave without waiting.
+  void SetReplyCommit(TReplyCommit ACommit);
+  // Saves now and releases the held replies (nothing to do when none waits).
+  void CommitHeldReplies();
+  size_t HeldReplies() const { return fHeld.size(); }
+
   // Socket events: one datagram has arrived from SenderAddress:SenderPort,
   // sent to this machine's LocalAddress; the socket can send again.
   void OnRe(const std::string& Datagram, const std::string& SenderAddress, uint16_t SenderPort,
@@ -169,6 +186,17 @@ class TServerCommunicator {
                           const std::string& ADestAddress, uint16_t ADestPort);
   // One send step; the send timer stops once nothing is left to send.
   void SendStep();
+  // A reply was queued while nothing was being sent: it leaves at once when
+  // the last datagram left a step ago or more, else when that step ends.
+  void StartSending();
+  // Runs the send timer, its first period FirstMs long.
+  void ArmSendTimer(long long FirstMs);
+  // Holds a handled request's reply, or queues it when it need not wait.
+  void Answer(std::string Reply, const std::string& TheId, const std::string& SrcIP,
+              uint16_t SrcPort, const std::string& LocalAddress);
+  // After each datagram: saves and releases the held replies when their
+  // time has come, or arms the commit timer for when it will.
+  void ConsiderCommit();
   // Listens on the configured port and address, and says so, or says once
   // why it cannot; true on success.
   bool Listen();
@@ -192,6 +220,19 @@ class TServerCommunicator {
   TSendQueue fSendBuffer;
   std::unique_ptr<TTimer> SendTimer;
   TOutgoingDatagram TempBuffer;
+  TTimerFactory& fTimers;
+  // When the last datagram left (the clock of fTimers); a step before the
+  // start, so that the first reply leaves at once.
+  long long fLastSentMs;
+
+  TReplyCommit fCommit;
+  std::vector<THeldReply> fHeld;
+  long long fFirstHeldMs = 0;
+  // The clock of fTimers when the last save ended, and how long it took.
+  long long fLastSaveEndMs = 0;
+  long long fLastSaveMs = 0;
+  bool fCommitting = false;
+  std::unique_ptr<TTimer> fCommitTimer;
 
   std::string fApplicationTitle = "vorelan-server";
   size_t fAssemblyBytes = 0;

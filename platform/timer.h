@@ -1,6 +1,7 @@
 // A periodic timer, delivered on the event-loop thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,13 @@ class TTimerFactory {
   virtual ~TTimerFactory() = default;
   // The new timer starts disabled, with an interval of 1000 ms.
   virtual std::unique_ptr<TTimer> CreateTimer() = 0;
+  // Milliseconds on the clock the timers run by: it only moves forward, and
+  // only differences between two readings mean anything.
+  virtual long long NowMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 }  // namespace vorelan

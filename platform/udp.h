@@ -21,6 +21,8 @@ class TLUDPComponent {
   virtual bool Connected() const = 0;
   // The port actually bound (useful after Listen(0, ...)); 0 when not bound.
   virtual uint16_t LocalPort() const = 0;
+  // Another datagram has arrived and waits to be read (a burst goes on).
+  virtual bool DatagramWaiting() const { return false; }
 
   // Sends `text` as one datagram to address:port, from `localAddress` (one
   // of this machine's addresses, as OnReceive gave it) so that the reply

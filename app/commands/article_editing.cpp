@@ -145,7 +145,7 @@ std::string TArticleCatalogue::UpdateArticle(const std::string& TheDatas) {
   // "ok" means saved. An update whose save failed (reported by the store)
   // stays in memory, where the grids already see it, and is written by the
   // next save that works: the clients are told of it all the same.
-  const bool saved = Save();
+  const bool saved = SaveChange();
 
   GrilleArticlesUpdates.Append(update.Code + ";" + update.Designation + ";" + update.Prix_Achat +
                                ";" + update.Prix_Vente);
@@ -161,8 +161,8 @@ std::string TArticleCatalogue::DeleteArticle(const std::string& ACode) {
     if (fJournal.Enabled()) {
       fJournal.Record("DELETEARTICLE", ACode, fStore->GetBelow(entete, CONST_ARTICLE_FIELDS));
     }
-    // Removes the first article with that code; the change reaches the file
-    // at the next periodic save.
+    // Removes the first article with that code; the server saves the
+    // change before it answers.
     fStore->Delete(entete);
     GrilleArticlesUpdates.AppendDeletion(ACode);
   }

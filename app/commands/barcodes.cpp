@@ -107,7 +107,7 @@ std::string TArticleCatalogue::AddBarCode(const std::string& TheDatas) {
   }
   fStore->Put(entete + "." + CONST_FIELD_CODE_BARRE + "=" + EscapePathValue(CurCode_Barre));
   fJournal.Record(kAddBarCode.Keyword, TheDatas);
-  const bool saved = Save();
+  const bool saved = SaveChange();
   GrilleArticlesUpdatesPourProd.Append(a->Code + ";" + CurCode_Barre);
   const bool historyWritten = AddToBarCodeHistory(a->Code + ";" + a->Value);
   return saved && historyWritten ? "ok" : CONST_REFUSED_REPLY;
@@ -139,7 +139,7 @@ std::string TArticleCatalogue::AddCip13(const std::string& TheDatas) {
   }
   fStore->Put(entete + "." + CONST_FIELD_CIP13 + "=" + EscapePathValue(a->Value));
   fJournal.Record(kAddCip13.Keyword, TheDatas);
-  const bool saved = Save();
+  const bool saved = SaveChange();
   M->Mess("Ajout CIP13 " + a->Value + " pour article " + a->Code);
   return saved ? "ok" : CONST_REFUSED_REPLY;
 }

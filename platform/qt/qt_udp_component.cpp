@@ -67,6 +67,8 @@ bool TQtUDPComponent::Connected() const {
 
 uint16_t TQtUDPComponent::LocalPort() const { return Connected() ? fSocket->localPort() : 0; }
 
+bool TQtUDPComponent::DatagramWaiting() const { return fSocket && fSocket->hasPendingDatagrams(); }
+
 std::string TQtUDPComponent::DottedAddress(const QHostAddress& address) {
   if (address.isNull()) return "";
   bool isIPv4 = false;
@@ -82,11 +84,18 @@ void TQtUDPComponent::HandlePendingDatagrams() {
   fHandling = true;
   QUdpSocket* socket = fSocket;
   // A bounded number per event, so that timers and windows get their turn
-  // during a flood; the rest follow on a later turn.
-  for (int handled = 0;
-       handled < kMaxDatagramsPerEvent && socket == fSocket && socket->hasPendingDatagrams();
-       ++handled) {
-    const QNetworkDatagram datagram = socket->receiveDatagram();
+  // during a flood; the rest follow on a later turn. Each look for a
+  // waiting datagram is a call to the system: one per datagram, and one to
+  // find there is no more.
+  int handled = 0;
+  while (socket == fSocket && socket->hasPendingDatagrams()) {
+    if (handled++ == kMaxDatagramsPerEvent) {
+      ScheduleHandling();
+      break;
+    }
+    // Read into room for the largest datagram: asking the system for the
+    // waiting one's size first would cost a call of its own each time.
+    const QNetworkDatagram datagram = socket->receiveDatagram(kLargestDatagram);
     if (!datagram.isValid() || !OnReceive) continue;
     const QByteArray data = datagram.data();
     // The destination comes from IP_PKTINFO (Qt asks for it on every UDP
@@ -96,7 +105,6 @@ void TQtUDPComponent::HandlePendingDatagrams() {
               DottedAddress(datagram.destinationAddress()));
   }
   fHandling = false;
-  if (socket == fSocket && socket->hasPendingDatagrams()) ScheduleHandling();
 }
 
 void TQtUDPComponent::ScheduleHandling() {

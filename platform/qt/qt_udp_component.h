@@ -22,6 +22,8 @@ class TQtUDPComponent : public TLUDPComponent {
  public:
   // Datagrams handled per event before the loop gets a turn (timers, windows).
   static constexpr int kMaxDatagramsPerEvent = 64;
+  // More than any UDP payload over IPv4 (65,507 bytes).
+  static constexpr qint64 kLargestDatagram = 65536;
   // Delay before a can-send event after the socket refused a datagram.
   static constexpr int kCanSendRetryMs = 5;
 
@@ -31,6 +33,7 @@ class TQtUDPComponent : public TLUDPComponent {
   bool Listen(uint16_t port, const std::string& address, std::string& Reason) override;
   bool Connected() const override;
   uint16_t LocalPort() const override;
+  bool DatagramWaiting() const override;
 
   int SendMessage(const std::string& text, const std::string& address, uint16_t port,
                   const std::string& localAddress) override;

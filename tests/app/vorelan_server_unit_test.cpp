@@ -430,6 +430,33 @@ TEST_F(FormCreateTest, NoRequestIsHandledOnceTheCloseHasBegun) {
   EXPECT_NE(form.Catalogue->Store().Get(Entete("3400930000001") + ".code", -1), "");
 }
 
+// Through the server, the reply of a change leaves once the change is in the
+// file, deletions included; when that save fails, it is refused ("") and the
+// change stays in memory for the next save.
+TEST_F(FormCreateTest, AChangesReplyLeavesOnceSavedOrRefusedWhenTheSaveFails) {
+  TFormHarness harness;
+  WriteData(harness, "[general]\nArticlesServerPort=7123\n");
+  std::string reason;
+  ASSERT_TRUE(harness.Start(reason)) << reason;
+  harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
+  ASSERT_EQ(harness.Udp.Sent().size(), 1u);
+  EXPECT_EQ(harness.Udp.Sent()[0].Text, "DELETEARTICLE;ok");
+  EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml").find("3400930000001"),
+            std::string::npos);
+
+  fs::remove(harness.Dir / "Data/Articles.xml");
+  fs::create_directories(harness.Dir / "Data/Articles.xml/occupied");
+  harness.Udp.ClearSent();
+  Messages.Clear();
+  harness.Udp.Deliver("UPDATEARTICLE;3400930000002;EFFERALGAN 1G CPR;1;2;2;;", "10.0.0.5", 4000);
+  harness.Timers.Advance(20);
+  ASSERT_EQ(harness.Udp.Sent().size(), 1u);
+  EXPECT_EQ(harness.Udp.Sent()[0].Text, "UPDATEARTICLE;");
+  EXPECT_FALSE(Messages.Errors().empty());
+  EXPECT_EQ(harness.Form->BuildArticleInfo("3400930000002").rfind("3400930000002;EFFERALGAN", 0),
+            0u);
+}
+
 // The status line says where the server listens, how many articles and
 // clients there are, and when the catalogue was last saved, and follows them.
 TEST_F(FormCreateTest, TheStatusLineFollowsTheSocketTheEditsAndTheSaves) {

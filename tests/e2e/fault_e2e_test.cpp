@@ -135,6 +135,79 @@ TEST_F(KillDuringEditsTest, NoAnsweredEditIsLostWhenTheServerIsKilled) {
   EXPECT_EQ(last->ExitStatus(), 0);
 }
 
+// The saved form of one article, from its start tag to its end tag; "" when
+// the file holds none with that code.
+std::string ArticleIn(const std::string& Catalogue, const std::string& Code) {
+  const size_t start = Catalogue.find("<article code=\"" + Code + "\">");
+  if (start == std::string::npos) return "";
+  const size_t end = Catalogue.find("</article>", start);
+  return Catalogue.substr(start, end == std::string::npos ? end : end - start);
+}
+
+// Every change answered "ok" is in the file when the reply leaves: killed
+// right after it, the server comes back with the change, whatever the
+// command (the deletions and the scans included).
+TEST_F(ServerTest, AnAnsweredChangeSurvivesAKillRightAfterItsReply) {
+  const TCatalogueGenerator generator;
+  const std::vector<std::string> codes = generator.Codes(200);
+  struct Case {
+    std::string keyword, code;
+    // Whether the saved article must still be there, and a text it must hold.
+    bool kept;
+    std::string holds;
+  };
+  const Case cases[] = {
+      {"DELETEARTICLE", codes[10], false, ""},
+      {"ARTICLESCANSTOCK", codes[20], true, "<en_stock>oui</en_stock>"},
+      {"REAFFECTATIONSTOCK", codes[30], true, "<reaffecte_le>"},
+  };
+  Port = FreeUdpPort();
+  ASSERT_NE(Port, 0);
+  WriteServerData(Dir.Path(), Port, generator.Text(200));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    TServerProcess server;
+    ASSERT_TRUE(server.Start(Dir.Path()));
+    ASSERT_TRUE(server.WaitForStdout("Server en ecoute", 10000)) << server.Stderr();
+    ASSERT_EQ(Request(c.keyword, c.code), "ok");
+    server.Kill();
+    const std::string article = ArticleIn(ReadWholeFile(Dir / "Data/Articles.xml"), c.code);
+    EXPECT_EQ(!article.empty(), c.kept) << article;
+    EXPECT_NE(article.find(c.holds), std::string::npos) << article;
+  }
+}
+
+// A burst of edits from one client, sent without waiting for the replies:
+// every one is answered "ok", and by then every one is in the file.
+TEST_F(ServerTest, ABurstOfEditsIsAllAnsweredOkAndAllSaved) {
+  constexpr int kEdits = 60;
+  const TCatalogueGenerator generator;
+  const std::vector<std::string> codes = generator.Codes(500);
+  StartServer(generator.Text(500));
+  TUdpPeer client;
+  ASSERT_TRUE(client.Bound());
+  for (int i = 0; i < kEdits; ++i) {
+    ASSERT_TRUE(client.SendTo(
+        Port, "UPDATEARTICLE;" +
+                  UpdateMessage(codes[static_cast<size_t>(i)], "RAFALE " + std::to_string(i))));
+  }
+  int ok = 0;
+  std::string reply;
+  for (int i = 0; i < kEdits && client.Receive(reply, kReplyTimeoutMs); ++i) {
+    EXPECT_EQ(reply, "UPDATEARTICLE;ok");
+    ok += reply == "UPDATEARTICLE;ok" ? 1 : 0;
+  }
+  EXPECT_EQ(ok, kEdits);
+  Server.Kill();
+  const std::string saved = ReadWholeFile(Dir / "Data/Articles.xml");
+  for (int i = 0; i < kEdits; ++i) {
+    EXPECT_NE(ArticleIn(saved, codes[static_cast<size_t>(i)])
+                  .find("<designation>RAFALE " + std::to_string(i) + "</designation>"),
+              std::string::npos)
+        << i;
+  }
+}
+
 class FullDiskTest : public ServerTest {
  protected:
   static constexpr int kArticles = 20;

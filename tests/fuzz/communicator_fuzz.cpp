@@ -301,6 +301,8 @@ class THarness {
     ++fDatagramsSent[key];
     const int refusedBefore = fUdp.RefusedSends();
     const size_t queuedBefore = fComm->QueuedDatagrams();
+    const size_t sentBefore = fUdp.Sent().size();
+    const bool pendingBefore = !fComm->PendingDatagram().Text.empty();
     fReply.reset();
     fUdp.Deliver(Datagram, fCurrent->Address, fCurrent->Port, fLocal);
     // The probe's answer is sent at once, not queued: a socket that refuses
@@ -310,9 +312,15 @@ class THarness {
         Sender != kRefusedSender) {
       ++fProbesSent[key][fLocal];
     }
-    // Nothing leaves the queue during a delivery: what it gained is the reply.
+    // What a delivery adds is its reply: queued, or its first datagram
+    // already handed to the socket (after a quiet step it leaves at once;
+    // refused, it waits as the pending datagram). Nothing queued before
+    // leaves meanwhile.
     if (fReply) {
-      const size_t gained = fComm->QueuedDatagrams() - queuedBefore;
+      const bool pendingNow = !fComm->PendingDatagram().Text.empty();
+      const size_t gained = fComm->QueuedDatagrams() - queuedBefore +
+                            (fUdp.Sent().size() - sentBefore) +
+                            (pendingNow && !pendingBefore ? 1 : 0);
       FUZZ_CHECK(gained == 0 || gained == fReply->Datagrams, "a reply of ", fReply->Datagrams,
                  " datagrams queued as ", gained);
       FUZZ_CHECK(gained > 0 || !fReply->MustBeTaken, "a reply to ", key,

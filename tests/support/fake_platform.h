@@ -41,6 +41,7 @@ class FakeUDPComponent : public TLUDPComponent {
   bool Listen(uint16_t port, const std::string& address, std::string& Reason) override;
   bool Connected() const override { return fConnected; }
   uint16_t LocalPort() const override { return fConnected ? fBoundPort : 0; }
+  bool DatagramWaiting() const override { return fMoreWaiting || !fIncoming.empty(); }
 
   // Records the datagram and returns its size, or 0 (nothing recorded) while
   // sends are refused.
@@ -63,6 +64,9 @@ class FakeUDPComponent : public TLUDPComponent {
   void SetEphemeralPort(uint16_t port) { fEphemeralPort = port; }
   // Refuses the next `count` sends (0 accepted bytes); -1 refuses until reset with 0.
   void RefuseSends(int count) { fRefuseCount = count; }
+  // Whether more datagrams wait to be read than those Deliver still holds
+  // (as a socket's buffer does during a burst).
+  void SetMoreWaiting(bool waiting) { fMoreWaiting = waiting; }
 
   // Observations.
   const std::vector<SentDatagram>& Sent() const { return fSent; }
@@ -91,6 +95,7 @@ class FakeUDPComponent : public TLUDPComponent {
   bool fConnected = false;
   int fRefuseCount = 0;
   int fRefused = 0;
+  bool fMoreWaiting = false;
 };
 
 class FakeTimerFactory;
@@ -126,6 +131,7 @@ class FakeTimerFactory : public TTimerFactory {
   // period, in time order (timers due at the same time fire in creation order).
   void Advance(long long ms);
   long long Now() const { return fNow; }
+  long long NowMs() const override { return fNow; }
 
   // The live timers, in creation order; the first live timer with that
   // interval, or nullptr.

@@ -220,11 +220,11 @@ TEST_F(CommunicatorTest, RepliesLeaveFromTheAddressTheRequestWasSentTo) {
   for (const SentDatagram& d : udp.Sent()) {
     sent.push_back(d.Text.substr(0, 14) + "@" + d.Address + "<" + d.LocalAddress);
   }
-  EXPECT_EQ(sent,
-            (std::vector<std::string>{
-                "ok@10.0.0.1<127.0.0.5", "partiel;1;3;LO@10.0.0.1<192.168.1.10",
-                "B;B@10.0.0.2<10.1.1.1", "partiel;2;3;LO@10.0.0.1<192.168.1.10", "C;C@10.0.0.2<",
-                "partiel;3;3;LO@10.0.0.1<192.168.1.10", "A;A@10.0.0.1<127.0.0.5"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      "ok@10.0.0.1<127.0.0.5", "partiel;1;3;LO@10.0.0.1<192.168.1.10",
+                      "partiel;2;3;LO@10.0.0.1<192.168.1.10", "B;B@10.0.0.2<10.1.1.1",
+                      "partiel;3;3;LO@10.0.0.1<192.168.1.10", "C;C@10.0.0.2<",
+                      "A;A@10.0.0.1<127.0.0.5"}));
 }
 
 TEST_F(CommunicatorTest, RequestEnvelopes) {
@@ -247,7 +247,6 @@ TEST_F(CommunicatorTest, RequestEnvelopes) {
     udp.ClearSent();
     udp.Deliver(c.datagram, "10.1.1.1", 5000);
     EXPECT_EQ(calls, c.expectedCalls) << c.datagram;
-    EXPECT_TRUE(udp.Sent().empty()) << "replies wait for the send timer: " << c.datagram;
     Drain();
     EXPECT_EQ(SentTexts(), c.expectedSent) << c.datagram;
   }
@@ -288,22 +287,26 @@ TEST_F(CommunicatorTest, LongRepliesAreCutIntoNumberedPartsOf20000) {
   }
 }
 
-// One datagram per 20 ms step for the whole server; the client addresses
-// with something waiting take the steps in turn, and the ports of one
-// address take that address's steps in turn, each keeping its own order.
+// One datagram per 20 ms step for the whole server (the first at once); the
+// client addresses with something waiting take the steps in turn, and the
+// ports of one address take that address's steps in turn, each keeping its
+// own order.
 TEST_F(CommunicatorTest, OneDatagramLeavesPerStepTheAddressesThenTheirPortsTakingTurns) {
   const std::string longReply(45000, 'x');
   reply = [&](const std::string& id, const std::string&) { return id == "LONG" ? longReply : id; };
+  // The first part leaves at once, while its host is alone: that host is
+  // next again.
   udp.Deliver("LONG;", "10.0.0.1", 1111);
   udp.Deliver("A;", "10.0.0.2", 2222);
   udp.Deliver("B;", "10.0.0.2", 2222);
   udp.Deliver("C;", "10.0.0.2", 2223);  // another port of the same host
-  EXPECT_EQ(comm->QueuedDatagrams(), 6u);
+  EXPECT_EQ(comm->QueuedDatagrams(), 5u);
   EXPECT_EQ(comm->QueuedDatagramsForAddress("10.0.0.2"), 3u);
 
+  EXPECT_EQ(udp.Sent().size(), 1u);
   timers.Advance(19);
-  EXPECT_TRUE(udp.Sent().empty());
-  for (size_t step = 1; step <= 6; ++step) {
+  EXPECT_EQ(udp.Sent().size(), 1u);
+  for (size_t step = 2; step <= 6; ++step) {
     timers.Advance(20);
     ASSERT_EQ(udp.Sent().size(), step);
   }
@@ -312,17 +315,17 @@ TEST_F(CommunicatorTest, OneDatagramLeavesPerStepTheAddressesThenTheirPortsTakin
   for (const SentDatagram& d : udp.Sent()) {
     sent.push_back(d.Text.substr(0, 16) + "@" + d.Address + ":" + std::to_string(d.Port));
   }
-  EXPECT_EQ(sent,
-            (std::vector<std::string>{"partiel;1;3;LONG@10.0.0.1:1111", "A;A@10.0.0.2:2222",
-                                      "partiel;2;3;LONG@10.0.0.1:1111", "C;C@10.0.0.2:2223",
-                                      "partiel;3;3;LONG@10.0.0.1:1111", "B;B@10.0.0.2:2222"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{"partiel;1;3;LONG@10.0.0.1:1111",
+                                            "partiel;2;3;LONG@10.0.0.1:1111", "A;A@10.0.0.2:2222",
+                                            "partiel;3;3;LONG@10.0.0.1:1111", "C;C@10.0.0.2:2223",
+                                            "B;B@10.0.0.2:2222"}));
   // An address that drained and asks again joins the turns at the back.
   udp.ClearSent();
   udp.Deliver("LONG;", "10.0.0.1", 1111);
   udp.Deliver("D;", "10.0.0.2", 2222);
   Drain();
-  EXPECT_EQ(udp.Sent()[1].Text, "D;D");
-  EXPECT_EQ(Reassemble({udp.Sent()[0], udp.Sent()[2], udp.Sent()[3]}), "LONG;" + longReply);
+  EXPECT_EQ(udp.Sent()[2].Text, "D;D");
+  EXPECT_EQ(Reassemble({udp.Sent()[0], udp.Sent()[1], udp.Sent()[3]}), "LONG;" + longReply);
 }
 
 // One host using many source ports gets one turn in two against another
@@ -331,9 +334,11 @@ TEST_F(CommunicatorTest, AHostOnManyPortsDoesNotDelayAnotherHost) {
   for (uint16_t port = 1000; port < 1100; ++port)
     udp.Deliver("RECHERCHEARTICLE;x", "10.0.0.1", port);
   udp.Deliver("INFOARTICLE;y", "10.0.0.2", 5000);
+  // The first host's first reply left at once, alone; its second turn was
+  // taken before the other host came.
   timers.Advance(40);
-  ASSERT_EQ(udp.Sent().size(), 2u);
-  EXPECT_EQ(udp.Sent()[1].Text, "INFOARTICLE;R:y");
+  ASSERT_EQ(udp.Sent().size(), 3u);
+  EXPECT_EQ(udp.Sent()[2].Text, "INFOARTICLE;R:y");
 }
 
 // A host that asks faster than it reads, from however many ports, fills
@@ -345,9 +350,9 @@ TEST_F(CommunicatorTest, EachAddressIsBoundedOverItsPortsWithoutHarmToTheOthers)
   comm->SetSendQueueLimits(limits);
   const std::string threeParts(45000, 'g');
   reply = [&](const std::string& id, const std::string&) { return id == "G" ? threeParts : id; };
-  udp.Deliver("G;", "10.0.0.1", 1);
-  udp.Deliver("G;", "10.0.0.1", 2);  // 3 + 3 > 4: dropped, another port or not
-  udp.Deliver("S;", "10.0.0.1", 3);  // 3 + 1 fits
+  udp.Deliver("G;", "10.0.0.1", 1);  // its first part leaves at once
+  udp.Deliver("G;", "10.0.0.1", 2);  // 2 + 3 > 4: dropped, another port or not
+  udp.Deliver("S;", "10.0.0.1", 3);  // 2 + 1 fits
   udp.Deliver("S;", "10.0.0.1", 1);
   udp.Deliver("G;", "10.0.0.1", 4);
   EXPECT_EQ(comm->QueuedDatagramsForAddress("10.0.0.1"), 4u);
@@ -360,7 +365,7 @@ TEST_F(CommunicatorTest, EachAddressIsBoundedOverItsPortsWithoutHarmToTheOthers)
   timers.Advance(40);
   EXPECT_EQ(udp.Sent().back().Text, "OTHER;OTHER");
   Drain();
-  EXPECT_EQ(udp.Sent().size(), 5u);
+  EXPECT_EQ(udp.Sent().size(), 6u);
 
   // Drained, it may queue again, and is warned again when full again.
   udp.Deliver("G;", "10.0.0.1", 1);
@@ -393,48 +398,65 @@ TEST_F(CommunicatorTest, AHostAtTheSharedBoundDoesNotCrowdOutAnother) {
   EXPECT_EQ(comm->QueuedBytes(), 25 * one);
 }
 
-// An idle server is not woken every 20 ms: the send timer runs only while
-// something waits, and the pace holds while it runs.
-TEST_F(CommunicatorTest, TheSendTimerRunsOnlyWhileRepliesWait) {
+// The pace is a rate: a reply queued a step or more after the last datagram
+// left goes at once; one queued sooner waits only for the rest of that step,
+// and those behind it one step each. An idle server is not woken every
+// 20 ms: the send timer runs only while something waits.
+TEST_F(CommunicatorTest, AReplyAfterAQuietStepLeavesAtOnceThenOnePerStep) {
   FakeTimer& sendTimer = *timers.TimerWithInterval(20);
-  udp.Deliver("test", "10.0.0.1", 1);  // answered at once, nothing queued
-  EXPECT_FALSE(sendTimer.Enabled());
-  udp.ClearSent();
+  udp.Deliver("test", "10.0.0.1", 1);  // answered at once, outside the pace
   udp.Deliver("A;", "10.0.0.1", 1);
-  udp.Deliver("B;", "10.0.0.2", 2);
-  EXPECT_TRUE(sendTimer.Enabled());
-  timers.Advance(20);
-  udp.Deliver("C;", "10.0.0.1", 1);  // queued while running: the beat goes on
-  timers.Advance(19);
-  EXPECT_EQ(udp.Sent().size(), 1u);
-  timers.Advance(1);
-  EXPECT_EQ(udp.Sent().size(), 2u);
-  timers.Advance(20);
-  EXPECT_EQ(udp.Sent().size(), 3u);
+  EXPECT_EQ(SentTexts(), (std::vector<std::string>{"ok", "A;R:"}));
   EXPECT_FALSE(sendTimer.Enabled());
 
-  // A refused datagram keeps it running until it leaves.
+  timers.Advance(5);
+  udp.Deliver("B;", "10.0.0.2", 2);  // 5 ms after A: the 15 left of A's step
+  udp.Deliver("C;", "10.0.0.1", 1);
+  EXPECT_TRUE(sendTimer.Enabled());
+  timers.Advance(14);
+  EXPECT_EQ(udp.Sent().size(), 2u);
+  timers.Advance(1);
+  EXPECT_EQ(udp.Sent().back().Text, "B;R:");
+  timers.Advance(19);
+  EXPECT_EQ(udp.Sent().size(), 3u);
+  timers.Advance(1);
+  EXPECT_EQ(udp.Sent().back().Text, "C;R:");
+  EXPECT_FALSE(sendTimer.Enabled());
+
+  // Exactly a step after the last one: at once again.
+  timers.Advance(20);
+  udp.Deliver("D;", "10.0.0.1", 1);
+  EXPECT_EQ(udp.Sent().back().Text, "D;R:");
+  EXPECT_FALSE(sendTimer.Enabled());
+}
+
+// A refused datagram keeps the send timer running until it leaves, by a
+// step or by a can-send event.
+TEST_F(CommunicatorTest, ARefusedDatagramKeepsTheSendTimerRunning) {
+  FakeTimer& sendTimer = *timers.TimerWithInterval(20);
   udp.RefuseSends(2);
   udp.Deliver("D;", "10.0.0.1", 1);
-  timers.Advance(40);
+  timers.Advance(20);
   EXPECT_TRUE(sendTimer.Enabled());
+  EXPECT_TRUE(udp.Sent().empty());
   timers.Advance(20);
   EXPECT_EQ(udp.Sent().back().Text, "D;R:");
   EXPECT_FALSE(sendTimer.Enabled());
   // Sent by a can-send event: the next tick finds nothing and stops.
+  timers.Advance(20);
   udp.RefuseSends(1);
   udp.Deliver("E;", "10.0.0.1", 1);
-  timers.Advance(20);
+  EXPECT_TRUE(sendTimer.Enabled());
   udp.SignalCanSend();
   EXPECT_EQ(udp.Sent().back().Text, "E;R:");
+  timers.Advance(20);
   EXPECT_FALSE(sendTimer.Enabled());
 }
 
 TEST_F(CommunicatorTest, ARefusedDatagramIsOfferedAgainAndCanSendMovesTheQueue) {
+  udp.RefuseSends(2);
   udp.Deliver("A;", "10.0.0.1", 1);
   udp.Deliver("B;", "10.0.0.1", 1);
-  udp.RefuseSends(2);
-  timers.Advance(20);
   timers.Advance(20);
   EXPECT_EQ(udp.RefusedSends(), 2);
   EXPECT_TRUE(udp.Sent().empty());
@@ -681,8 +703,6 @@ TEST_F(CommunicatorTest, SendersOutsideTheAllowedClientsAreDroppedUnreadAndOnlyC
 
   udp.Deliver("test", "10.0.0.1", 1);
   udp.Deliver("X;y", "192.168.1.77", 2);
-  EXPECT_EQ(SentTexts(), std::vector<std::string>{"ok"});
-  Drain();
   EXPECT_EQ(SentTexts(), (std::vector<std::string>{"ok", "X;R:y"}));
   EXPECT_EQ(calls, (std::vector<Call>{{"X", "y", "192.168.1.77"}}));
 
@@ -809,6 +829,96 @@ TEST_F(CommunicatorTest, DestructionReleasesTheSocketEvents) {
   EXPECT_FALSE(udp.OnCanSend);
   udp.Deliver("X;", "10.0.0.1", 1);  // no communicator: nothing happens
   EXPECT_TRUE(udp.Sent().empty());
+}
+
+// Group commit: the replies of the requests that change something wait for
+// one save of them all, taken when the burst is over.
+class ReplyCommitTest : public CommunicatorTest {
+ protected:
+  void SetUp() override {
+    CommunicatorTest::SetUp();
+    comm->SetReplyCommit({[](const std::string& id) { return id.rfind("EDIT", 0) == 0; },
+                          [this] {
+                            ++saves;
+                            editsSentAtSave = 0;
+                            for (const std::string& text : SentTexts()) {
+                              if (text.rfind("EDIT", 0) == 0) ++editsSentAtSave;
+                            }
+                            timers.Advance(saveMs);
+                            saveMs = 0;
+                            return saveWorks;
+                          },
+                          "refused"});
+  }
+
+  int saves = 0;
+  bool saveWorks = true;
+  // The replies to edits that had left when the last save began.
+  int editsSentAtSave = 0;
+  // How long the next save takes on the fake clock.
+  long long saveMs = 0;
+};
+
+TEST_F(ReplyCommitTest, HeldRepliesLeaveAfterTheSaveOrAreRefusedWhenItFails) {
+  for (const bool works : {true, false}) {
+    SCOPED_TRACE(works);
+    saveWorks = works;
+    saves = 0;
+    udp.ClearSent();
+    // A burst: more datagrams wait behind these.
+    udp.SetMoreWaiting(true);
+    udp.Deliver("EDIT1;a", "10.0.0.1", 1);
+    udp.Deliver("READ;b", "10.0.0.2", 2);  // a read does not wait
+    udp.Deliver("EDIT2;c", "10.0.0.3", 3);
+    EXPECT_EQ(comm->HeldReplies(), 2u);
+    EXPECT_EQ(SentTexts(), std::vector<std::string>{"READ;R:b"});
+    // The burst's last datagram: one save for all, then every held reply.
+    udp.SetMoreWaiting(false);
+    udp.Deliver("EDIT3;d", "10.0.0.1", 1);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(editsSentAtSave, 0);
+    EXPECT_EQ(comm->HeldReplies(), 0u);
+    Drain();
+    const std::string a = works ? "R:a" : "refused";
+    const std::string c = works ? "R:c" : "refused";
+    const std::string d = works ? "R:d" : "refused";
+    EXPECT_EQ(SentTexts(),
+              (std::vector<std::string>{"READ;R:b", "EDIT1;" + a, "EDIT2;" + c, "EDIT3;" + d}));
+    timers.Advance(1000);
+  }
+}
+
+TEST_F(ReplyCommitTest, AContinuingBurstIsSavedByTheCountAndTimeBounds) {
+  udp.SetMoreWaiting(true);
+  for (size_t i = 1; i < CONST_MAX_HELD_REPLIES; ++i) udp.Deliver("EDIT;", "10.0.0.1", 1);
+  EXPECT_EQ(saves, 0);
+  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(comm->HeldReplies(), 0u);
+
+  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  timers.Advance(CONST_MAX_REPLY_HOLD_MS - 1);
+  EXPECT_EQ(saves, 1);
+  timers.Advance(1);
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(comm->HeldReplies(), 0u);
+}
+
+// After a save that took D, a quiet server waits until 9 D have passed
+// before the next: a steady stream of changes leaves time for the rest.
+TEST_F(ReplyCommitTest, SavesAreSpacedByNineTimesTheLastSavesLength) {
+  saveMs = 10;
+  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  EXPECT_EQ(saves, 1);  // a quiet server saves at once
+  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  EXPECT_EQ(comm->HeldReplies(), 1u);
+  timers.Advance(CONST_SAVE_SPACING_FACTOR * 10 - 1);
+  EXPECT_EQ(saves, 1);
+  timers.Advance(1);
+  EXPECT_EQ(saves, 2);
+  // That save took no time: the next change is saved at once.
+  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  EXPECT_EQ(saves, 3);
 }
 
 }  // namespace

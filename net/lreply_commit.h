@@ -1,0 +1,47 @@
+// Group commit: the replies of requests that changed something wait for the
+// one save that makes all their changes durable, then leave together ("ok"
+// keeps meaning saved), so that a burst of changes costs a few saves instead
+// of one each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vorelan {
+
+// The longest a reply waits for its save while datagrams keep arriving
+// (after the save itself): a client's "ok" comes within a second and a save
+// even under a steady stream of changes.
+inline constexpr int CONST_MAX_REPLY_HOLD_MS = 1000;
+// The most replies held at once. Released together they join the send queue
+// in one go, which holds 512 datagrams per client address: a client that
+// sends a burst keeps room there for the group before and this one.
+inline constexpr size_t CONST_MAX_HELD_REPLIES = 200;
+// After a save that took D ms, the next one waits until 9 D have passed
+// (or until a bound above is reached): under a steady stream of changes,
+// saving takes at most a tenth of the server's time and the other requests
+// keep being answered. A change on a quiet server is saved at once.
+inline constexpr int CONST_SAVE_SPACING_FACTOR = 9;
+
+struct TReplyCommit {
+  // Whether the reply to a request with keyword TheId, just handled, must
+  // wait for the next save (its command changes what must be durable).
+  std::function<bool(const std::string& TheId)> MustWait;
+  // Makes every change so far durable; false when that failed.
+  std::function<bool()> Save;
+  // What each held request is answered instead when the save failed.
+  std::string FailureReply;
+};
+
+// One reply waiting for the save, and where it goes.
+struct THeldReply {
+  std::string Reply;
+  std::string Id;
+  std::string Address;
+  uint16_t Port = 0;
+  std::string LocalAddress;
+};
+
+}  // namespace vorelan
