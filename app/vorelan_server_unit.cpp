@@ -106,9 +106,9 @@ void TArticles_Form::StartCommunicator() {
   // the communicator, which holds the replies of the commands that change
   // the catalogue until its next save.
   const auto handler = [this](const std::string& TheId, const std::string& TheMsg,
-                              const std::string& TheSrcIP) {
+                              const std::string& TheSrcIP, uint16_t TheSrcPort) {
     const TSavesDeferred deferred(Catalogue.get());
-    return OnReceiveArticles(TheId, TheMsg, TheSrcIP);
+    return OnReceiveArticles(TheId, TheMsg, TheSrcIP, TheSrcPort);
   };
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
                                                        handler, fSettings.Listen);
