@@ -142,9 +142,11 @@ void TWin32UDPComponent::OnSocketEvent(WORD Event) {
     fReadDeferred = true;
     return;
   }
-  // One datagram a message: Winsock posts FD_READ again while more wait, so
-  // timers and windows get their turn during a flood.
-  ReceiveOne();
+  // A bounded number a message, so that timers and windows get their turn
+  // during a flood; Winsock posts FD_READ again while more wait.
+  for (int handled = 0; handled < kMaxDatagramsPerEvent && fSocket != INVALID_SOCKET; ++handled) {
+    if (!ReceiveOne()) break;
+  }
   if (fReadDeferred) {
     fReadDeferred = false;
     PostMessageW(fWindow.Handle(), TWin32EventWindow::kSocketMessage, fSocket,

@@ -30,7 +30,8 @@ class TWin32UDPComponent : public TLUDPComponent {
  private:
   void Close();
   void OnSocketEvent(WORD Event);
-  // Reads one waiting datagram and hands it on; false when none waits.
+  // Reads one waiting datagram and hands it on; false when none waits (or
+  // the socket failed).
   bool ReceiveOne();
   // After a refused send: OnCanSend a little later.
   void ScheduleCanSend();
@@ -39,6 +40,7 @@ class TWin32UDPComponent : public TLUDPComponent {
   UINT_PTR RetryTimerId() const { return reinterpret_cast<UINT_PTR>(this); }
 
   static constexpr UINT kCanSendRetryMs = 10;
+  static constexpr int kMaxDatagramsPerEvent = 64;
 
   TWin32EventWindow& fWindow;
   bool fWinsockStarted = false;

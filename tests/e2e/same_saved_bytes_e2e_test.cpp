@@ -15,6 +15,7 @@ namespace vorelan::e2e {
 namespace {
 
 using testing::ReadWholeFile;
+using testing::TCatalogueGenerator;
 using testing::TTempDir;
 
 struct TSavedFiles {

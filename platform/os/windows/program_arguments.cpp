@@ -1,7 +1,11 @@
 // The command line on Windows, read again in UTF-16 and turned into UTF-8.
 #include "platform/os/program_arguments.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include <shellapi.h>
 
@@ -19,6 +23,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
-void ShowUtf8OnConsole() { SetConsoleOutputCP(CP_UTF8); }
+void ShowUtf8OnConsole() {
+  SetConsoleOutputCP(CP_UTF8);
+  // The C library would write each "\n" as CR LF: the same bytes as on
+  // POSIX instead, for the scripts and logs that read them.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
 
 }  // namespace vorelan
