@@ -468,6 +468,12 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
   out.Finish();
   [[maybe_unused]] const uint64_t size = out.Offset();
   TOpenFile replaced = file.CommitKeepingOpen(Reason);
+  if (!replaced.IsOpen() && file.TargetBusy()) {
+    // A system that cannot replace a file held open: the previous file,
+    // whose pieces are copied by now, is let go first.
+    fWritten.Close();
+    replaced = file.CommitKeepingOpen(Reason);
+  }
   if (!replaced.IsOpen()) {
     SourceFailed = file.SourceFailed();
     if (SourceFailed) Reason = "lecture du catalogue précédent : " + Reason;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/program_arguments.h"
 #include "tools/protocol_client.h"
 #include "vorelan_version.h"
 
@@ -129,8 +130,14 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& Line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The message in UTF-8 on every system, as the server stores it.
+  vorelan::ShowUtf8OnConsole();
+  std::vector<std::string> arguments = vorelan::ProgramArguments(argc, argv);
+  std::vector<char*> utf8Argv = vorelan::ArgumentPointers(arguments);
   TCommandLine line;
-  if (const int status = ReadCommandLine(argc, argv, line); status >= 0) return status;
+  if (const int status = ReadCommandLine(static_cast<int>(arguments.size()), utf8Argv.data(), line);
+      status >= 0)
+    return status;
   const std::vector<std::string>& positional = line.Positional;
   if (positional.empty()) return Usage("missing KEYWORD");
   if (positional.size() > 2 || (line.FromStdin && positional.size() > 1))

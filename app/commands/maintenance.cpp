@@ -213,15 +213,18 @@ void TArticleCatalogue::CheckAndRepair() {
   M->Mess("Analyse physique du fichier");
 
   // The file as last saved: an article's start tag must be followed by its
-  // `code` line. Only reported; the record is not touched here.
-  TLineReader file(fStore->DBFileName());
-  std::string previous;
-  std::string line;
-  if (file.Next(previous)) {
-    for (size_t i = 0; file.Next(line); ++i, previous.swap(line)) {
-      if (previous.find("<article code=\"") != std::string::npos &&
-          line.find("<code>") == std::string::npos) {
-        log.Add("Article incomplet ligne " + std::to_string(i) + " " + previous);
+  // `code` line. Only reported; the record is not touched here. Closed
+  // before the save below: Windows replaces no file held open elsewhere.
+  {
+    TLineReader file(fStore->DBFileName());
+    std::string previous;
+    std::string line;
+    if (file.Next(previous)) {
+      for (size_t i = 0; file.Next(line); ++i, previous.swap(line)) {
+        if (previous.find("<article code=\"") != std::string::npos &&
+            line.find("<code>") == std::string::npos) {
+          log.Add("Article incomplet ligne " + std::to_string(i) + " " + previous);
+        }
       }
     }
   }

@@ -41,6 +41,11 @@ class TAtomicFileWriter {
   // Commit, keeping the new file open (for reading and writing): a closed
   // TOpenFile with Reason on failure.
   TOpenFile CommitKeepingOpen(std::string& Reason);
+  // After a failed commit: the target is held open, by this program too,
+  // where the system cannot replace an open file (Windows before 10's
+  // POSIX rename, Wine). The new file is kept: close what holds the target
+  // and commit again. Never on POSIX.
+  bool TargetBusy() const { return fTargetBusy; }
 
  private:
   void Flush();
@@ -50,6 +55,9 @@ class TAtomicFileWriter {
   bool Abandon(const std::string& What, int Err, std::string& Reason);
   // Syncs, closes unless KeepOpen, and renames.
   bool Replace(std::string& Reason, bool KeepOpen);
+#ifdef _WIN32
+  void KeepWithoutDeleteAccess(const TFileIdentity& AWritten);
+#endif
 
   static constexpr size_t kBufferSize = 1 << 16;
   std::string fFileName;
@@ -61,6 +69,7 @@ class TAtomicFileWriter {
   uint64_t fWritten = 0;
   bool fKernelCopy = true;
   bool fSourceFailed = false;
+  bool fTargetBusy = false;
 };
 
 // Whether Name is the name Open gives a temporary file for the file named

@@ -66,7 +66,7 @@ TEST_F(StartAndStopTest, ARequestThatMeetsTheStopIsSavedOrNotHandledAtAll) {
                     "ADDBARCODE;" + codes[static_cast<size_t>(i)] + ";NEW" + std::to_string(i));
       client.SendTo(Port, "DELETEARTICLE;" + codes[static_cast<size_t>(20 + i)]);
     }
-    ASSERT_EQ(kill(server.Pid(), SIGTERM), 0);
+    ASSERT_EQ(kill(server.Pid(), StopSignal()), 0);
     ASSERT_EQ(kill(server.Pid(), SIGCONT), 0);
     ASSERT_TRUE(server.WaitForExit(10000));
     EXPECT_EQ(server.ExitStatus(), 0) << server.Stderr();

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <sstream>
 
 #include "tests/support/temp_dir.h"
 
@@ -23,6 +25,20 @@ using testing::WriteWholeFile;
 using Clock = std::chrono::steady_clock;
 
 std::string ServerPath() { return std::string(VORELAN_BUILD_DIR) + "/vorelan-server"; }
+
+std::vector<std::string> ServerCommand() {
+  const char* command = std::getenv("VORELAN_SERVER_COMMAND");
+  if (command == nullptr || *command == '\0') return {ServerPath()};
+  std::vector<std::string> words;
+  std::istringstream in(command);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+int StopSignal() {
+  const char* name = std::getenv("VORELAN_SERVER_STOP_SIGNAL");
+  return name != nullptr && std::string(name) == "INT" ? SIGINT : SIGTERM;
+}
 
 std::string LocalToday(const char* AFormat) {
   const std::time_t now = std::time(nullptr);
@@ -66,8 +82,9 @@ bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& 
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0) return false;
   if (pipe2(err, O_CLOEXEC) != 0) return false;
-  const std::string program = fProgram.empty() ? ServerPath() : fProgram;
-  std::vector<std::string> argvText{program};
+  std::vector<std::string> argvText =
+      fProgram.empty() ? ServerCommand() : std::vector<std::string>{fProgram};
+  const std::string program = argvText.front();
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argvText) argv.push_back(a.data());
@@ -166,7 +183,7 @@ bool TServerProcess::WaitForExit(int timeoutMs) {
 
 bool TServerProcess::Terminate(int timeoutMs) {
   if (!Running()) return fExited;
-  kill(fPid, SIGTERM);
+  kill(fPid, StopSignal());
   if (WaitForExit(timeoutMs)) return true;
   kill(fPid, SIGKILL);
   Reap(true);

@@ -16,6 +16,18 @@ namespace vorelan::e2e {
 // The server program the build left beside the other programs.
 std::string ServerPath();
 
+// The command that starts the server: the words of VORELAN_SERVER_COMMAND
+// when it is set (another build of the server, such as the Windows one run
+// by Wine: "/abs/scripts/wine-run /abs/build-windows/vorelan-server.exe",
+// absolute paths, since the server starts in its own directory), else
+// ServerPath() alone.
+std::vector<std::string> ServerCommand();
+
+// The signal that asks the server to stop as closing its window does:
+// SIGTERM, or SIGINT when VORELAN_SERVER_STOP_SIGNAL is "INT" (Wine turns
+// SIGINT into the console's Ctrl+C, and SIGTERM into an end without a save).
+int StopSignal();
+
 // Today's local date in strftime's AFormat ("%d/%m/%Y"), as the server
 // writes the dates of the day.
 std::string LocalToday(const char* AFormat);
@@ -36,8 +48,8 @@ class TServerProcess {
   TServerProcess(const TServerProcess&) = delete;
   TServerProcess& operator=(const TServerProcess&) = delete;
 
-  // The program Start runs; ServerPath() unless set (a benchmark may run an
-  // older build for comparison).
+  // The program Start runs; ServerCommand() unless set (a benchmark may run
+  // an older build for comparison, a test the Linux build beside another).
   void SetProgram(std::string program) { fProgram = std::move(program); }
 
   // Runs `program args...` in `dir`, stdout and stderr captured.
@@ -73,7 +85,7 @@ class TServerProcess {
   }
   // Waits for the process to end by itself; false after `timeoutMs`.
   bool WaitForExit(int timeoutMs);
-  // Sends SIGTERM and waits for the end (SIGKILL after `timeoutMs`).
+  // Sends StopSignal() and waits for the end (SIGKILL after `timeoutMs`).
   bool Terminate(int timeoutMs = 5000);
   // Sends SIGKILL, as a crash or a power cut would end it, and reaps it.
   void Kill();

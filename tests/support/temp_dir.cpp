@@ -1,9 +1,9 @@
 #include "tests/support/temp_dir.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace vorelan::testing {
@@ -11,9 +11,18 @@ namespace vorelan::testing {
 namespace fs = std::filesystem;
 
 TTempDir::TTempDir(TDirUse Use) {
-  std::string pattern = (fs::temp_directory_path() / "vorelan-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return;
-  fPath = pattern;
+  // A name drawn at random until one is new: create_directory says whether
+  // it made the folder, on every system.
+  std::random_device random;
+  std::uniform_int_distribution<unsigned> pick(0, 0xFFFFFF);
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100 && fPath.empty(); ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vorelan-test-%06x", pick(random));
+    std::error_code error;
+    if (fs::create_directory(base / name, error)) fPath = base / name;
+  }
+  if (fPath.empty()) return;
   if (Use == TDirUse::AsCurrent) {
     fPrevious = fs::current_path();
     fs::current_path(fPath);
@@ -30,7 +39,11 @@ TTempDir::~TTempDir() {
 
 std::vector<std::string> TTempDir::Names() const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fPath)) names.push_back(entry.path().filename());
+  // UTF-8, as the program names files, on every system.
+  for (const auto& entry : fs::directory_iterator(fPath)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -1,0 +1,45 @@
+// The server's platform on Win32: the message loop of the hidden event window
+// with its timers and UDP socket, the stop requests (the console's control
+// events, the end of the session) delivered as its messages, and the visible
+// windows through their hook (win32_windows.h) when there are any.
+#pragma once
+
+#include <memory>
+
+#include "app/program/server_platform.h"
+#include "app/win32/win32_windows.h"
+#include "platform/win32/win32_event_window.h"
+#include "platform/win32/win32_timer.h"
+#include "platform/win32/win32_udp_component.h"
+
+namespace vorelan {
+
+class TWin32ServerPlatform : public TServerPlatform {
+ public:
+  TWin32ServerPlatform();
+  ~TWin32ServerPlatform() override;
+
+  // Windows can be shown: this build has them and the session has a desktop
+  // the user sees (not a service's).
+  bool HasDisplay() const override;
+  void Start(int& argc, char** argv, bool AHeadless, const std::string& AProgramName) override;
+  TTimerFactory& Timers() override { return *fTimers; }
+  TLUDPComponent& Udp() override { return *fUdp; }
+  void ShowError(const std::string& AText) override;
+  void ShowFatal(const std::string& AText) override;
+  void ShowWindows(TArticles_Form& AForm, TTrace_Form& ATrace,
+                   std::function<void()> OnClose) override;
+  void CloseWindows() override;
+  void WatchStopRequests(std::intptr_t AHandle, std::function<void()> OnStop) override;
+  int Run() override;
+  void Exit(int AStatus) override;
+
+ private:
+  std::unique_ptr<TWin32EventWindow> fEvents;
+  std::unique_ptr<TWin32TimerFactory> fTimers;
+  std::unique_ptr<TWin32UDPComponent> fUdp;
+  std::unique_ptr<TWin32Windows> fWindows;
+  int fStatus = 0;
+};
+
+}  // namespace vorelan

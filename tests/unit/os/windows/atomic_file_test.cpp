@@ -1,0 +1,127 @@
+// Replacing a file whole or not at all, the Windows way: names in UTF-8
+// through the wide API, and a target the program itself keeps open (as the
+// catalogue writer keeps the file it wrote last) replaced all the same, or,
+// where the system cannot (Wine, older Windows), once it is let go.
+#include "platform/os/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace vorelan {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::ReadWholeFile;
+using testing::TTempDir;
+using testing::WriteWholeFile;
+
+// A path from a UTF-8 name, as the program hands it to the door.
+std::string Utf8Path(const fs::path& Path) {
+  const std::u8string name = Path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+TEST(WindowsAtomicFile, AUtf8NameIsReplacedWholeAndNoTemporaryStays) {
+  TTempDir dir;
+  const fs::path file = dir / fs::path(u8"Pharmacie Lefèvre – stock.xml");
+  WriteWholeFile(file, "old");
+  std::string reason;
+  ASSERT_TRUE(ReplaceFileWith(Utf8Path(file), std::string(200000, 'x') + "end\r\n", reason))
+      << reason;
+  EXPECT_EQ(ReadWholeFile(file), std::string(200000, 'x') + "end\r\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"Pharmacie Lefèvre – stock.xml"});
+}
+
+TEST(WindowsAtomicFile, AFileKeptOpenIsReplacedAndStillReadsAsItWas) {
+  TTempDir dir;
+  const std::string file = Utf8Path(dir / "Articles.xml");
+  std::string reason;
+  ASSERT_TRUE(ReplaceFileWith(file, "first version", reason)) << reason;
+  // Each save copies from the file the one before wrote, kept open.
+  TOpenFile previous;
+  ASSERT_TRUE(previous.OpenForReading(file, reason)) << reason;
+  for (int save = 0; save < 3; ++save) {
+    SCOPED_TRACE(save);
+    const std::string before = ReadWholeFile(file);
+    TAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(file, reason)) << reason;
+    writer.Write("<");
+    writer.Copy(previous, 0, 5);
+    writer.Write(">" + std::to_string(save));
+    TOpenFile kept = writer.CommitKeepingOpen(reason);
+    if (!kept.IsOpen() && writer.TargetBusy()) {
+      // The old file is still there, whole, and the new one waits.
+      EXPECT_EQ(ReadWholeFile(file), before);
+      previous.Close();
+      kept = writer.CommitKeepingOpen(reason);
+    }
+    ASSERT_TRUE(kept.IsOpen()) << reason;
+    const std::string expected = "<" + before.substr(0, 5) + ">" + std::to_string(save);
+    EXPECT_EQ(ReadWholeFile(file), expected);
+    TFileIdentity onDisk, ofKept, ofPrevious;
+    ASSERT_TRUE(IdentityOf(file, onDisk));
+    ASSERT_TRUE(kept.Identity(ofKept));
+    EXPECT_TRUE(ofKept.SameFileAs(onDisk));
+    EXPECT_TRUE(ofKept.SameSizeAndTime(onDisk));
+    EXPECT_TRUE(ofKept.Regular);
+    if (previous.Identity(ofPrevious)) {
+      EXPECT_FALSE(ofPrevious.SameFileAs(onDisk));
+    }
+    std::string back(expected.size(), '\0');
+    ASSERT_TRUE(kept.ReadFromStart(back.data(), back.size(), reason)) << reason;
+    EXPECT_EQ(back, expected);
+    previous = std::move(kept);
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"Articles.xml"});
+}
+
+TEST(WindowsAtomicFile, AFailedOrAbandonedReplacementLeavesTheOldFileAndNoTemporary) {
+  TTempDir dir;
+  // A folder in the way: the rename over it fails at the last step.
+  const fs::path target = dir / "busy";
+  fs::create_directory(target);
+  WriteWholeFile(target / "inside", "kept");
+  std::string reason;
+  EXPECT_FALSE(ReplaceFileWith(Utf8Path(target), "new", reason));
+  EXPECT_NE(reason.find("remplacement du fichier : "), std::string::npos) << reason;
+  EXPECT_EQ(ReadWholeFile(target / "inside"), "kept");
+
+  const fs::path file = dir / "catalogue.xml";
+  WriteWholeFile(file, "old");
+  {
+    TAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(Utf8Path(file), reason)) << reason;
+    writer.Write("half");
+  }
+  EXPECT_EQ(ReadWholeFile(file), "old");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"busy", "catalogue.xml"}));
+
+  EXPECT_FALSE(ReplaceFileWith(Utf8Path(dir / "missing" / "file"), "new", reason));
+  EXPECT_NE(reason.find("création du fichier temporaire impossible : "), std::string::npos)
+      << reason;
+}
+
+TEST(WindowsAtomicFile, ASourceShorterThanTheCopyAskedForFailsTheReplacement) {
+  TTempDir dir;
+  const std::string file = Utf8Path(dir / "catalogue.xml");
+  WriteWholeFile(dir / "catalogue.xml", "0123456789");
+  TOpenFile source;
+  std::string reason;
+  ASSERT_TRUE(source.OpenForReading(file, reason)) << reason;
+  TAtomicFileWriter writer;
+  ASSERT_TRUE(writer.Open(file, reason)) << reason;
+  writer.Copy(source, 4, 20);
+  EXPECT_TRUE(writer.SourceFailed());
+  EXPECT_FALSE(writer.CommitKeepingOpen(reason).IsOpen());
+  EXPECT_EQ(ReadWholeFile(dir / "catalogue.xml"), "0123456789");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"catalogue.xml"});
+}
+
+}  // namespace
+}  // namespace vorelan

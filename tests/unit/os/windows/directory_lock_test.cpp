@@ -1,0 +1,64 @@
+// The folder lock on Windows: one holder at a time, and while it is held the
+// folder's files are still listed, created, replaced and removed as every
+// save and start-up does.
+#include "platform/os/directory_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/os/atomic_file.h"
+#include "platform/os/files.h"
+#include "tests/support/temp_dir.h"
+
+namespace vorelan {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::TTempDir;
+using TOutcome = TDirectoryLock::TOutcome;
+
+TEST(WindowsDirectoryLock, OneHolderAtATimeAndTheFolderStaysUsable) {
+  TTempDir dir;
+  const std::string folder = (dir / "Data").string();
+  fs::create_directory(folder);
+  std::string reason;
+  {
+    TDirectoryLock first;
+    ASSERT_EQ(first.Acquire(folder, reason), TOutcome::Held) << reason;
+    EXPECT_EQ(first.Acquire(folder, reason), TOutcome::Held);  // already its own
+    TDirectoryLock second;
+    EXPECT_EQ(second.Acquire(folder, reason), TOutcome::HeldElsewhere);
+    EXPECT_FALSE(second.Held());
+    // By another spelling of the same folder too.
+    TDirectoryLock third;
+    EXPECT_EQ(third.Acquire(dir.Path().string() + "\\Data\\", reason), TOutcome::HeldElsewhere);
+
+    EXPECT_TRUE(CanCreateAndRemoveFileIn(folder, ".probe", reason)) << reason;
+    ASSERT_TRUE(ReplaceFileWith(folder + "/Articles.xml", "one", reason)) << reason;
+    ASSERT_TRUE(ReplaceFileWith(folder + "/Articles.xml", "two", reason)) << reason;
+    EXPECT_EQ(RegularFilesIn(folder), std::vector<std::string>{"Articles.xml"});
+    EXPECT_TRUE(RemoveFile(folder + "/Articles.xml", reason)) << reason;
+  }
+  TDirectoryLock again;
+  EXPECT_EQ(again.Acquire(folder, reason), TOutcome::Held) << reason;
+}
+
+TEST(WindowsDirectoryLock, AMissingFolderOrAFileCannotBeOpened) {
+  TTempDir dir;
+  testing::WriteWholeFile(dir / "file", "x");
+  for (const char* name : {"missing", "file"}) {
+    SCOPED_TRACE(name);
+    TDirectoryLock lock;
+    std::string reason;
+    EXPECT_EQ(lock.Acquire((dir / name).string(), reason), TOutcome::CannotOpen);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(lock.Held());
+  }
+}
+
+}  // namespace
+}  // namespace vorelan
