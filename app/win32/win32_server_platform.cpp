@@ -30,6 +30,8 @@ TWin32ServerPlatform::~TWin32ServerPlatform() {
 
 bool TWin32ServerPlatform::HasDisplay() const { return HaveWin32Windows() && InteractiveSession(); }
 
+bool TWin32ServerPlatform::HasWindows() const { return HaveWin32Windows(); }
+
 void TWin32ServerPlatform::Start(int&, char**, bool AHeadless, const std::string& AProgramName) {
   fEvents = std::make_unique<TWin32EventWindow>();
   fTimers = std::make_unique<TWin32TimerFactory>(*fEvents);

@@ -22,6 +22,8 @@ class TWin32ServerPlatform : public TServerPlatform {
   // Windows can be shown: this build has them and the session has a desktop
   // the user sees (not a service's).
   bool HasDisplay() const override;
+  // The one program has the windows whenever this build holds them.
+  bool HasWindows() const override;
   void Start(int& argc, char** argv, bool AHeadless, const std::string& AProgramName) override;
   TTimerFactory& Timers() override { return *fTimers; }
   TLUDPComponent& Udp() override { return *fUdp; }

@@ -121,6 +121,12 @@ bool TWin32UDPComponent::Listen(uint16_t port, const std::string& address, std::
   return true;
 }
 
+bool TWin32UDPComponent::DatagramWaiting() const {
+  if (fSocket == INVALID_SOCKET) return false;
+  u_long waiting = 0;
+  return ioctlsocket(fSocket, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 uint16_t TWin32UDPComponent::LocalPort() const {
   sockaddr_in local{};
   int length = sizeof local;

@@ -24,6 +24,7 @@ class TWin32UDPComponent : public TLUDPComponent {
   bool Listen(uint16_t port, const std::string& address, std::string& Reason) override;
   bool Connected() const override { return fSocket != INVALID_SOCKET; }
   uint16_t LocalPort() const override;
+  bool DatagramWaiting() const override;
   int SendMessage(const std::string& text, const std::string& address, uint16_t port,
                   const std::string& localAddress) override;
 
