@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The server's two windows under Wine on a virtual X display: starts
+# server_windows_check.exe, clicks each of its buttons with xdotool, checks
+# that each click arrived (a disabled button's must not), and leaves
+# screenshots of the screen in OUTDIR for a person to look at:
+#   windows.png       both windows filled, the listing memo grown, the error box
+#   after-clear.png   the error box acknowledged, the request log and the
+#                     trace emptied by their "clear"
+# Then it closes the main window, which ends the program.
+#
+#   tests/windows/server_windows_check.sh PROGRAM.exe OUTDIR
+#
+# Needs Xvfb, xdotool and ImageMagick's import (scripts/install-deps
+# --windows). The Wine prefix is build-windows/wineprefix-display, apart from
+# the headless tests' one. Everything started is stopped by its process id.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+[ $# -eq 2 ] || { echo "usage: $0 PROGRAM.exe OUTDIR" >&2; exit 2; }
+program="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+out="$2"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+rm -f "$out"/*.png "$out/stop" "$out/program.log"
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "check: $tool is missing (scripts/install-deps --windows)" >&2; exit 2; }
+done
+
+say() { echo "windows-check: $*"; }
+fail() { say "FAILED: $*"; [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log"; exit 1; }
+
+xvfb_pid=""
+program_pid=""
+export VORELAN_WINEPREFIX="$root/build-windows/wineprefix-display"
+wineserver="$(dpkg -L wine64 | grep -m 1 '/wineserver64$')"
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  # Wine's own processes on this prefix went up with the program's display.
+  WINEPREFIX="$VORELAN_WINEPREFIX" "$wineserver" -k 2>/dev/null || true
+  [ -n "$program_pid" ] && wait "$program_pid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+# The first free display from 90.
+for number in $(seq 90 110); do
+  [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+  Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$number" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -e "/tmp/.X11-unix/X$number" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    export DISPLAY=":$number"
+    break
+  fi
+  xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || fail "no virtual display could be started"
+export VORELAN_WINE_DISPLAY="$DISPLAY"
+say "virtual display $DISPLAY"
+
+# No window manager runs on the virtual display: Wine draws the windows'
+# frames and captions itself, so the screenshots show them.
+for value in Managed Decorated; do
+  "$root/scripts/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /t REG_SZ /d N /f \
+    >/dev/null 2>&1 || fail "Wine's X11 settings could not be written"
+done
+
+(cd "$out" && exec "$root/scripts/wine-run" "$program" 120 >"$out/program.log" 2>&1) &
+program_pid=$!
+
+# What the program printed, without the CR that Windows puts before each LF.
+said() { tr -d '\r' <"$out/program.log"; }
+
+# wait_for LINE SECONDS: until the program has printed LINE.
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  until said | grep -qx "$1"; do
+    [ $SECONDS -lt $deadline ] || fail "no \"$1\" within $2 s"
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before \"$1\""
+    sleep 0.2
+  done
+}
+
+# The first start makes the Wine prefix, which takes a while.
+wait_for "windows shown" 240
+sleep 1
+
+click() {
+  local where
+  where="$(said | sed -n "s/^button $1 \([0-9-]*\) \([0-9-]*\)\$/\1 \2/p" | head -n 1)"
+  [ -n "$where" ] || fail "the program did not say where $1 is"
+  # shellcheck disable=SC2086
+  xdotool mousemove $where click 1
+  sleep 0.5
+}
+
+shot() {
+  sleep 1
+  import -window root "$out/$1"
+  say "screenshot $out/$1"
+}
+
+click Button3
+wait_for "clicked Button3" 10
+click Button4
+wait_for "clicked Button4" 10
+click CheckBaseAndCorrige_Button
+wait_for "confirmation asked" 10
+wait_for "clicked CheckBaseAndCorrige_Button" 10
+click LoadFromDB_Button
+click Button1
+wait_for "clicked Button1" 10
+wait_for "error box shown" 10
+shot windows.png
+click ErrorBox.OK
+wait_for "error box acknowledged" 10
+
+click Button2
+wait_for "clicked Button2" 10
+click Trace_Form.Button1
+wait_for "clicked Trace_Form.Button1" 10
+shot after-clear.png
+click MainCloseBox
+wait_for "main window closed" 10
+
+if said | grep -qx "clicked LoadFromDB_Button"; then
+  fail "the disabled \"Load From DB\" button took a click"
+fi
+
+wait_for "ended by closing" 30
+wait "$program_pid" || fail "the program ended with status $?"
+program_pid=""
+say "every button answered its click; screenshots in $out"
