@@ -11,8 +11,8 @@
 #   tests/windows/server_windows_check.sh PROGRAM.exe OUTDIR
 #
 # Needs Xvfb, xdotool and ImageMagick's import (scripts/install-deps
-# --windows). The Wine prefix is build-windows/wineprefix-display, apart from
-# the headless tests' one. Everything started is stopped by its process id.
+# --windows); runs itself on a virtual display (on_virtual_display.sh) unless
+# given one. Everything started is stopped by its process id.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 [ $# -eq 2 ] || { echo "usage: $0 PROGRAM.exe OUTDIR" >&2; exit 2; }
@@ -22,55 +22,21 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 rm -f "$out"/*.png "$out/stop" "$out/program.log"
 
-for tool in Xvfb xdotool import; do
+[ -n "${VORELAN_WINE_DISPLAY:-}" ] ||
+  exec "$root/tests/windows/on_virtual_display.sh" "$0" "$@"
+for tool in xdotool import; do
   command -v "$tool" >/dev/null || { echo "check: $tool is missing (scripts/install-deps --windows)" >&2; exit 2; }
 done
 
 say() { echo "windows-check: $*"; }
 fail() { say "FAILED: $*"; [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log"; exit 1; }
 
-xvfb_pid=""
 program_pid=""
-export VORELAN_WINEPREFIX="$root/build-windows/wineprefix-display"
-wineserver="$(dpkg -L wine64 | grep -m 1 '/wineserver64$')"
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  # Wine's own processes on this prefix went up with the program's display.
-  WINEPREFIX="$VORELAN_WINEPREFIX" "$wineserver" -k 2>/dev/null || true
   [ -n "$program_pid" ] && wait "$program_pid" 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
 }
 trap cleanup EXIT
-
-# The first free display from 90.
-for number in $(seq 90 110); do
-  [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-  Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$number" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -e "/tmp/.X11-unix/X$number" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    export DISPLAY=":$number"
-    break
-  fi
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || fail "no virtual display could be started"
-export VORELAN_WINE_DISPLAY="$DISPLAY"
-say "virtual display $DISPLAY"
-
-# No window manager runs on the virtual display: Wine draws the windows'
-# frames and captions itself, so the screenshots show them.
-for value in Managed Decorated; do
-  "$root/scripts/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /t REG_SZ /d N /f \
-    >/dev/null 2>&1 || fail "Wine's X11 settings could not be written"
-done
 
 (cd "$out" && exec "$root/scripts/wine-run" "$program" 120 >"$out/program.log" 2>&1) &
 program_pid=$!
