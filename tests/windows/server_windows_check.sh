@@ -33,8 +33,10 @@ fail() { say "FAILED: $*"; [ -f "$out/program.log" ] && sed 's/^/  program: /' "
 
 program_pid=""
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$program_pid" ] && wait "$program_pid" 2>/dev/null || true
+  if [ -n "$program_pid" ]; then
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
 }
 trap cleanup EXIT
 
