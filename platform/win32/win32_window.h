@@ -5,6 +5,11 @@
 
 #include <windows.h>
 
+// <windows.h> makes SendMessage a macro (SendMessageW), which would rename
+// the UDP component's own SendMessage wherever both are seen: the Win32 code
+// calls SendMessageW by its name.
+#undef SendMessage
+
 #include <functional>
 #include <map>
 #include <memory>
