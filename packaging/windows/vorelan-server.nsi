@@ -94,7 +94,7 @@ Section "${PRODUCT}" SecProgram
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\uninstall.exe"
 SectionEnd
 
-Section "Start the server when Windows starts" SecAutostart
+Section "Start with Windows" SecAutostart
   ; When anyone logs on to this PC: the server shows its windows on the
   ; desktop of whoever is at the counter.
   SetOutPath "$DataDir"
