@@ -72,6 +72,7 @@ int TWin32ServerPlatform::Run() {
   fStatus = 0;
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (fWindows && fWindows->HandleKeyboard(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

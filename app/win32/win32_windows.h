@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+// Windows' MSG, named without bringing <windows.h> in here.
+struct tagMSG;
+
 namespace vorelan {
 
 class TArticles_Form;
@@ -27,6 +30,9 @@ class TWin32Windows {
                            std::function<void()> OnClose) = 0;
   // Takes the windows down before the models they show go away.
   virtual void CloseWindows() = 0;
+  // Tab, Enter and the arrows among the windows' controls: true when
+  // AMessage was such a key and is handled.
+  virtual bool HandleKeyboard(tagMSG& AMessage) = 0;
 };
 
 // Whether this build has the windows.
