@@ -176,17 +176,22 @@ class JournalDaysTest : public ::testing::Test {
 
 TEST_F(JournalDaysTest, OlderDayFilesAreRemovedAndNothingElse) {
   fs::create_directories(Dir / "2020-01-01.log");  // a folder, not a day file
-  for (const char* name : {"2023-12-31.log", "2024-03-06.log", "2024-03-07.log", "2024-03-08.log",
-                           "notes.txt", "2024-03-06.log.bak", "2024-3-6.log", "2024-03-06.LOG"}) {
-    Touch(name);
-  }
+  std::vector<std::string> names = {"2023-12-31.log", "2024-03-06.log", "2024-03-07.log",
+                                    "2024-03-08.log", "notes.txt",      "2024-03-06.log.bak",
+                                    "2024-3-6.log"};
+  std::vector<std::string> kept = {"2020-01-01.log", "2024-03-06.log.bak", "2024-03-07.log",
+                                   "2024-03-08.log", "2024-3-6.log",       "notes.txt"};
+#ifndef _WIN32
+  // Another case is another name (on Windows it is the same file).
+  names.push_back("2024-03-06.LOG");
+  kept.insert(kept.begin() + 1, "2024-03-06.LOG");
+#endif
+  for (const std::string& name : names) Touch(name);
   Clock.SetFixed(LocalTime(2024, 3, 9, 23, 59, 59));
   TChangeJournal journal(Clock, Dir.Path().string());
   journal.SetDays(3);
   journal.DailyUpkeep();
-  EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"2020-01-01.log", "2024-03-06.LOG",
-                                                   "2024-03-06.log.bak", "2024-03-07.log",
-                                                   "2024-03-08.log", "2024-3-6.log", "notes.txt"}));
+  EXPECT_EQ(Dir.Names(), kept);
   // The first line of a new day opens its file and lets the oldest day go.
   journal.Record("ARTICLESCAN", "A");
   Clock.SetFixed(LocalTime(2024, 3, 10, 0, 0, 1));

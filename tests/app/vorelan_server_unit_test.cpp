@@ -444,6 +444,10 @@ TEST_F(FormCreateTest, AChangesReplyLeavesOnceSavedOrRefusedWhenTheSaveFails) {
   EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml").find("3400930000001"),
             std::string::npos);
 
+#ifndef _WIN32
+  // A folder in the catalogue's place makes the next save fail. Windows keeps
+  // the name of a file the server still holds open, so there it cannot be
+  // taken away like this.
   fs::remove(harness.Dir / "Data/Articles.xml");
   fs::create_directories(harness.Dir / "Data/Articles.xml/occupied");
   harness.Udp.ClearSent();
@@ -455,6 +459,7 @@ TEST_F(FormCreateTest, AChangesReplyLeavesOnceSavedOrRefusedWhenTheSaveFails) {
   EXPECT_FALSE(Messages.Errors().empty());
   EXPECT_EQ(harness.Form->BuildArticleInfo("3400930000002").rfind("3400930000002;EFFERALGAN", 0),
             0u);
+#endif
 }
 
 // The status line says where the server listens, how many articles and
