@@ -93,9 +93,9 @@ void TQtUDPComponent::HandlePendingDatagrams() {
       ScheduleHandling();
       break;
     }
-    // Read into room for the largest datagram: asking the system for the
-    // waiting one's size first would cost a call of its own each time.
-    const QNetworkDatagram datagram = socket->receiveDatagram(kLargestDatagram);
+    // Read at its own size: room for the largest datagram on every read
+    // costs more in allocations than the call that asks for the size.
+    const QNetworkDatagram datagram = socket->receiveDatagram();
     if (!datagram.isValid() || !OnReceive) continue;
     const QByteArray data = datagram.data();
     // The destination comes from IP_PKTINFO (Qt asks for it on every UDP

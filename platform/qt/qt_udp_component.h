@@ -22,8 +22,6 @@ class TQtUDPComponent : public TLUDPComponent {
  public:
   // Datagrams handled per event before the loop gets a turn (timers, windows).
   static constexpr int kMaxDatagramsPerEvent = 64;
-  // More than any UDP payload over IPv4 (65,507 bytes).
-  static constexpr qint64 kLargestDatagram = 65536;
   // Delay before a can-send event after the socket refused a datagram.
   static constexpr int kCanSendRetryMs = 5;
 
