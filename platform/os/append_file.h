@@ -4,6 +4,9 @@
 // to be glued to.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +32,13 @@ class TAppendFile {
   bool Sync(std::string& Reason);
 
  private:
+  // The size of a file of Size bytes once an unfinished last line is cut
+  // away: just after its last "\n", 0 when it holds none. Reads backwards in
+  // small blocks through ReadAt(buffer, length, offset), true when it read
+  // them all.
+  static bool WholeLinesSize(const std::function<bool(char*, size_t, uint64_t)>& ReadAt,
+                             uint64_t Size, uint64_t& Whole);
+
   std::string fFileName;
   TOpenFile fFile;
 };

@@ -19,28 +19,6 @@ using posix::Failure;
 
 int Fd(const TOpenFile& File) { return static_cast<int>(File.NativeHandle()); }
 
-// The size of the file once an unfinished last line is cut away: just after
-// its last "\n", 0 when it holds none. Reads backwards in small blocks.
-bool WholeLinesSize(int Fd, uint64_t Size, uint64_t& Whole) {
-  char block[4096];
-  uint64_t end = Size;
-  while (end > 0) {
-    const uint64_t length = end < sizeof block ? end : sizeof block;
-    const uint64_t start = end - length;
-    const ssize_t got = ::pread(Fd, block, static_cast<size_t>(length), static_cast<off_t>(start));
-    if (got != static_cast<ssize_t>(length)) return false;
-    for (uint64_t i = length; i > 0; --i) {
-      if (block[i - 1] == '\n') {
-        Whole = start + i;
-        return true;
-      }
-    }
-    end = start;
-  }
-  Whole = 0;
-  return true;
-}
-
 }  // namespace
 
 bool TAppendFile::Open(const std::string& AFileName, std::string& Reason) {
@@ -59,7 +37,12 @@ bool TAppendFile::Open(const std::string& AFileName, std::string& Reason) {
   }
   uint64_t size = static_cast<uint64_t>(st.st_size);
   uint64_t whole = size;
-  if (size > 0 && !WholeLinesSize(fd, size, whole)) {
+  if (size > 0 && !WholeLinesSize(
+                      [fd](char* Buffer, size_t Length, uint64_t At) {
+                        return ::pread(fd, Buffer, Length, static_cast<off_t>(At)) ==
+                               static_cast<ssize_t>(Length);
+                      },
+                      size, whole)) {
     Reason = Failure("lecture de " + AFileName, errno);
     return false;
   }

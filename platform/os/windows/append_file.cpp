@@ -25,31 +25,6 @@ bool CutAt(HANDLE AFile, uint64_t Size) {
   return SetFilePointerEx(AFile, at, nullptr, FILE_BEGIN) && SetEndOfFile(AFile);
 }
 
-// The size of the file once an unfinished last line is cut away: just after
-// its last "\n", 0 when it holds none. Reads backwards in small blocks.
-bool WholeLinesSize(HANDLE AFile, uint64_t Size, uint64_t& Whole) {
-  char block[4096];
-  uint64_t end = Size;
-  while (end > 0) {
-    const uint64_t length = end < sizeof block ? end : sizeof block;
-    const uint64_t start = end - length;
-    OVERLAPPED at = windows::AtOffset(start);
-    DWORD got = 0;
-    if (!ReadFile(AFile, block, static_cast<DWORD>(length), &got, &at) || got != length) {
-      return false;
-    }
-    for (uint64_t i = length; i > 0; --i) {
-      if (block[i - 1] == '\n') {
-        Whole = start + i;
-        return true;
-      }
-    }
-    end = start;
-  }
-  Whole = 0;
-  return true;
-}
-
 }  // namespace
 
 bool TAppendFile::Open(const std::string& AFileName, std::string& Reason) {
@@ -65,7 +40,12 @@ bool TAppendFile::Open(const std::string& AFileName, std::string& Reason) {
   TOpenFile opened(windows::FromHandle(file));
   uint64_t size = 0;
   uint64_t whole = 0;
-  if (!SizeOf(file, size) || (size > 0 && !WholeLinesSize(file, size, whole))) {
+  const auto readAt = [file](char* Buffer, size_t Length, uint64_t At) {
+    OVERLAPPED at = windows::AtOffset(At);
+    DWORD got = 0;
+    return ReadFile(file, Buffer, static_cast<DWORD>(Length), &got, &at) && got == Length;
+  };
+  if (!SizeOf(file, size) || (size > 0 && !WholeLinesSize(readAt, size, whole))) {
     Reason = "lecture de " + AFileName + " : " + windows::LastReason();
     return false;
   }
