@@ -26,6 +26,12 @@ bool TArticleCatalogue::Save() {
   return true;
 }
 
+bool TArticleCatalogue::FinishSave() {
+  if (!fStore->FinishSave()) return false;
+  if (OnSaved) OnSaved();
+  return true;
+}
+
 void TArticleCatalogue::LeaveToProcessExit() {
   TXMLDBManager::LeaveToProcessExit(std::move(fStore));
 }

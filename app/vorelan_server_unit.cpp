@@ -113,16 +113,19 @@ void TArticles_Form::StartCommunicator() {
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
                                                        handler, fSettings.Listen);
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
+  // The save of a group is done in two steps: the clients' reads are
+  // answered while the disk writes.
   ArticlesComm->SetReplyCommit({[](const std::string& TheId) {
                                   const TCommand* command = FindCommand(TheId);
                                   return command != nullptr && command->Edits;
                                 },
+                                [this] { return !Catalogue || Catalogue->BeginSave(); },
+                                CONST_REFUSED_REPLY,
                                 [this] {
-                                  const bool saved = SaveCatalogue();
+                                  const bool saved = !Catalogue || Catalogue->FinishSave();
                                   RefreshStatus(std::exchange(fArticleCountStale, false));
                                   return saved;
-                                },
-                                CONST_REFUSED_REPLY});
+                                }});
   ArticlesComm->OnListenChanged = [this] { RefreshStatus(); };
   Controls.Articles_Memo.Add("listening on port " + fSettings.PortText);
   RefreshStatus(true);

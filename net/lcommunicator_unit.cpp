@@ -74,6 +74,8 @@ TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFacto
   // Armed only while replies wait for their save.
   fCommitTimer = ATimers.CreateTimer();
   fCommitTimer->OnTimer = [this] { CommitHeldReplies(); };
+  fFinishTimer = ATimers.CreateTimer();
+  fFinishTimer->OnTimer = [this] { FinishCommit(); };
 
   if (!fComponent) {
     M->Error("TServerCommunicator.Create: composant UDP absent");
@@ -214,19 +216,46 @@ void TServerCommunicator::ConsiderCommit() {
 
 void TServerCommunicator::CommitHeldReplies() {
   fCommitTimer->SetEnabled(false);
-  // A save that shows an error box runs a nested event loop: what is held
-  // meanwhile waits for the next save, which this one's end looks at.
+  // A save that shows an error box runs a nested event loop, and a save in
+  // two steps answers requests between them: what is held meanwhile waits
+  // for the next save, which this one's end looks at.
   if (fHeld.empty() || fCommitting) return;
   fCommitting = true;
-  std::vector<THeldReply> held;
-  held.swap(fHeld);
+  fSaving.swap(fHeld);
   const long long start = fTimers.NowMs();
-  const bool saved = !fCommit.Save || fCommit.Save();
+  const bool begun = !fCommit.Save || fCommit.Save();
+  fSaveBusyMs = fTimers.NowMs() - start;
+  if (begun && fCommit.FinishSave) {
+    fFinishTimer->SetEnabled(false);
+    fFinishTimer->SetInterval(static_cast<int>(fWritebackWaitMs));
+    fFinishTimer->SetEnabled(true);
+    return;
+  }
+  EndCommit(begun);
+}
+
+void TServerCommunicator::FinishCommit() {
+  fFinishTimer->SetEnabled(false);
+  if (!fCommitting) return;
+  const long long start = fTimers.NowMs();
+  const bool saved = fCommit.FinishSave();
+  const long long waited = fTimers.NowMs() - start;
+  fSaveBusyMs += waited;
+  // The disk took about the wait and what the finish still waited; the
+  // next save gives it that long, forgetting older saves by an eighth.
+  fWritebackWaitMs = std::clamp(fWritebackWaitMs - fWritebackWaitMs / 8 + waited, 1LL,
+                                static_cast<long long>(CONST_MAX_WRITEBACK_WAIT_MS));
+  EndCommit(saved);
+}
+
+void TServerCommunicator::EndCommit(bool Saved) {
   fLastSaveEndMs = fTimers.NowMs();
-  fLastSaveMs = fLastSaveEndMs - start;
+  fLastSaveMs = fSaveBusyMs;
   fCommitting = false;
-  for (const THeldReply& h : held) {
-    SendWithLengthManagement(saved ? h.Reply : fCommit.FailureReply, h.Id, h.Address, h.Port,
+  std::vector<THeldReply> saved;
+  saved.swap(fSaving);
+  for (const THeldReply& h : saved) {
+    SendWithLengthManagement(Saved ? h.Reply : fCommit.FailureReply, h.Id, h.Address, h.Port,
                              h.LocalAddress);
   }
   if (!fHeld.empty()) {

@@ -106,7 +106,8 @@ class TServerCommunicator {
   TOutgoingDatagram GetNewChunk();
 
   // Group commit: from now on the reply to each request ACommit.MustWait
-  // names is held until ACommit.Save has run, which happens once no
+  // names is held until ACommit.Save has run (and ACommit.FinishSave, when
+  // set, on the finish timer), which happens once no
   // datagram waits to be read (not sooner after the last save than that
   // save's spacing), at CONST_MAX_HELD_REPLIES held, or CONST_MAX_REPLY_HOLD_MS
   // after the first was held; then every held reply is queued together, or
@@ -197,6 +198,10 @@ class TServerCommunicator {
   // After each datagram: saves and releases the held replies when their
   // time has come, or arms the commit timer for when it will.
   void ConsiderCommit();
+  // The finish timer: the second step of a save in two.
+  void FinishCommit();
+  // The save of the replies being saved has ended: releases them.
+  void EndCommit(bool Saved);
   // Listens on the configured port and address, and says so, or says once
   // why it cannot; true on success.
   bool Listen();
@@ -233,6 +238,12 @@ class TServerCommunicator {
   long long fLastSaveMs = 0;
   bool fCommitting = false;
   std::unique_ptr<TTimer> fCommitTimer;
+  // The replies whose save is under way, the time the save kept the
+  // server busy so far, and how long its second step waits.
+  std::vector<THeldReply> fSaving;
+  long long fSaveBusyMs = 0;
+  long long fWritebackWaitMs = CONST_FIRST_WRITEBACK_WAIT_MS;
+  std::unique_ptr<TTimer> fFinishTimer;
 
   std::string fApplicationTitle = "vorelan-server";
   size_t fAssemblyBytes = 0;

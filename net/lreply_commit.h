@@ -24,15 +24,25 @@ inline constexpr size_t CONST_MAX_HELD_REPLIES = 200;
 // saving takes at most a tenth of the server's time and the other requests
 // keep being answered. A change on a quiet server is saved at once.
 inline constexpr int CONST_SAVE_SPACING_FACTOR = 9;
+// A save in two steps waits this long between them at first; then as long
+// as the disk took for the save before, never longer than the bound: the
+// second step finds the bytes on the disk and hardly waits, while the
+// requests that came meanwhile were answered.
+inline constexpr int CONST_FIRST_WRITEBACK_WAIT_MS = 10;
+inline constexpr int CONST_MAX_WRITEBACK_WAIT_MS = 200;
 
 struct TReplyCommit {
   // Whether the reply to a request with keyword TheId, just handled, must
   // wait for the next save (its command changes what must be durable).
   std::function<bool(const std::string& TheId)> MustWait;
-  // Makes every change so far durable; false when that failed.
+  // Makes every change so far durable, or with FinishSave set begins to;
+  // false when that failed.
   std::function<bool()> Save;
   // What each held request is answered instead when the save failed.
   std::string FailureReply;
+  // When set, finishes the save Save began, a little later (the disk writes
+  // meanwhile and other requests are answered); false when it failed.
+  std::function<bool()> FinishSave;
 };
 
 // One reply waiting for the save, and where it goes.

@@ -46,6 +46,12 @@ class TStoreBookkeeping {
   bool Save(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason) {
     return fFile.Save(ADoc, AFileName, Reason);
   }
+  bool BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName,
+                 std::string& Reason) {
+    return fFile.BeginSave(ADoc, AFileName, Reason);
+  }
+  bool FinishSave(std::string& Reason) { return fFile.FinishSave(Reason); }
+  bool SaveBegun() const { return fFile.SaveBegun(); }
   void SetBeforeReplace(std::function<void(const std::string&)> ABeforeReplace) {
     fFile.SetBeforeReplace(std::move(ABeforeReplace));
   }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/os/atomic_file.h"
@@ -391,6 +392,21 @@ std::string CatalogueXMLToString(const pugi::xml_document& ADoc) {
 
 // ---- The file on disk ----------------------------------------------------------
 
+// A save between its two steps: the new file, written, and what it took from
+// the bookkeeping (the pieces it wrote anew, which later changes must not be
+// mixed with).
+struct TCatalogueFile::TBegunSave {
+  TAtomicFileWriter File;
+  std::vector<TSavedPiece> Written;
+  uint64_t Size = 0;
+  std::unordered_set<const void*> Changed;
+  std::unordered_set<const void*> Removed;
+  // The records were forgotten since (a list removed whole): the written
+  // pieces may name nodes that are gone.
+  bool PiecesStale = false;
+};
+
+TCatalogueFile::TCatalogueFile() = default;
 TCatalogueFile::~TCatalogueFile() = default;
 
 void TCatalogueFile::Loaded(const TFileIdentity& AFile) {
@@ -424,6 +440,7 @@ void TCatalogueFile::Removing(pugi::xml_node Node) {
   if (!piece) {
     // Every piece below may go with it, and its node come back as a new one.
     fPieces.Clear();
+    if (fBegun) fBegun->PiecesStale = true;
   } else if (piece == Node) {
     fPieces.Removed.insert(piece.internal_object());
   } else {
@@ -443,30 +460,70 @@ bool TCatalogueFile::WrittenFileUnchanged() const {
 
 bool TCatalogueFile::Save(const pugi::xml_document& ADoc, const std::string& AFileName,
                           std::string& Reason) {
-  if (!fChanged && OnDiskAsKnown(AFileName)) return true;
+  return BeginSave(ADoc, AFileName, Reason) && FinishSave(Reason);
+}
+
+bool TCatalogueFile::BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName,
+                               std::string& Reason) {
+  // Whatever became of it, this save writes every change the earlier one
+  // held, since a failed one hands them back.
+  if (fBegun) FinishSave(Reason);
+  Reason.clear();
+  if (!fChanged && OnDiskAsKnown(AFileName)) {
+    fLastSaveWorked = true;
+    return true;
+  }
   const bool reuse = WrittenFileUnchanged();
   if (fBeforeReplace) fBeforeReplace(AFileName);
   if (!reuse) fPieces.Clear();
   bool sourceFailed = false;
-  if (TrySave(ADoc, AFileName, reuse, Reason, sourceFailed)) return true;
-  if (!sourceFailed) return false;
-  // The previous file let us down: write everything from the document.
-  Forget();
-  return TrySave(ADoc, AFileName, false, Reason, sourceFailed);
+  bool written = TryWrite(ADoc, AFileName, reuse, Reason, sourceFailed);
+  if (!written && sourceFailed) {
+    // The previous file let us down: write everything from the document.
+    Forget();
+    written = TryWrite(ADoc, AFileName, false, Reason, sourceFailed);
+  }
+  if (!written) {
+    fLastSaveWorked = false;
+    return false;
+  }
+  // From here on, the bookkeeping gathers the next save's changes.
+  fBegun->Changed.swap(fPieces.Changed);
+  fBegun->Removed.swap(fPieces.Removed);
+  fChanged = false;
+  fBegun->File.StartWriteback();
+  return true;
 }
 
-bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& AFileName,
-                             bool Reuse, std::string& Reason, bool& SourceFailed) {
-  TAtomicFileWriter file;
-  if (!file.Open(AFileName, Reason)) return false;
-  std::vector<TSavedPiece> written;
+bool TCatalogueFile::TryWrite(const pugi::xml_document& ADoc, const std::string& AFileName,
+                              bool Reuse, std::string& Reason, bool& SourceFailed) {
+  fBegun = std::make_unique<TBegunSave>();
+  TAtomicFileWriter& file = fBegun->File;
+  if (!file.Open(AFileName, Reason)) {
+    fBegun.reset();
+    return false;
+  }
+  std::vector<TSavedPiece>& written = fBegun->Written;
   written.reserve(fPieces.InOrder.size() + 16);
   // The pieces copied come from the file last written, as its save left it.
   assert(!Reuse || PiecesFit(fPieces.InOrder, fIdentity.Size));
   TSink out(&file, Reuse ? &fWritten : nullptr);
   WriteDocument(ADoc, out, Reuse ? &fPieces : nullptr, &written, &fPieces.UpperText);
   out.Finish();
-  [[maybe_unused]] const uint64_t size = out.Offset();
+  fBegun->Size = out.Offset();
+  SourceFailed = file.SourceFailed();
+  if (SourceFailed) {
+    // Abandoned: the writer's end removes the temporary file.
+    fBegun.reset();
+    Reason = "lecture du catalogue précédent";
+    return false;
+  }
+  return true;
+}
+
+bool TCatalogueFile::FinishSave(std::string& Reason) {
+  if (!fBegun) return fLastSaveWorked;
+  TAtomicFileWriter& file = fBegun->File;
   TOpenFile replaced = file.CommitKeepingOpen(Reason);
   if (!replaced.IsOpen() && file.TargetBusy()) {
     // A system that cannot replace a file held open: the previous file,
@@ -475,22 +532,34 @@ bool TCatalogueFile::TrySave(const pugi::xml_document& ADoc, const std::string& 
     replaced = file.CommitKeepingOpen(Reason);
   }
   if (!replaced.IsOpen()) {
-    SourceFailed = file.SourceFailed();
-    if (SourceFailed) Reason = "lecture du catalogue précédent : " + Reason;
+    if (file.SourceFailed()) Reason = "lecture du catalogue précédent : " + Reason;
+    Unbegin();
+    fLastSaveWorked = false;
     return false;
   }
   TFileIdentity identity;
   replaced.Identity(identity);
   // Written whole (a failed write stops counting): the pieces recorded lie
   // within the file as it now stands.
-  assert(identity.Size == size && PiecesFit(written, size));
+  assert(identity.Size == fBegun->Size && PiecesFit(fBegun->Written, fBegun->Size));
   fWritten = std::move(replaced);
   Know(identity);
-  fPieces.InOrder.swap(written);
-  fPieces.Changed.clear();
-  fPieces.Removed.clear();
-  fChanged = false;
+  if (fBegun->PiecesStale) {
+    fPieces.Clear();
+  } else {
+    // The changes since the begin stay recorded against the new file.
+    fPieces.InOrder.swap(fBegun->Written);
+  }
+  fBegun.reset();
+  fLastSaveWorked = true;
   return true;
+}
+
+void TCatalogueFile::Unbegin() {
+  fPieces.Changed.merge(fBegun->Changed);
+  fPieces.Removed.merge(fBegun->Removed);
+  fChanged = true;
+  fBegun.reset();
 }
 
 }  // namespace vorelan

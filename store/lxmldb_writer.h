@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,7 +80,7 @@ std::string EscapeXMLAttribute(std::string_view AValue);
 // serializes the whole document instead.
 class TCatalogueFile {
  public:
-  TCatalogueFile() = default;
+  TCatalogueFile();
   ~TCatalogueFile();
   TCatalogueFile(const TCatalogueFile&) = delete;
   TCatalogueFile& operator=(const TCatalogueFile&) = delete;
@@ -106,14 +107,35 @@ class TCatalogueFile {
   // was, the temporary file is removed and Reason says what failed.
   bool Save(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
 
+  // The same save in two steps, so that the program can go on with other
+  // work while the disk writes. BeginSave writes the new file and asks the
+  // system to start putting it on the disk; FinishSave waits for the rest,
+  // replaces the file and answers whether the save worked. The document may
+  // change in between: those changes are the next save's. A save begun and
+  // not finished is finished first by the next BeginSave or Save; FinishSave
+  // with none begun answers how the last save ended.
+  bool BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName,
+                 std::string& Reason);
+  bool FinishSave(std::string& Reason);
+  bool SaveBegun() const { return fBegun != nullptr; }
  private:
   void Forget();
   bool WrittenFileUnchanged() const;
   // AFileName is the file last read or written, as it was then.
   bool OnDiskAsKnown(const std::string& AFileName) const;
   void Know(const TFileIdentity& AFile);
-  bool TrySave(const pugi::xml_document& ADoc, const std::string& AFileName, bool Reuse,
-               std::string& Reason, bool& SourceFailed);
+  // Writes the new file of a save into fBegun; false with Reason when it
+  // failed (fBegun is then gone), SourceFailed when the previous file was.
+  bool TryWrite(const pugi::xml_document& ADoc, const std::string& AFileName, bool Reuse,
+                std::string& Reason, bool& SourceFailed);
+  // The begun save failed: its changes are the next save's again.
+  void Unbegin();
+
+  struct TBegunSave;
+  // The save written and not yet finished, if any.
+  std::unique_ptr<TBegunSave> fBegun;
+  // How the last finished save ended.
+  bool fLastSaveWorked = true;
 
   // The file written last (closed until one is: a file only read is not a
   // source of pieces), its pieces, and what the file last read or written

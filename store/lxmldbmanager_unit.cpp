@@ -193,10 +193,24 @@ void TXMLDBManager::LeaveToProcessExit(std::unique_ptr<TXMLDBManager> AStore) {
   static_cast<void>(kept);
 }
 
-bool TXMLDBManager::Save() {
+bool TXMLDBManager::Save() { return BeginSave() && FinishSave(); }
+
+bool TXMLDBManager::BeginSave() {
+  // An earlier save's failure is reported as its own.
+  if (fBookkeeping.SaveBegun()) FinishSave();
   std::string reason;
-  if (fBookkeeping.Save(fMainDB, fDBFileName, reason)) return true;
+  if (fBookkeeping.BeginSave(fMainDB, fDBFileName, reason)) return true;
   M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName, reason);
+  return false;
+}
+
+bool TXMLDBManager::FinishSave() {
+  const bool begun = fBookkeeping.SaveBegun();
+  std::string reason;
+  if (fBookkeeping.FinishSave(reason)) return true;
+  if (begun) {
+    M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName, reason);
+  }
   return false;
 }
 

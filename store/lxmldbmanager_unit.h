@@ -95,6 +95,11 @@ class TXMLDBManager {
   // then, is not written again (and answers true). A failure is reported
   // through the message log, leaves the previous file whole and answers false.
   bool Save();
+  // The same save in two steps, the program free to answer requests between
+  // them while the disk writes (see TCatalogueFile): changes made in between
+  // are the next save's. Each reports its failure as Save does.
+  bool BeginSave();
+  bool FinishSave();
 
   // ABeforeReplace is called with the file's name before each save that
   // replaces the file (a save with nothing to write does not call it).

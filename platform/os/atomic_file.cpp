@@ -21,6 +21,11 @@ void TAtomicFileWriter::Flush() {
   fBuffer.clear();
 }
 
+void TAtomicFileWriter::StartWriteback() {
+  Flush();
+  if (fWriteError == 0 && fFile.IsOpen()) AskWriteback();
+}
+
 bool TAtomicFileWriter::Commit(std::string& Reason) { return Replace(Reason, false); }
 
 TOpenFile TAtomicFileWriter::CommitKeepingOpen(std::string& Reason) {

@@ -35,6 +35,11 @@ class TAtomicFileWriter {
   bool SourceFailed() const { return fSourceFailed; }
   // Bytes added so far.
   uint64_t Size() const { return fWritten + fBuffer.size(); }
+  // Hands every byte added so far to the system and asks it to start
+  // writing them to the disk, without waiting: the commit that follows then
+  // has little left to wait for, and the caller can do other work meanwhile.
+  // A failure is kept and reported by Commit.
+  void StartWriteback();
   // Flushes, syncs and renames the temporary file over the target. False
   // with Reason when any step failed; the old file is then untouched.
   bool Commit(std::string& Reason);
@@ -49,6 +54,8 @@ class TAtomicFileWriter {
 
  private:
   void Flush();
+  // The system's part of StartWriteback, once the bytes are flushed.
+  void AskWriteback();
   void WriteAll(const char* Data, size_t Size);
   size_t CopyThroughMemory(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length);
   // Err is the system's error number.

@@ -12,6 +12,7 @@
 
 #include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
+#include "net/lreply_commit.h"
 #include "tests/app/article_form_fixture.h"
 #include "tests/support/catalogue_generator.h"
 #include "tests/support/fake_platform.h"
@@ -439,6 +440,9 @@ TEST_F(FormCreateTest, AChangesReplyLeavesOnceSavedOrRefusedWhenTheSaveFails) {
   std::string reason;
   ASSERT_TRUE(harness.Start(reason)) << reason;
   harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
+  // Saved in two steps, the disk writing between them.
+  EXPECT_TRUE(harness.Udp.Sent().empty());
+  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
   ASSERT_EQ(harness.Udp.Sent().size(), 1u);
   EXPECT_EQ(harness.Udp.Sent()[0].Text, "DELETEARTICLE;ok");
   EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml").find("3400930000001"),
@@ -453,7 +457,7 @@ TEST_F(FormCreateTest, AChangesReplyLeavesOnceSavedOrRefusedWhenTheSaveFails) {
   harness.Udp.ClearSent();
   Messages.Clear();
   harness.Udp.Deliver("UPDATEARTICLE;3400930000002;EFFERALGAN 1G CPR;1;2;2;;", "10.0.0.5", 4000);
-  harness.Timers.Advance(20);
+  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
   ASSERT_EQ(harness.Udp.Sent().size(), 1u);
   EXPECT_EQ(harness.Udp.Sent()[0].Text, "UPDATEARTICLE;");
   EXPECT_FALSE(Messages.Errors().empty());
@@ -477,11 +481,13 @@ TEST_F(FormCreateTest, TheStatusLineFollowsTheSocketTheEditsAndTheSaves) {
   harness.Udp.Deliver("UPDATEARTICLE;3400930000002;EFFERALGAN 1G CPR;1;2;2;;", "10.0.0.5", 4000);
   harness.Udp.Deliver("INFOARTICLE;3400930000002", "10.0.0.6", 4000);
   harness.Udp.Deliver("INFOARTICLE;3400930000002", "10.0.0.6", 4001);
+  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
   EXPECT_EQ(status.Caption(),
             "en écoute sur 127.0.0.2:7123 · 2 articles · 2 clients · dernier enregistrement : "
             "03/02/2024 04:05:06");
 
   harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
+  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
   EXPECT_NE(status.Caption().find("· 1 article ·"), std::string::npos) << status.Caption();
 
   // The socket closed: the line says what the server waits for.

@@ -126,6 +126,12 @@ bool TAtomicFileWriter::Abandon(const std::string& What, int Err, std::string& R
   return false;
 }
 
+void TAtomicFileWriter::AskWriteback() {
+  // Only a head start for the fsync of the commit, which alone makes the
+  // bytes durable: a refusal changes nothing.
+  ::sync_file_range(Fd(fFile), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool TAtomicFileWriter::Replace(std::string& Reason, bool KeepOpen) {
   if (!fFile.IsOpen()) {
     Reason = "aucun fichier temporaire ouvert";

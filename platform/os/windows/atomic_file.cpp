@@ -144,6 +144,10 @@ bool TAtomicFileWriter::Abandon(const std::string& What, int Err, std::string& R
   return false;
 }
 
+// Windows has no call that starts writing a file back without waiting for
+// it: the commit's FlushFileBuffers does all of it.
+void TAtomicFileWriter::AskWriteback() {}
+
 bool TAtomicFileWriter::Replace(std::string& Reason, bool KeepOpen) {
   if (!fFile.IsOpen()) {
     Reason = "aucun fichier temporaire ouvert";

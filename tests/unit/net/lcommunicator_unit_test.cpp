@@ -848,7 +848,8 @@ class ReplyCommitTest : public CommunicatorTest {
                             saveMs = 0;
                             return saveWorks;
                           },
-                          "refused"});
+                          "refused",
+                          {}});
   }
 
   int saves = 0;
@@ -919,6 +920,94 @@ TEST_F(ReplyCommitTest, SavesAreSpacedByNineTimesTheLastSavesLength) {
   // That save took no time: the next change is saved at once.
   udp.Deliver("EDIT;", "10.0.0.1", 1);
   EXPECT_EQ(saves, 3);
+}
+
+// A save in two steps: requests are answered between them, the group's
+// replies leave after the second, and the wait between the steps follows
+// what the disk took the last time.
+class TwoStepCommitTest : public CommunicatorTest {
+ protected:
+  void SetUp() override {
+    CommunicatorTest::SetUp();
+    comm->SetReplyCommit({[](const std::string& id) { return id.rfind("EDIT", 0) == 0; },
+                          [this] {
+                            ++begun;
+                            return true;
+                          },
+                          "refused",
+                          [this] {
+                            ++finished;
+                            timers.Advance(finishMs);
+                            return finishWorks;
+                          }});
+  }
+
+  int begun = 0;
+  int finished = 0;
+  bool finishWorks = true;
+  // How long the next finish still waits for the disk, on the fake clock.
+  long long finishMs = 0;
+};
+
+TEST_F(TwoStepCommitTest, TheGroupLeavesAfterTheSecondStepAndRequestsAreAnsweredBetween) {
+  for (const bool works : {true, false}) {
+    SCOPED_TRACE(works);
+    finishWorks = works;
+    begun = finished = 0;
+    udp.ClearSent();
+    udp.Deliver("EDIT1;a", "10.0.0.1", 1);
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(finished, 0);
+    // While the disk writes: a read is answered, a change waits for the next save.
+    udp.Deliver("READ;b", "10.0.0.2", 2);
+    udp.Deliver("EDIT2;c", "10.0.0.3", 3);
+    EXPECT_EQ(begun, 1);
+    Drain();
+    EXPECT_EQ(SentTexts(), std::vector<std::string>{"READ;R:b"});
+    timers.Advance(CONST_FIRST_WRITEBACK_WAIT_MS);
+    EXPECT_EQ(finished, 1);
+    // The first group leaves; the second's save begins at once.
+    EXPECT_EQ(begun, 2);
+    timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
+    EXPECT_EQ(finished, 2);
+    Drain();
+    const std::string a = works ? "R:a" : "refused";
+    const std::string c = works ? "R:c" : "refused";
+    EXPECT_EQ(SentTexts(), (std::vector<std::string>{"READ;R:b", "EDIT1;" + a, "EDIT2;" + c}));
+    timers.Advance(1000);
+  }
+}
+
+TEST_F(TwoStepCommitTest, TheWaitBetweenTheStepsFollowsWhatTheDiskTook) {
+  // The finish still waited 30 ms after the first wait: the next save
+  // waits about that much longer before its second step.
+  finishMs = 30;
+  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  timers.Advance(CONST_FIRST_WRITEBACK_WAIT_MS);
+  ASSERT_EQ(finished, 1);
+  finishMs = 0;
+  timers.Advance(1000);
+  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  ASSERT_EQ(begun, 2);
+  const long long expected =
+      CONST_FIRST_WRITEBACK_WAIT_MS - CONST_FIRST_WRITEBACK_WAIT_MS / 8 + 30;
+  timers.Advance(expected - 1);
+  EXPECT_EQ(finished, 1);
+  timers.Advance(1);
+  EXPECT_EQ(finished, 2);
+  // However slow the disk, the wait has a bound.
+  finishMs = 100000;
+  timers.Advance(100000);
+  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  timers.Advance(expected);
+  ASSERT_EQ(finished, 3);
+  finishMs = 0;
+  timers.Advance(1000000);
+  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS - 1);
+  EXPECT_EQ(finished, 3);
+  timers.Advance(1);
+  EXPECT_EQ(finished, 4);
 }
 
 }  // namespace

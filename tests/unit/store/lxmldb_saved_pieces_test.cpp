@@ -78,12 +78,15 @@ class SavedPiecesTest : public ::testing::Test {
   testing::TTempDir fDir;
 };
 
-TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
-  struct TStep {
-    const char* What;
-    TEdit Edit;
-  };
-  const std::vector<TStep> steps = {
+struct TStep {
+  const char* What;
+  TEdit Edit;
+};
+
+// Edits of every kind the store tracks, in an order where each finds what it
+// needs.
+std::vector<TStep> EditSteps() {
+  return {
       {"a leaf of one article", [](TXMLDBManager& S) { S.Put(ByCode("C") + ".designation=3"); }},
       {"a new leaf in an article", [](TXMLDBManager& S) { S.Put(ByCode("A") + ".poids=12"); }},
       {"both articles of a shared code", [](TXMLDBManager& S) { S.Put(ByCode("B") + ".v=0"); }},
@@ -107,6 +110,10 @@ TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
       {"a whole list removed", [](TXMLDBManager& S) { S.Delete("autres"); }},
       {"an article after that", [](TXMLDBManager& S) { S.Put(ByCode("G") + ".code=G"); }},
   };
+}
+
+TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
+  const std::vector<TStep> steps = EditSteps();
   auto store = Open("Articles.xml", kCatalogue);
   ASSERT_TRUE(store->Save());
   ASSERT_EQ(ReadWholeFile(fDir / "Articles.xml"), kCatalogue);
@@ -119,6 +126,57 @@ TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
     EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
   }
   EXPECT_TRUE(fMessages.Errors().empty());
+}
+
+// A save in two steps lets the document change between them: the file holds
+// what was there at the first step, and the next save what came after.
+TEST_F(SavedPiecesTest, EditsBetweenTheStepsOfASaveAreTheNextSaves) {
+  const std::vector<TStep> steps = EditSteps();
+  auto store = Open("Articles.xml", kCatalogue);
+  ASSERT_TRUE(store->Save());
+  std::vector<TEdit> done;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    ASSERT_TRUE(store->BeginSave());
+    step.Edit(*store);
+    ASSERT_TRUE(store->FinishSave());
+    EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
+    done.push_back(step.Edit);
+  }
+  ASSERT_TRUE(store->Save());
+  EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
+  EXPECT_TRUE(fMessages.Errors().empty());
+}
+
+TEST_F(SavedPiecesTest, AFailedSecondStepLeavesItsChangesToTheNextSave) {
+  const fs::path file = fDir / "Articles.xml";
+  auto store = Open("Articles.xml", kCatalogue);
+  ASSERT_TRUE(store->Save());
+  const std::vector<TEdit> edits = {
+      [](TXMLDBManager& S) { S.Put(ByCode("C") + ".designation=3"); },
+      [](TXMLDBManager& S) { S.Delete(ByCode("A")); },
+  };
+  edits[0](*store);
+  ASSERT_TRUE(store->BeginSave());
+  edits[1](*store);
+  // Nothing can be renamed over a folder.
+  fs::remove(file);
+  fs::create_directory(file);
+  EXPECT_FALSE(store->FinishSave());
+  EXPECT_EQ(fMessages.Errors().size(), 1u);
+  fs::remove(file);
+  // A second step with none begun tells how the last save ended.
+  EXPECT_FALSE(store->FinishSave());
+  ASSERT_TRUE(store->Save());
+  EXPECT_EQ(ReadWholeFile(file), WholeSaveAfter(edits));
+  EXPECT_TRUE(store->FinishSave());
+  // A save begun is finished by the next save, before it.
+  edits[0](*store);
+  ASSERT_TRUE(store->BeginSave());
+  store->Put(ByCode("B") + ".designation=NEUF");
+  ASSERT_TRUE(store->Save());
+  EXPECT_NE(ReadWholeFile(file).find("NEUF"), std::string::npos);
+  EXPECT_EQ(fMessages.Errors().size(), 1u);
 }
 
 TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
