@@ -114,10 +114,10 @@ class TCatalogueFile {
   // change in between: those changes are the next save's. A save begun and
   // not finished is finished first by the next BeginSave or Save; FinishSave
   // with none begun answers how the last save ended.
-  bool BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName,
-                 std::string& Reason);
+  bool BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
   bool FinishSave(std::string& Reason);
   bool SaveBegun() const { return fBegun != nullptr; }
+
  private:
   void Forget();
   bool WrittenFileUnchanged() const;

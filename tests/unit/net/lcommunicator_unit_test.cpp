@@ -989,8 +989,7 @@ TEST_F(TwoStepCommitTest, TheWaitBetweenTheStepsFollowsWhatTheDiskTook) {
   timers.Advance(1000);
   udp.Deliver("EDIT;", "10.0.0.1", 1);
   ASSERT_EQ(begun, 2);
-  const long long expected =
-      CONST_FIRST_WRITEBACK_WAIT_MS - CONST_FIRST_WRITEBACK_WAIT_MS / 8 + 30;
+  const long long expected = CONST_FIRST_WRITEBACK_WAIT_MS - CONST_FIRST_WRITEBACK_WAIT_MS / 8 + 30;
   timers.Advance(expected - 1);
   EXPECT_EQ(finished, 1);
   timers.Advance(1);
