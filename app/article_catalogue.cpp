@@ -26,10 +26,10 @@ bool TArticleCatalogue::Save() {
   return true;
 }
 
-bool TArticleCatalogue::FinishSave() {
-  if (!fStore->FinishSave()) return false;
-  if (OnSaved) OnSaved();
-  return true;
+TSaveStep TArticleCatalogue::ContinueSave() {
+  const TSaveStep step = fStore->ContinueSave();
+  if (step == TSaveStep::Saved && OnSaved) OnSaved();
+  return step;
 }
 
 void TArticleCatalogue::LeaveToProcessExit() {

@@ -48,10 +48,10 @@ class TArticleCatalogue {
   // store, the previous file kept). OnSaved runs after each save that worked.
   bool Save();
   std::function<void()> OnSaved;
-  // The same save in two steps, requests answered in between while the
-  // disk writes (see TXMLDBManager); OnSaved runs when FinishSave worked.
+  // The same save in steps, requests answered between them while the disk
+  // writes (see TXMLDBManager); OnSaved runs once a step ends it saved.
   bool BeginSave() { return fStore->BeginSave(); }
-  bool FinishSave();
+  TSaveStep ContinueSave();
   // What an operation calls once it has changed the catalogue: saves, or,
   // while a TSavesDeferred lives (the server saves the changes of several
   // requests at once before answering any of them), leaves it to that save

@@ -113,19 +113,14 @@ void TArticles_Form::StartCommunicator() {
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
                                                        handler, fSettings.Listen);
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
-  // The save of a group is done in two steps: the clients' reads are
-  // answered while the disk writes.
+  // The save of a group is done in steps: the clients' reads are answered
+  // between them while the disk writes.
   ArticlesComm->SetReplyCommit({[](const std::string& TheId) {
                                   const TCommand* command = FindCommand(TheId);
                                   return command != nullptr && command->Edits;
                                 },
                                 [this] { return !Catalogue || Catalogue->BeginSave(); },
-                                CONST_REFUSED_REPLY,
-                                [this] {
-                                  const bool saved = !Catalogue || Catalogue->FinishSave();
-                                  RefreshStatus(std::exchange(fArticleCountStale, false));
-                                  return saved;
-                                }});
+                                CONST_REFUSED_REPLY, [this] { return ContinueGroupSave(); }});
   ArticlesComm->OnListenChanged = [this] { RefreshStatus(); };
   Controls.Articles_Memo.Add("listening on port " + fSettings.PortText);
   RefreshStatus(true);
@@ -157,6 +152,13 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
     Reason += " (vorelan-server --init creates an empty one)";
   }
   return false;
+}
+
+TCommitStep TArticles_Form::ContinueGroupSave() {
+  const TSaveStep step = Catalogue ? Catalogue->ContinueSave() : TSaveStep::Saved;
+  if (step == TSaveStep::Going) return TCommitStep::Going;
+  RefreshStatus(std::exchange(fArticleCountStale, false));
+  return step == TSaveStep::Saved ? TCommitStep::Saved : TCommitStep::Failed;
 }
 
 bool TArticles_Form::SaveCatalogue() { return !Catalogue || Catalogue->Save(); }

@@ -80,6 +80,8 @@ class TArticles_Form {
   // Writes the catalogue to its file; false when that failed (reported by
   // the store, the previous file kept). True when there is no catalogue.
   bool SaveCatalogue();
+  // One step of the save of a group of changing requests, after the first.
+  TCommitStep ContinueGroupSave();
 
   // --- Article operations, one per request keyword ---------------------------
   // Each forwards to the catalogue; REQUIRES: HasCatalogue().

@@ -74,8 +74,8 @@ TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFacto
   // Armed only while replies wait for their save.
   fCommitTimer = ATimers.CreateTimer();
   fCommitTimer->OnTimer = [this] { CommitHeldReplies(); };
-  fFinishTimer = ATimers.CreateTimer();
-  fFinishTimer->OnTimer = [this] { FinishCommit(); };
+  fSaveStepTimer = ATimers.CreateTimer();
+  fSaveStepTimer->OnTimer = [this] { ContinueCommit(); };
 
   if (!fComponent) {
     M->Error("TServerCommunicator.Create: composant UDP absent");
@@ -225,27 +225,40 @@ void TServerCommunicator::CommitHeldReplies() {
   const long long start = fTimers.NowMs();
   const bool begun = !fCommit.Save || fCommit.Save();
   fSaveBusyMs = fTimers.NowMs() - start;
-  if (begun && fCommit.FinishSave) {
-    fFinishTimer->SetEnabled(false);
-    fFinishTimer->SetInterval(static_cast<int>(fWritebackWaitMs));
-    fFinishTimer->SetEnabled(true);
+  if (begun && fCommit.ContinueSave) {
+    // The next step after a turn of the event loop: what waits is read first.
+    fStepAfterDiskWait = false;
+    ArmSaveStep(1);
     return;
   }
   EndCommit(begun);
 }
 
-void TServerCommunicator::FinishCommit() {
-  fFinishTimer->SetEnabled(false);
+void TServerCommunicator::ArmSaveStep(long long AfterMs) {
+  fSaveStepTimer->SetEnabled(false);
+  fSaveStepTimer->SetInterval(static_cast<int>(AfterMs));
+  fSaveStepTimer->SetEnabled(true);
+}
+
+void TServerCommunicator::ContinueCommit() {
+  fSaveStepTimer->SetEnabled(false);
   if (!fCommitting) return;
   const long long start = fTimers.NowMs();
-  const bool saved = fCommit.FinishSave();
-  const long long waited = fTimers.NowMs() - start;
-  fSaveBusyMs += waited;
-  // The disk took about the wait and what the finish still waited; the
-  // next save gives it that long, forgetting older saves by an eighth.
-  fWritebackWaitMs = std::clamp(fWritebackWaitMs - fWritebackWaitMs / 8 + waited, 1LL,
-                                static_cast<long long>(CONST_MAX_WRITEBACK_WAIT_MS));
-  EndCommit(saved);
+  const TCommitStep step = fCommit.ContinueSave();
+  const long long took = fTimers.NowMs() - start;
+  fSaveBusyMs += took;
+  if (fStepAfterDiskWait) {
+    // The disk took about the wait and what this step still waited; the
+    // next wait is that long, forgetting older ones by an eighth.
+    fWritebackWaitMs = std::clamp(fWritebackWaitMs - fWritebackWaitMs / 8 + took, 1LL,
+                                  static_cast<long long>(CONST_MAX_WRITEBACK_WAIT_MS));
+  }
+  if (step == TCommitStep::Going) {
+    fStepAfterDiskWait = true;
+    ArmSaveStep(fWritebackWaitMs);
+    return;
+  }
+  EndCommit(step == TCommitStep::Saved);
 }
 
 void TServerCommunicator::EndCommit(bool Saved) {

@@ -106,8 +106,8 @@ class TServerCommunicator {
   TOutgoingDatagram GetNewChunk();
 
   // Group commit: from now on the reply to each request ACommit.MustWait
-  // names is held until ACommit.Save has run (and ACommit.FinishSave, when
-  // set, on the finish timer), which happens once no
+  // names is held until ACommit.Save has run (and each step of
+  // ACommit.ContinueSave, when set, on the save step timer), which happens once no
   // datagram waits to be read (not sooner after the last save than that
   // save's spacing), at CONST_MAX_HELD_REPLIES held, or CONST_MAX_REPLY_HOLD_MS
   // after the first was held; then every held reply is queued together, or
@@ -198,8 +198,9 @@ class TServerCommunicator {
   // After each datagram: saves and releases the held replies when their
   // time has come, or arms the commit timer for when it will.
   void ConsiderCommit();
-  // The finish timer: the second step of a save in two.
-  void FinishCommit();
+  // The save step timer: the next step of a save in steps.
+  void ContinueCommit();
+  void ArmSaveStep(long long AfterMs);
   // The save of the replies being saved has ended: releases them.
   void EndCommit(bool Saved);
   // Listens on the configured port and address, and says so, or says once
@@ -239,11 +240,13 @@ class TServerCommunicator {
   bool fCommitting = false;
   std::unique_ptr<TTimer> fCommitTimer;
   // The replies whose save is under way, the time the save kept the
-  // server busy so far, and how long its second step waits.
+  // server busy so far, how long a step waits for the disk, and whether
+  // the next step comes after such a wait.
   std::vector<THeldReply> fSaving;
   long long fSaveBusyMs = 0;
   long long fWritebackWaitMs = CONST_FIRST_WRITEBACK_WAIT_MS;
-  std::unique_ptr<TTimer> fFinishTimer;
+  bool fStepAfterDiskWait = false;
+  std::unique_ptr<TTimer> fSaveStepTimer;
 
   std::string fApplicationTitle = "vorelan-server";
   size_t fAssemblyBytes = 0;

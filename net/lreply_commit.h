@@ -24,25 +24,29 @@ inline constexpr size_t CONST_MAX_HELD_REPLIES = 200;
 // saving takes at most a tenth of the server's time and the other requests
 // keep being answered. A change on a quiet server is saved at once.
 inline constexpr int CONST_SAVE_SPACING_FACTOR = 9;
-// A save in two steps waits this long between them at first; then as long
-// as the disk took for the save before, never longer than the bound: the
-// second step finds the bytes on the disk and hardly waits, while the
-// requests that came meanwhile were answered.
+// A save in steps waits this long for the disk before a step that needs it,
+// at first; then as long as the disk took the time before, never longer
+// than the bound: the step finds the bytes on the disk and hardly waits,
+// while the requests that came meanwhile were answered.
 inline constexpr int CONST_FIRST_WRITEBACK_WAIT_MS = 10;
 inline constexpr int CONST_MAX_WRITEBACK_WAIT_MS = 200;
+
+// Where a save in steps stands after one step.
+enum class TCommitStep { Going, Saved, Failed };
 
 struct TReplyCommit {
   // Whether the reply to a request with keyword TheId, just handled, must
   // wait for the next save (its command changes what must be durable).
   std::function<bool(const std::string& TheId)> MustWait;
-  // Makes every change so far durable, or with FinishSave set begins to;
+  // Makes every change so far durable, or with ContinueSave set begins to;
   // false when that failed.
   std::function<bool()> Save;
   // What each held request is answered instead when the save failed.
   std::string FailureReply;
-  // When set, finishes the save Save began, a little later (the disk writes
-  // meanwhile and other requests are answered); false when it failed.
-  std::function<bool()> FinishSave;
+  // When set, does one more step of the save Save began, a turn of the
+  // event loop after it and, after a step that answered Going, once the
+  // disk has had time; other requests are answered between the steps.
+  std::function<TCommitStep()> ContinueSave;
 };
 
 // One reply waiting for the save, and where it goes.

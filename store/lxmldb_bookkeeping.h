@@ -50,6 +50,7 @@ class TStoreBookkeeping {
                  std::string& Reason) {
     return fFile.BeginSave(ADoc, AFileName, Reason);
   }
+  TSaveStep ContinueSave(std::string& Reason) { return fFile.ContinueSave(Reason); }
   bool FinishSave(std::string& Reason) { return fFile.FinishSave(Reason); }
   bool SaveBegun() const { return fFile.SaveBegun(); }
   void SetBeforeReplace(std::function<void(const std::string&)> ABeforeReplace) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/os/atomic_file.h"
@@ -404,6 +405,8 @@ struct TCatalogueFile::TBegunSave {
   // The records were forgotten since (a list removed whole): the written
   // pieces may name nodes that are gone.
   bool PiecesStale = false;
+  bool WritebackStarted = false;
+  std::string FileName;
 };
 
 TCatalogueFile::TCatalogueFile() = default;
@@ -474,7 +477,6 @@ bool TCatalogueFile::BeginSave(const pugi::xml_document& ADoc, const std::string
     return true;
   }
   const bool reuse = WrittenFileUnchanged();
-  if (fBeforeReplace) fBeforeReplace(AFileName);
   if (!reuse) fPieces.Clear();
   bool sourceFailed = false;
   bool written = TryWrite(ADoc, AFileName, reuse, Reason, sourceFailed);
@@ -490,8 +492,8 @@ bool TCatalogueFile::BeginSave(const pugi::xml_document& ADoc, const std::string
   // From here on, the bookkeeping gathers the next save's changes.
   fBegun->Changed.swap(fPieces.Changed);
   fBegun->Removed.swap(fPieces.Removed);
+  fBegun->FileName = AFileName;
   fChanged = false;
-  fBegun->File.StartWriteback();
   return true;
 }
 
@@ -521,8 +523,25 @@ bool TCatalogueFile::TryWrite(const pugi::xml_document& ADoc, const std::string&
   return true;
 }
 
+TSaveStep TCatalogueFile::ContinueSave(std::string& Reason) {
+  if (!fBegun) return fLastSaveWorked ? TSaveStep::Saved : TSaveStep::Failed;
+  if (!fBegun->WritebackStarted) {
+    fRetired.Close();
+    fBegun->File.StartWriteback();
+    fBegun->WritebackStarted = true;
+    return TSaveStep::Going;
+  }
+  return Commit(Reason) ? TSaveStep::Saved : TSaveStep::Failed;
+}
+
 bool TCatalogueFile::FinishSave(std::string& Reason) {
-  if (!fBegun) return fLastSaveWorked;
+  TSaveStep step = ContinueSave(Reason);
+  while (step == TSaveStep::Going) step = ContinueSave(Reason);
+  return step == TSaveStep::Saved;
+}
+
+bool TCatalogueFile::Commit(std::string& Reason) {
+  if (fBeforeReplace) fBeforeReplace(fBegun->FileName);
   TAtomicFileWriter& file = fBegun->File;
   TOpenFile replaced = file.CommitKeepingOpen(Reason);
   if (!replaced.IsOpen() && file.TargetBusy()) {
@@ -542,7 +561,7 @@ bool TCatalogueFile::FinishSave(std::string& Reason) {
   // Written whole (a failed write stops counting): the pieces recorded lie
   // within the file as it now stands.
   assert(identity.Size == fBegun->Size && PiecesFit(fBegun->Written, fBegun->Size));
-  fWritten = std::move(replaced);
+  fRetired = std::exchange(fWritten, std::move(replaced));
   Know(identity);
   if (fBegun->PiecesStale) {
     fPieces.Clear();

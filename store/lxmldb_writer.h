@@ -58,6 +58,9 @@ struct TSavedPieces {
   }
 };
 
+// Where a save in steps stands after one step.
+enum class TSaveStep { Going, Saved, Failed };
+
 // The whole document in the catalogue layout.
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc);
 
@@ -107,14 +110,18 @@ class TCatalogueFile {
   // was, the temporary file is removed and Reason says what failed.
   bool Save(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
 
-  // The same save in two steps, so that the program can go on with other
-  // work while the disk writes. BeginSave writes the new file and asks the
-  // system to start putting it on the disk; FinishSave waits for the rest,
-  // replaces the file and answers whether the save worked. The document may
-  // change in between: those changes are the next save's. A save begun and
-  // not finished is finished first by the next BeginSave or Save; FinishSave
-  // with none begun answers how the last save ended.
+  // The same save in steps, so that the program can go on with other work
+  // between them while the disk writes. BeginSave writes the new file;
+  // each ContinueSave then does one short step: first the file the save
+  // before replaced is let go and the system starts putting the new one on
+  // the disk (Going: call again once the disk has had time), then the file
+  // is synced and renamed into place (Saved or Failed). FinishSave does
+  // every step left at once. The document may change between the steps:
+  // those changes are the next save's. A save begun and not finished is
+  // finished first by the next BeginSave or Save; with none begun,
+  // ContinueSave and FinishSave answer how the last save ended.
   bool BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
+  TSaveStep ContinueSave(std::string& Reason);
   bool FinishSave(std::string& Reason);
   bool SaveBegun() const { return fBegun != nullptr; }
 
@@ -128,6 +135,8 @@ class TCatalogueFile {
   // failed (fBegun is then gone), SourceFailed when the previous file was.
   bool TryWrite(const pugi::xml_document& ADoc, const std::string& AFileName, bool Reuse,
                 std::string& Reason, bool& SourceFailed);
+  // The last step of a begun save: sync, rename, record.
+  bool Commit(std::string& Reason);
   // The begun save failed: its changes are the next save's again.
   void Unbegin();
 
@@ -141,6 +150,9 @@ class TCatalogueFile {
   // source of pieces), its pieces, and what the file last read or written
   // looked like then (fKnown).
   TOpenFile fWritten;
+  // The file the last save replaced, let go at the next save's first step:
+  // freeing a large file's room on the disk takes time of its own.
+  TOpenFile fRetired;
   TSavedPieces fPieces;
   bool fKnown = false;
   TFileIdentity fIdentity;

@@ -204,6 +204,16 @@ bool TXMLDBManager::BeginSave() {
   return false;
 }
 
+TSaveStep TXMLDBManager::ContinueSave() {
+  const bool begun = fBookkeeping.SaveBegun();
+  std::string reason;
+  const TSaveStep step = fBookkeeping.ContinueSave(reason);
+  if (step == TSaveStep::Failed && begun) {
+    M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName, reason);
+  }
+  return step;
+}
+
 bool TXMLDBManager::FinishSave() {
   const bool begun = fBookkeeping.SaveBegun();
   std::string reason;

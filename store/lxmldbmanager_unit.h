@@ -95,10 +95,11 @@ class TXMLDBManager {
   // then, is not written again (and answers true). A failure is reported
   // through the message log, leaves the previous file whole and answers false.
   bool Save();
-  // The same save in two steps, the program free to answer requests between
+  // The same save in steps, the program free to answer requests between
   // them while the disk writes (see TCatalogueFile): changes made in between
   // are the next save's. Each reports its failure as Save does.
   bool BeginSave();
+  TSaveStep ContinueSave();
   bool FinishSave();
 
   // ABeforeReplace is called with the file's name before each save that

@@ -922,34 +922,38 @@ TEST_F(ReplyCommitTest, SavesAreSpacedByNineTimesTheLastSavesLength) {
   EXPECT_EQ(saves, 3);
 }
 
-// A save in two steps: requests are answered between them, the group's
-// replies leave after the second, and the wait between the steps follows
-// what the disk took the last time.
-class TwoStepCommitTest : public CommunicatorTest {
+// A save in steps: requests are answered between them, the group's replies
+// leave after the last, and the wait for the disk follows what the disk took
+// the last time.
+class SaveInStepsTest : public CommunicatorTest {
  protected:
   void SetUp() override {
     CommunicatorTest::SetUp();
     comm->SetReplyCommit({[](const std::string& id) { return id.rfind("EDIT", 0) == 0; },
                           [this] {
                             ++begun;
+                            steps = 0;
                             return true;
                           },
                           "refused",
                           [this] {
+                            // One step that leaves the disk writing, then the last.
+                            if (++steps == 1) return TCommitStep::Going;
                             ++finished;
-                            timers.Advance(finishMs);
-                            return finishWorks;
+                            timers.Advance(lastStepMs);
+                            return finishWorks ? TCommitStep::Saved : TCommitStep::Failed;
                           }});
   }
 
   int begun = 0;
+  int steps = 0;
   int finished = 0;
   bool finishWorks = true;
-  // How long the next finish still waits for the disk, on the fake clock.
-  long long finishMs = 0;
+  // How long the last step still waits for the disk, on the fake clock.
+  long long lastStepMs = 0;
 };
 
-TEST_F(TwoStepCommitTest, TheGroupLeavesAfterTheSecondStepAndRequestsAreAnsweredBetween) {
+TEST_F(SaveInStepsTest, TheGroupLeavesAfterTheLastStepAndRequestsAreAnsweredBetween) {
   for (const bool works : {true, false}) {
     SCOPED_TRACE(works);
     finishWorks = works;
@@ -957,18 +961,18 @@ TEST_F(TwoStepCommitTest, TheGroupLeavesAfterTheSecondStepAndRequestsAreAnswered
     udp.ClearSent();
     udp.Deliver("EDIT1;a", "10.0.0.1", 1);
     EXPECT_EQ(begun, 1);
-    EXPECT_EQ(finished, 0);
+    timers.Advance(1);
+    EXPECT_EQ(steps, 1);
     // While the disk writes: a read is answered, a change waits for the next save.
     udp.Deliver("READ;b", "10.0.0.2", 2);
     udp.Deliver("EDIT2;c", "10.0.0.3", 3);
     EXPECT_EQ(begun, 1);
-    Drain();
     EXPECT_EQ(SentTexts(), std::vector<std::string>{"READ;R:b"});
     timers.Advance(CONST_FIRST_WRITEBACK_WAIT_MS);
     EXPECT_EQ(finished, 1);
     // The first group leaves; the second's save begins at once.
     EXPECT_EQ(begun, 2);
-    timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
+    timers.Advance(1 + CONST_MAX_WRITEBACK_WAIT_MS);
     EXPECT_EQ(finished, 2);
     Drain();
     const std::string a = works ? "R:a" : "refused";
@@ -978,32 +982,33 @@ TEST_F(TwoStepCommitTest, TheGroupLeavesAfterTheSecondStepAndRequestsAreAnswered
   }
 }
 
-TEST_F(TwoStepCommitTest, TheWaitBetweenTheStepsFollowsWhatTheDiskTook) {
-  // The finish still waited 30 ms after the first wait: the next save
-  // waits about that much longer before its second step.
-  finishMs = 30;
+TEST_F(SaveInStepsTest, TheWaitForTheDiskFollowsWhatTheDiskTook) {
+  // The last step still waited 30 ms after the first wait: the next save
+  // waits about that much longer before its last step.
+  lastStepMs = 30;
   udp.Deliver("EDIT;", "10.0.0.1", 1);
-  timers.Advance(CONST_FIRST_WRITEBACK_WAIT_MS);
+  timers.Advance(1 + CONST_FIRST_WRITEBACK_WAIT_MS);
   ASSERT_EQ(finished, 1);
-  finishMs = 0;
+  lastStepMs = 0;
   timers.Advance(1000);
   udp.Deliver("EDIT;", "10.0.0.1", 1);
   ASSERT_EQ(begun, 2);
+  timers.Advance(1);
   const long long expected = CONST_FIRST_WRITEBACK_WAIT_MS - CONST_FIRST_WRITEBACK_WAIT_MS / 8 + 30;
   timers.Advance(expected - 1);
   EXPECT_EQ(finished, 1);
   timers.Advance(1);
   EXPECT_EQ(finished, 2);
   // However slow the disk, the wait has a bound.
-  finishMs = 100000;
+  lastStepMs = 100000;
   timers.Advance(100000);
   udp.Deliver("EDIT;", "10.0.0.1", 1);
-  timers.Advance(expected);
+  timers.Advance(1 + expected);
   ASSERT_EQ(finished, 3);
-  finishMs = 0;
+  lastStepMs = 0;
   timers.Advance(1000000);
   udp.Deliver("EDIT;", "10.0.0.1", 1);
-  timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS - 1);
+  timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
   EXPECT_EQ(finished, 3);
   timers.Advance(1);
   EXPECT_EQ(finished, 4);

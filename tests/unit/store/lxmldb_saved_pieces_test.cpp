@@ -135,9 +135,20 @@ TEST_F(SavedPiecesTest, EditsBetweenTheStepsOfASaveAreTheNextSaves) {
   auto store = Open("Articles.xml", kCatalogue);
   ASSERT_TRUE(store->Save());
   std::vector<TEdit> done;
+  bool afterFirstStep = false;
+  int editsAfterTheFirstStep = 0;
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.What);
+    // Edits come right after the begin, or after the step that leaves the
+    // disk writing, in turn.
+    afterFirstStep = !afterFirstStep;
     ASSERT_TRUE(store->BeginSave());
+    if (afterFirstStep) {
+      // Saved at once when there was nothing to write.
+      const TSaveStep first = store->ContinueSave();
+      ASSERT_NE(first, TSaveStep::Failed);
+      if (first == TSaveStep::Going) ++editsAfterTheFirstStep;
+    }
     step.Edit(*store);
     ASSERT_TRUE(store->FinishSave());
     EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
@@ -145,6 +156,7 @@ TEST_F(SavedPiecesTest, EditsBetweenTheStepsOfASaveAreTheNextSaves) {
   }
   ASSERT_TRUE(store->Save());
   EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
+  EXPECT_GE(editsAfterTheFirstStep, 5);
   EXPECT_TRUE(fMessages.Errors().empty());
 }
 
