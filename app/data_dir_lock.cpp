@@ -17,7 +17,8 @@ bool DataDirectoryIsWritable(const std::string& DataDir, std::string& Reason) {
   const std::string folder = std::filesystem::absolute(DataDir, error).lexically_normal().string();
   Reason = "the data directory " + folder + " cannot be written (" + why +
            "): the server saves the catalogue there; give the user running the server the " +
-           "right to create and replace files in it (for example: chown -R USER " + folder + ")";
+           "right to create and replace files in it (for example: " + WriteAccessExample(folder) +
+           ")";
   return false;
 }
 

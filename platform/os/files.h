@@ -30,6 +30,10 @@ bool MakeFolderLike(const std::string& AFolder, const std::string& AModel, std::
 // step that failed.
 bool LinkOrCopyFile(const std::string& ASource, const std::string& ATarget, std::string& Reason);
 
+// The system's command that gives a user the right to create and replace
+// files in AFolder, for the operator ("chown -R USER AFolder" on Linux).
+std::string WriteAccessExample(const std::string& AFolder);
+
 // Creates a file of a name starting with AProbePrefix in AFolder and removes
 // it, as every save does. False with Reason.
 bool CanCreateAndRemoveFileIn(const std::string& AFolder, const std::string& AProbePrefix,

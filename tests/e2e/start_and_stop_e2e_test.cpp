@@ -126,6 +126,9 @@ TEST_F(StartAndStopTest, ADataFolderTheServerCannotWriteStopsTheStart) {
   EXPECT_EQ(server.ExitStatus(), 1) << server.Stdout();
   EXPECT_NE(server.Stderr().find((Dir / "Data").string()), std::string::npos) << server.Stderr();
   EXPECT_NE(server.Stderr().find("cannot be written"), std::string::npos) << server.Stderr();
+  // With the system's own command that mends it.
+  EXPECT_NE(server.Stderr().find("chown -R USER " + (Dir / "Data").string()), std::string::npos)
+      << server.Stderr();
   fs::permissions(Dir / "Data", fs::perms::owner_write, fs::perm_options::add);
 }
 

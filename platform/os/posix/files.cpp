@@ -85,4 +85,6 @@ bool ChangeWorkingDirectory(const std::string& ADir, std::string& Reason) {
   return false;
 }
 
+std::string WriteAccessExample(const std::string& AFolder) { return "chown -R USER " + AFolder; }
+
 }  // namespace vorelan

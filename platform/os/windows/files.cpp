@@ -77,4 +77,8 @@ bool ChangeWorkingDirectory(const std::string& ADir, std::string& Reason) {
   return false;
 }
 
+std::string WriteAccessExample(const std::string& AFolder) {
+  return "icacls \"" + AFolder + "\" /grant USER:(OI)(CI)M";
+}
+
 }  // namespace vorelan
