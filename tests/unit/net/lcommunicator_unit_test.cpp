@@ -831,18 +831,22 @@ TEST_F(CommunicatorTest, DestructionReleasesTheSocketEvents) {
   EXPECT_TRUE(udp.Sent().empty());
 }
 
+// In the commit tests, the requests whose keyword starts with EDIT change
+// something.
+bool IsEdit(const std::string& Id) { return Id.rfind("EDIT", 0) == 0; }
+
 // Group commit: the replies of the requests that change something wait for
 // one save of them all, taken when the burst is over.
 class ReplyCommitTest : public CommunicatorTest {
  protected:
   void SetUp() override {
     CommunicatorTest::SetUp();
-    comm->SetReplyCommit({[](const std::string& id) { return id.rfind("EDIT", 0) == 0; },
+    comm->SetReplyCommit({IsEdit,
                           [this] {
                             ++saves;
                             editsSentAtSave = 0;
                             for (const std::string& text : SentTexts()) {
-                              if (text.rfind("EDIT", 0) == 0) ++editsSentAtSave;
+                              if (IsEdit(text)) ++editsSentAtSave;
                             }
                             timers.Advance(saveMs);
                             saveMs = 0;
@@ -929,7 +933,7 @@ class SaveInStepsTest : public CommunicatorTest {
  protected:
   void SetUp() override {
     CommunicatorTest::SetUp();
-    comm->SetReplyCommit({[](const std::string& id) { return id.rfind("EDIT", 0) == 0; },
+    comm->SetReplyCommit({IsEdit,
                           [this] {
                             ++begun;
                             steps = 0;
