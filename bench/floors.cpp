@@ -14,15 +14,11 @@
 //   floors [ARTICLE_COUNT...]      (default: 10000 100000)
 //   floors --network ARTICLE_COUNT  (the request path's rows only)
 //   floors --profile DIR COUNT update|grid|orvine   (one handler, for a profiler)
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +34,7 @@
 #include <pugixml.hpp>
 
 #include "app/vorelan_server_unit.h"
+#include "bench/bench_os.h"
 #include "bench/floors_network.h"
 #include "log/ltrace_unit.h"
 #include "store/lxmldbmanager_unit.h"
@@ -51,46 +48,47 @@ namespace fs = std::filesystem;
 
 // --- Clocks ------------------------------------------------------------------
 
-int64_t WallNs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// User and system time of this process.
-int64_t CpuNs() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+using os::CpuNs;
+using os::WallNs;
 
 struct TCost {
   double CpuMs = 0;
   double WallMs = 0;
 };
 
-// Median of each clock over Runs calls of Work.
+// The step of the processor-time clock: a few ns on Linux, the scheduler's
+// tick (10 to 16 ms) on Windows.
+int64_t CpuStepNs() {
+  const int64_t start = CpuNs();
+  int64_t now = start;
+  while (now == start) now = CpuNs();
+  return now - start;
+}
+
+// Median of each clock over Runs calls of Work. Where the processor-time
+// clock moves in ticks, each sample repeats Work until it spans some twenty
+// of them, and gives the cost of one call.
 TCost Measure(int Runs, const std::function<void()>& Work) {
+  int repeats = 1;
+  const int64_t step = CpuStepNs();
+  if (step > 1000000) {
+    const int64_t w0 = WallNs();
+    Work();
+    const int64_t once = std::max<int64_t>(WallNs() - w0, 1);
+    repeats = static_cast<int>(std::clamp<int64_t>(20 * step / once + 1, 1, 1000));
+  }
   std::vector<double> cpu, wall;
   for (int i = 0; i < Runs; ++i) {
     const int64_t c0 = CpuNs(), w0 = WallNs();
-    Work();
-    cpu.push_back(static_cast<double>(CpuNs() - c0) / 1e6);
-    wall.push_back(static_cast<double>(WallNs() - w0) / 1e6);
+    for (int r = 0; r < repeats; ++r) Work();
+    cpu.push_back(static_cast<double>(CpuNs() - c0) / 1e6 / repeats);
+    wall.push_back(static_cast<double>(WallNs() - w0) / 1e6 / repeats);
   }
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
   return {median(cpu), median(wall)};
-}
-
-double StatusKB(const std::string& Field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(Field + ":", 0) == 0) return std::stod(line.substr(Field.size() + 1));
-  }
-  return 0;
 }
 
 std::string ReadFile(const std::string& Name) {
@@ -105,39 +103,7 @@ void Die(const std::string& What) {
   std::exit(1);
 }
 
-// --- The disk's floors -------------------------------------------------------
-
-void WriteAll(int Fd, const std::string& Bytes) {
-  for (size_t done = 0; done < Bytes.size();) {
-    const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
-    if (n <= 0) Die("write failed");
-    done += size_t(n);
-  }
-}
-
-// One write of the bytes into an existing file, then fsync.
-void WriteAndSync(const std::string& File, const std::string& Bytes) {
-  const int fd = ::open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) Die("open " + File);
-  WriteAll(fd, Bytes);
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// What an atomic replacement costs at the least: a temporary file written
-// and synced, renamed over the file, and the folder synced.
-void ReplaceAtomically(const std::string& File, const std::string& Bytes) {
-  std::string temp = File + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) Die("mkstemp");
-  WriteAll(fd, Bytes);
-  ::fsync(fd);
-  ::close(fd);
-  if (::rename(temp.c_str(), File.c_str()) != 0) Die("rename");
-  const int dir = ::open(fs::path(File).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-  ::fsync(dir);
-  ::close(dir);
-}
+// --- The disk's floors: os::WriteAndSync and os::ReplaceAtomically ------------
 
 // --- SQLite holding the same articles ------------------------------------------
 
@@ -253,8 +219,8 @@ std::vector<TGrid> Grids() {
 class TDataDir {
  public:
   TDataDir(int ArticleCount)
-      : fDir(fs::temp_directory_path() / ("vorelan-floors-" + std::to_string(::getpid()) + "-" +
-                                          std::to_string(ArticleCount))) {
+      : fDir(fs::temp_directory_path() / ("vorelan-floors-" + std::to_string(os::ProcessId()) +
+                                          "-" + std::to_string(ArticleCount))) {
     fs::create_directories(fDir / "Data");
     std::ofstream(fDir / "Data/Parametres.ini", std::ios::binary)
         << "[general]\r\nArticlesServerPort=0\r\n";
@@ -277,7 +243,9 @@ class TDataDir {
 class TWindow {
  public:
   explicit TWindow(const std::string& Dir) {
-    if (::chdir(Dir.c_str()) != 0) Die("chdir " + Dir);
+    std::error_code error;
+    fs::current_path(Dir, error);
+    if (error) Die("chdir " + Dir);
     M->SetErrorBoxHook([this](const std::string&) { ++Errors; });
     Form = std::make_unique<TArticles_Form>(&fUdp, fTimers);
     std::string reason;
@@ -304,21 +272,21 @@ int ChildPugiParse(const std::string& File) {
   pugi::xml_document doc;
   if (!doc.load_file(File.c_str())) return 1;
   std::printf("%f %f %f\n", static_cast<double>(CpuNs() - c0) / 1e6,
-              static_cast<double>(WallNs() - w0) / 1e6, StatusKB("VmRSS"));
+              static_cast<double>(WallNs() - w0) / 1e6, os::ResidentKB());
   std::fflush(stdout);
-  _exit(0);  // the figure is the parse, not the teardown
+  std::_Exit(0);  // the figure is the parse, not the teardown
 }
 
 int ChildStoreLoad(const std::string& File) {
-  const double rssBefore = StatusKB("VmRSS");
+  const double rssBefore = os::ResidentKB();
   const int64_t c0 = CpuNs(), w0 = WallNs();
   std::string reason;
   std::unique_ptr<TXMLDBManager> store = TXMLDBManager::Create(File, reason);
   if (!store) return 1;
   std::printf("%f %f %f %f\n", static_cast<double>(CpuNs() - c0) / 1e6,
-              static_cast<double>(WallNs() - w0) / 1e6, StatusKB("VmRSS"), rssBefore);
+              static_cast<double>(WallNs() - w0) / 1e6, os::ResidentKB(), rssBefore);
   std::fflush(stdout);
-  _exit(0);  // leaving the store as it is: destroying it would save
+  std::_Exit(0);  // leaving the store as it is: destroying it would save
 }
 
 // A server that has saved once (an edit) and then taken an edit that waits
@@ -357,48 +325,14 @@ int ChildProfile(const std::string& Dir, int ArticleCount, const std::string& Wh
   }
   std::fprintf(stderr, "%s: %.2f ms CPU each\n", What.c_str(),
                static_cast<double>(CpuNs() - c0) / 1e6 / rounds);
-  _exit(0);
+  std::_Exit(0);
 }
 
 // Runs this program in a child mode; gives its output, its CPU time and the
-// wall time from its start (or from the instant it printed first, for the
-// exit mode) to its end.
-struct TChildRun {
-  std::string Output;
-  double CpuMs = 0;
-  int64_t EndWallNs = 0;
-};
-
-TChildRun RunChild(const std::vector<std::string>& Args) {
-  int out[2];
-  if (::pipe(out) != 0) Die("pipe");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> argv;
-    std::string self = "/proc/self/exe";
-    argv.push_back(self.data());
-    std::vector<std::string> args = Args;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv("/proc/self/exe", argv.data());
-    _exit(127);
-  }
-  ::close(out[1]);
-  TChildRun run;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-    run.Output.append(buffer, size_t(n));
-  ::close(out[0]);
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  run.EndWallNs = WallNs();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("child failed: " + Args[0]);
-  run.CpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+// instant it ended.
+os::TChildRun RunChild(const std::vector<std::string>& Args) {
+  os::TChildRun run = os::RunSelf(Args);
+  if (!run.Ok) Die("child failed: " + Args[0]);
   return run;
 }
 
@@ -415,8 +349,8 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
 
   // The disk.
   const std::string scratch = data.Dir() + "/Data/floor.xml";
-  const TCost writeSync = Measure(saveRuns, [&] { WriteAndSync(scratch, bytes); });
-  const TCost atomic = Measure(saveRuns, [&] { ReplaceAtomically(scratch, bytes); });
+  const TCost writeSync = Measure(saveRuns, [&] { os::WriteAndSync(scratch, bytes); });
+  const TCost atomic = Measure(saveRuns, [&] { os::ReplaceAtomically(scratch, bytes); });
   fs::remove(scratch);
 
   // Fresh processes: pugixml's parse, the store's load and its memory.
@@ -480,7 +414,9 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
     }
 
     int step = 0;
-    const TCost first = Measure(1, [&] { form.UpdateArticle(UpdateRequest(data.Codes, step++)); });
+    const int64_t firstStart = WallNs();
+    form.UpdateArticle(UpdateRequest(data.Codes, step++));
+    const TCost first = {0, static_cast<double>(WallNs() - firstStart) / 1e6};
     const TCost update =
         Measure(saveRuns, [&] { form.UpdateArticle(UpdateRequest(data.Codes, step++)); });
     Rows.push_back({"UPDATEARTICLE " + n + " (CPU)", Ms(update.CpuMs),
@@ -494,12 +430,14 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
                     Ratio(first.WallMs / atomic.WallMs), "(information)"});
     if (window.Errors != 0) std::fprintf(stderr, "  %d errors reported\n", window.Errors);
   }
-  if (::chdir(home.c_str()) != 0) Die("chdir back");
+  std::error_code error;
+  fs::current_path(home, error);
+  if (error) Die("chdir back");
 
   // The save at exit, in a fresh process each time.
   std::vector<double> exitWall, exitCpu;
   for (int i = 0; i < 3; ++i) {
-    const TChildRun run = RunChild({"--exit-save", data.Dir(), n});
+    const os::TChildRun run = RunChild({"--exit-save", data.Dir(), n});
     long long startWall = 0, startCpu = 0;
     const size_t at = run.Output.find("stop-began ");
     if (at == std::string::npos) Die("the exit child printed no start");
@@ -509,7 +447,9 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
   }
   std::sort(exitWall.begin(), exitWall.end());
   std::sort(exitCpu.begin(), exitCpu.end());
-  Rows.push_back({"save at exit " + n, Ms(exitWall[1]) + " wall, " + Ms(exitCpu[1]) + " CPU",
+  // Where the system does not say a finished process's CPU time (Wine).
+  const std::string exitCpuText = std::isnan(exitCpu[1]) ? "CPU n/a" : Ms(exitCpu[1]) + " CPU";
+  Rows.push_back({"save at exit " + n, Ms(exitWall[1]) + " wall, " + exitCpuText,
                   "write + fsync: " + Ms(writeSync.WallMs) + " wall",
                   Ratio(exitWall[1] / writeSync.WallMs), "<= 2"});
   std::sort(rssBeforeKB.begin(), rssBeforeKB.end());
@@ -534,6 +474,7 @@ int Main(int argc, char** argv) {
   }
   if (argc == 4 && std::string(argv[1]) == "--exit-save")
     return ChildExitSave(argv[2], std::atoi(argv[3]));
+  if (argc == 2 && std::string(argv[1]) == "--udp-echo") os::ServeUdpEcho();
   if (argc == 3 && std::string(argv[1]) == "--network") {
     // The request path's rows only.
     TDataDir data(std::atoi(argv[2]));

@@ -6,52 +6,28 @@
 // a burst of 1,000 UPDATEARTICLE from one client, and under a steady stream
 // of ARTICLESCANSTOCK, while another client probes it with "test;".
 //
-// CPU is the server's own (every thread's time on a processor, from
-// /proc/PID/task/*/schedstat), so the client's work does not count.
+// CPU is the server's own (every thread's time on a processor, as the system
+// counts it: bench_os.h), so the client's work does not count.
 #include "bench/floors_network.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/support/server_process.h"
+#include "bench/bench_os.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorelan::floors {
 namespace {
 
 namespace fs = std::filesystem;
+using os::TUdpSocket;
 
-int64_t NowNs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-
-// The time every thread of Pid has spent on a processor.
-int64_t ProcessCpuNs(pid_t Pid) {
-  int64_t total = 0;
-  std::error_code error;
-  const fs::path tasks = "/proc/" + std::to_string(Pid) + "/task";
-  for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
-    std::ifstream stat(task.path() / "schedstat");
-    long long ns = 0;
-    if (stat >> ns) total += ns;
-  }
-  return total;
-}
+int64_t NowNs() { return os::WallNs(); }
 
 double Median(std::vector<double> Values) {
   if (Values.empty()) return 0;
@@ -59,97 +35,8 @@ double Median(std::vector<double> Values) {
   return Values[Values.size() / 2];
 }
 
-// A UDP socket bound to a loopback address, the port the system's choice.
-class TSocket {
- public:
-  explicit TSocket(const char* Address = "127.0.0.1") {
-    fFd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int buffer = 4 << 20;
-    ::setsockopt(fFd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, Address, &local.sin_addr);
-    if (::bind(fFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      std::fprintf(stderr, "cannot bind %s\n", Address);
-      std::exit(1);
-    }
-  }
-  ~TSocket() { ::close(fFd); }
-  TSocket(const TSocket&) = delete;
-  TSocket& operator=(const TSocket&) = delete;
-
-  int Fd() const { return fFd; }
-  uint16_t Port() const {
-    sockaddr_in local{};
-    socklen_t size = sizeof local;
-    ::getsockname(fFd, reinterpret_cast<sockaddr*>(&local), &size);
-    return ntohs(local.sin_port);
-  }
-  void SendTo(uint16_t Port, const std::string& Text) const {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(Port);
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    ::sendto(fFd, Text.data(), Text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  }
-  // The next datagram within TimeoutMs; false when none came.
-  bool Receive(std::string& Text, int TimeoutMs) const {
-    pollfd p{fFd, POLLIN, 0};
-    if (::poll(&p, 1, TimeoutMs) <= 0) return false;
-    char buffer[65536];
-    const ssize_t size = ::recv(fFd, buffer, sizeof buffer, 0);
-    if (size < 0) return false;
-    Text.assign(buffer, static_cast<size_t>(size));
-    return true;
-  }
-
- private:
-  int fFd = -1;
-};
-
-// The floor: a UDP echo in a child process, as small as a server can be.
-class TEchoServer {
- public:
-  TEchoServer() {
-    int ports[2];
-    if (::pipe(ports) != 0) std::exit(1);
-    fPid = ::fork();
-    if (fPid == 0) {
-      ::close(ports[0]);
-      TSocket socket;
-      const uint16_t port = socket.Port();
-      if (::write(ports[1], &port, sizeof port) != sizeof port) ::_exit(1);
-      char buffer[65536];
-      while (true) {
-        pollfd p{socket.Fd(), POLLIN, 0};
-        if (::poll(&p, 1, -1) <= 0) continue;
-        sockaddr_in from{};
-        socklen_t size = sizeof from;
-        const ssize_t got = ::recvfrom(socket.Fd(), buffer, sizeof buffer, 0,
-                                       reinterpret_cast<sockaddr*>(&from), &size);
-        if (got < 0) continue;
-        ::sendto(socket.Fd(), buffer, static_cast<size_t>(got), 0,
-                 reinterpret_cast<sockaddr*>(&from), size);
-      }
-    }
-    ::close(ports[1]);
-    if (::read(ports[0], &fPort, sizeof fPort) != sizeof fPort) std::exit(1);
-    ::close(ports[0]);
-  }
-  ~TEchoServer() {
-    ::kill(fPid, SIGKILL);
-    ::waitpid(fPid, nullptr, 0);
-  }
-  TEchoServer(const TEchoServer&) = delete;
-  TEchoServer& operator=(const TEchoServer&) = delete;
-
-  pid_t Pid() const { return fPid; }
-  uint16_t Port() const { return fPort; }
-
- private:
-  pid_t fPid = -1;
-  uint16_t fPort = 0;
-};
+// The processor time of the process measured: the echo or the server.
+using TCpuClock = std::function<int64_t()>;
 
 // One request at a time, SpacingMs apart: the median round trip and the
 // server's CPU per request.
@@ -163,21 +50,21 @@ constexpr int kSpacedRequests = 100;
 // A little more than the protocol's 20 ms step.
 constexpr int kSpacingMs = 25;
 
-TPerRequest OneAtATime(pid_t Pid, uint16_t Port, const std::vector<std::string>& Requests) {
-  TSocket client;
+TPerRequest OneAtATime(const TCpuClock& Cpu, uint16_t Port,
+                       const std::vector<std::string>& Requests) {
+  TUdpSocket client;
   std::vector<double> trips;
-  const int64_t cpu0 = ProcessCpuNs(Pid);
+  const int64_t cpu0 = Cpu();
   for (size_t i = 0; i < Requests.size(); ++i) {
     const int64_t sent = NowNs();
     client.SendTo(Port, Requests[i]);
     std::string reply;
     if (client.Receive(reply, 2000)) trips.push_back(static_cast<double>(NowNs() - sent) / 1e3);
     const int64_t next = sent + int64_t{kSpacingMs} * 1000000;
-    while (NowNs() < next) ::usleep(500);
+    while (NowNs() < next) os::SleepUs(500);
   }
   TPerRequest result;
-  result.CpuUs =
-      static_cast<double>(ProcessCpuNs(Pid) - cpu0) / 1e3 / static_cast<double>(Requests.size());
+  result.CpuUs = static_cast<double>(Cpu() - cpu0) / 1e3 / static_cast<double>(Requests.size());
   result.RoundTripUs = Median(trips);
   result.Answered = static_cast<int>(trips.size());
   return result;
@@ -199,13 +86,13 @@ constexpr int kProbeTimeoutMs = 2000;
 // Sends Requests from one client, at most Window waiting for their reply at
 // once, or one every IntervalMs when IntervalMs > 0; another client (on
 // 127.0.0.2) sends "test;" every 50 ms, one at a time, until the last reply.
-TUnderLoad WithProber(pid_t Pid, uint16_t Port, const std::vector<std::string>& Requests,
+TUnderLoad WithProber(const TCpuClock& Cpu, uint16_t Port, const std::vector<std::string>& Requests,
                       size_t Window, int IntervalMs, const std::string& OkReply) {
-  TSocket client;
-  TSocket prober("127.0.0.2");
+  TUdpSocket client;
+  TUdpSocket prober("127.0.0.2");
   TUnderLoad result;
   const int64_t start = NowNs();
-  const int64_t cpu0 = ProcessCpuNs(Pid);
+  const int64_t cpu0 = Cpu();
   const int64_t deadline = start + int64_t{120} * 1000000000;
   // A request lost on the way is never answered: the run ends once nothing
   // has come back for 5 s.
@@ -227,8 +114,7 @@ TUnderLoad WithProber(pid_t Pid, uint16_t Port, const std::vector<std::string>& 
       probing = true;
       nextProbe = now + int64_t{kProbeEveryMs} * 1000000;
     }
-    pollfd p[2] = {{client.Fd(), POLLIN, 0}, {prober.Fd(), POLLIN, 0}};
-    ::poll(p, 2, 1);
+    TUdpSocket::WaitEither(client, prober, 1);
     std::string reply;
     while (client.Receive(reply, 0)) {
       lastReply = NowNs();
@@ -245,7 +131,7 @@ TUnderLoad WithProber(pid_t Pid, uint16_t Port, const std::vector<std::string>& 
     }
   }
   result.Sent = static_cast<int>(sent);
-  result.CpuMs = static_cast<double>(ProcessCpuNs(Pid) - cpu0) / 1e6;
+  result.CpuMs = static_cast<double>(Cpu() - cpu0) / 1e6;
   result.WallMs = static_cast<double>(NowNs() - start) / 1e6;
   return result;
 }
@@ -277,22 +163,23 @@ void RunNetworkFloors(const std::string& DataDir, const std::vector<std::string>
 
   TPerRequest echo;
   {
-    TEchoServer server;
-    echo = OneAtATime(server.Pid(), server.Port(), probes);
+    os::TEchoPeer peer;
+    echo = OneAtATime([&] { return peer.CpuNs(); }, peer.Port(), probes);
   }
 
-  const uint16_t port = e2e::FreeUdpPort();
-  e2e::WriteServerData(DataDir, port, "");
-  e2e::TServerProcess server;
-  if (!server.Start(DataDir) || !server.WaitForStdout("Server en ecoute", 120000)) {
-    std::fprintf(stderr, "  the server did not start: %s\n", server.Stderr().c_str());
+  const uint16_t port = os::FreeUdpPort();
+  testing::WriteWholeFile(fs::path(DataDir) / "Data/Parametres.ini",
+                          "[general]\r\nArticlesServerPort=" + std::to_string(port) + "\r\n");
+  os::TServer server;
+  if (!server.Start(DataDir, 120000)) {
+    std::fprintf(stderr, "  the server did not start: %s\n", server.Errors().c_str());
     return;
   }
-  const pid_t pid = server.Pid();
+  const TCpuClock serverCpu = [&] { return server.CpuNs(); };
   // The first look-up builds what later ones use: not a request's cost.
-  OneAtATime(pid, port, {infos.back()});
-  const TPerRequest test = OneAtATime(pid, port, probes);
-  const TPerRequest info = OneAtATime(pid, port, infos);
+  OneAtATime(serverCpu, port, {infos.back()});
+  const TPerRequest test = OneAtATime(serverCpu, port, probes);
+  const TPerRequest info = OneAtATime(serverCpu, port, infos);
   const std::string echoText =
       "UDP echo: " + Us(echo.RoundTripUs) + " round trip, " + Us(echo.CpuUs) + " CPU";
   Rows.push_back({"\"test;\" " + n + ", round trip",
@@ -311,13 +198,14 @@ void RunNetworkFloors(const std::string& DataDir, const std::vector<std::string>
   // the last save's length).
   std::vector<double> singleCpu, singleWall;
   for (int i = 0; i < 5; ++i) {
-    ::usleep(1500000);
-    const TPerRequest one = OneAtATime(pid, port, {EditRequest(Codes[static_cast<size_t>(i)], i)});
+    os::SleepUs(1500000);
+    const TPerRequest one =
+        OneAtATime(serverCpu, port, {EditRequest(Codes[static_cast<size_t>(i)], i)});
     singleCpu.push_back(one.CpuUs / 1e3);
     singleWall.push_back(one.RoundTripUs / 1e3);
   }
   const double saveCpu = Median(singleCpu);
-  ::usleep(1500000);
+  os::SleepUs(1500000);
 
   // The burst: one client keeps up to 100 edits waiting for their replies.
   // More would not fit: the server's socket buffer holds some 170 small
@@ -326,7 +214,7 @@ void RunNetworkFloors(const std::string& DataDir, const std::vector<std::string>
   for (int i = 0; i < 1000; ++i) {
     edits.push_back(EditRequest(Codes[static_cast<size_t>(i) * 104729 % Codes.size()], i));
   }
-  const TUnderLoad burst = WithProber(pid, port, edits, 100, 0, "UPDATEARTICLE;ok");
+  const TUnderLoad burst = WithProber(serverCpu, port, edits, 100, 0, "UPDATEARTICLE;ok");
   Rows.push_back({"1,000 UPDATEARTICLE burst " + n + ", server CPU",
                   Ms(burst.CpuMs) + " over " + Ms(burst.WallMs) + "; " + std::to_string(burst.Ok) +
                       " of " + std::to_string(burst.Sent) + " ok",
@@ -343,12 +231,19 @@ void RunNetworkFloors(const std::string& DataDir, const std::vector<std::string>
   for (int i = 0; i < 50 * seconds; ++i) {
     scans.push_back("ARTICLESCANSTOCK;" + Codes[static_cast<size_t>(i) * 7919 % Codes.size()]);
   }
-  const TUnderLoad stream = WithProber(pid, port, scans, 100, 20, "ARTICLESCANSTOCK;ok");
+  const TUnderLoad stream = WithProber(serverCpu, port, scans, 100, 20, "ARTICLESCANSTOCK;ok");
   Rows.push_back({"50 ARTICLESCANSTOCK/s for " + std::to_string(seconds) + " s " + n,
                   ProbesText(stream) + "; " + std::to_string(stream.Ok) + " of " +
                       std::to_string(stream.Sent) + " ok; server CPU " + Ms(stream.CpuMs),
                   "", "", "probes <= 100 ms"});
-  server.Terminate(30000);
+  server.Stop(30000);
+}
+
+void os::ServeUdpEcho() {
+  TUdpSocket socket;
+  std::printf("%u\n", static_cast<unsigned>(socket.Port()));
+  std::fflush(stdout);
+  while (true) socket.EchoOne();
 }
 
 }  // namespace vorelan::floors
