@@ -38,8 +38,11 @@ TVirtualDisplay::TVirtualDisplay() {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
+      // -noreset: by default Xvfb resets whenever its last client leaves (a
+      // server that stopped, each xdotool call), and a program connecting
+      // during the reset is refused.
       execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     // Ready once its socket is there; a display taken meanwhile ends it.
