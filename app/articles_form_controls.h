@@ -12,6 +12,18 @@
 
 namespace vorelan {
 
+// Where a control stands in its window, in pixels.
+struct TControlPlace {
+  int Left, Top, Width, Height;
+};
+// The two controls the operator's window has beyond the usual ones, at the
+// same places on every system. The extra "Trace" button brings the trace
+// window back once closed; it is placed right of the bottom row so the
+// usual controls keep their places.
+inline constexpr TControlPlace CONST_TRACE_BUTTON_PLACE{760, 376, 75, 25};
+// The status line: on the bottom line, right of Label1's start date.
+inline constexpr TControlPlace CONST_STATUS_LINE_PLACE{290, 403, 552, 17};
+
 struct TArticlesFormControls {
   std::string Caption = "Vorelan";
 

@@ -82,10 +82,12 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
                                              NewButton(this, "Button1", 628, 373, 75, 25));
   auto* status = new QLabel(this);
   status->setObjectName("Status_Label");
-  status->setGeometry(kStatusLeft, kStatusTop, kStatusWidth, kStatusHeight);
+  const TControlPlace& line = CONST_STATUS_LINE_PLACE;
+  status->setGeometry(line.Left, line.Top, line.Width, line.Height);
   fStatus_Label = std::make_unique<TQtLabelView>(controls.Status_Label, status, false);
 
-  fTraceButton = NewButton(this, "TraceButton", kTraceButtonLeft, kTraceButtonTop, 75, 25);
+  const TControlPlace& trace = CONST_TRACE_BUTTON_PLACE;
+  fTraceButton = NewButton(this, "TraceButton", trace.Left, trace.Top, trace.Width, trace.Height);
   fTraceButton->setText("Trace");
   fTraceButton->setToolTip("Show the trace window again");
   if (traceForm)

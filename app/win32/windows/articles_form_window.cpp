@@ -37,11 +37,13 @@ TArticlesFormWindow::TArticlesFormWindow(TArticlesFormControls& controls, TTrace
       controls.Label1, AddLabel(controls.Label1.Caption(), 21, 407, label1.cx, label1.cy),
       [this](const std::string& caption) { return TextSize(caption); });
   fButton1 = AddButtonView(controls.Button1, 628, 373, 75, 25);
+  const TControlPlace& line = CONST_STATUS_LINE_PLACE;
   fStatus_Label = std::make_unique<TWin32LabelView>(
-      controls.Status_Label, AddLabel("", kStatusLeft, kStatusTop, kStatusWidth, kStatusHeight));
+      controls.Status_Label, AddLabel("", line.Left, line.Top, line.Width, line.Height));
 
   if (traceForm) {
-    fTraceButton = AddButton("Trace", kTraceButtonLeft, kTraceButtonTop, 75, 25,
+    const TControlPlace& trace = CONST_TRACE_BUTTON_PLACE;
+    fTraceButton = AddButton("Trace", trace.Left, trace.Top, trace.Width, trace.Height,
                              [traceForm] { traceForm->Show(); });
   }
 }

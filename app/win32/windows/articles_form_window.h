@@ -15,12 +15,6 @@ class TTrace_Form;
 
 class TArticlesFormWindow : public TWin32Window {
  public:
-  // The extra "Trace" button brings the trace window back once closed; it is
-  // placed right of the bottom row so the usual controls keep their places.
-  static constexpr int kTraceButtonLeft = 760, kTraceButtonTop = 376;
-  // The status line: on the bottom line, right of Label1's start date.
-  static constexpr int kStatusLeft = 290, kStatusTop = 403, kStatusWidth = 552, kStatusHeight = 17;
-
   // `traceForm` may be null: the "Trace" button is then hidden. Neither
   // model is owned; both must outlive the window. The window starts hidden.
   explicit TArticlesFormWindow(TArticlesFormControls& controls, TTrace_Form* traceForm = nullptr);
