@@ -64,6 +64,7 @@ class KillDuringEditsTest : public ServerTest {
   // Starts a server on what Dir holds; a catalogue that does not read back
   // stops it at start-up, and the test.
   void Restart(std::unique_ptr<TServerProcess>& AServer) {
+    ASSERT_NO_FATAL_FAILURE(MoveToAFreshPort());
     AServer = std::make_unique<TServerProcess>();
     ASSERT_TRUE(AServer->Start(Dir.Path()));
     ASSERT_TRUE(AServer->WaitForStdout("Server en ecoute", 20000))
@@ -92,9 +93,7 @@ TEST_F(KillDuringEditsTest, NoAnsweredEditIsLostWhenTheServerIsKilled) {
   const TCatalogueGenerator generator;
   const std::vector<std::string> all = generator.Codes(kArticles);
   const std::vector<std::string> codes(all.begin(), all.begin() + 8);
-  Port = FreeUdpPort();
-  ASSERT_NE(Port, 0);
-  WriteServerData(Dir.Path(), Port, generator.Text(kArticles));
+  WriteServerData(Dir.Path(), 0, generator.Text(kArticles));  // each start picks its port
   TUdpPeer unanswered;
   ASSERT_TRUE(unanswered.Bound());
 
@@ -161,11 +160,10 @@ TEST_F(ServerTest, AnAnsweredChangeSurvivesAKillRightAfterItsReply) {
       {"ARTICLESCANSTOCK", codes[20], true, "<en_stock>oui</en_stock>"},
       {"REAFFECTATIONSTOCK", codes[30], true, "<reaffecte_le>"},
   };
-  Port = FreeUdpPort();
-  ASSERT_NE(Port, 0);
-  WriteServerData(Dir.Path(), Port, generator.Text(200));
+  WriteServerData(Dir.Path(), 0, generator.Text(200));  // each start picks its port
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);
+    ASSERT_NO_FATAL_FAILURE(MoveToAFreshPort());
     TServerProcess server;
     ASSERT_TRUE(server.Start(Dir.Path()));
     ASSERT_TRUE(server.WaitForStdout("Server en ecoute", 10000)) << server.Stderr();

@@ -36,6 +36,16 @@ class ServerTest : public ::testing::Test {
         << Server.Stdout() << Server.Stderr();
   }
 
+  // Points the settings in Dir at a new free port (keeping MoreSettings), for
+  // a start after a kill. Under Wine a program killed right after a send can
+  // leave its socket to Wine's own server, bound until that server ends;
+  // Windows itself and Linux free it with the process.
+  void MoveToAFreshPort(const std::string& MoreSettings = "") {
+    Port = FreeUdpPort();
+    ASSERT_NE(Port, 0);
+    WriteServerData(Dir.Path(), Port, "", MoreSettings);
+  }
+
   // One request and its whole reply, sent from the local address From (the
   // system's choice when empty) to the server's address To, waiting at most
   // TimeoutMs. Keyword "test" without a message is the bare probe.
