@@ -184,7 +184,13 @@ void TServerCommunicator::Answer(std::string Reply, const std::string& TheId,
     SendWithLengthManagement(Reply, TheId, SrcIP, SrcPort, LocalAddress);
     return;
   }
-  if (fHeld.empty()) fFirstHeldMs = fTimers.NowMs();
+  const long long now = fTimers.NowMs();
+  if (fHeld.empty()) fFirstHeldMs = now;
+  // Its client's datagrams already queued leave before it, one step each
+  // at best.
+  const long long queuedMs =
+      static_cast<long long>(fSendBuffer.DatagramsFor(SrcIP, SrcPort)) * CONST_SEND_STEP_MS;
+  fHeldLeaveMs = std::min(fHeldLeaveMs, now + queuedMs);
   fHeld.push_back({std::move(Reply), TheId, SrcIP, SrcPort, LocalAddress});
 }
 
@@ -193,6 +199,16 @@ void TServerCommunicator::SetReplyCommit(TReplyCommit ACommit) { fCommit = std::
 void TServerCommunicator::ConsiderCommit() {
   if (fHeld.empty()) return;
   const long long now = fTimers.NowMs();
+  // A client with many replies still queued would not get these sooner if
+  // they were saved now: the save waits until, done by then, it delays no
+  // one, and takes in the changes that come meanwhile.
+  const long long noLaterThan = fHeldLeaveMs - fLastSaveWallMs - CONST_SEND_STEP_MS;
+  if (fHeld.size() < CONST_MAX_HELD_REPLIES && now < noLaterThan) {
+    fCommitTimer->SetEnabled(false);
+    fCommitTimer->SetInterval(static_cast<int>(noLaterThan - now));
+    fCommitTimer->SetEnabled(true);
+    return;
+  }
   const long long holdEnd = fFirstHeldMs + CONST_MAX_REPLY_HOLD_MS;
   if (fHeld.size() >= CONST_MAX_HELD_REPLIES || now >= holdEnd) {
     CommitHeldReplies();
@@ -222,7 +238,9 @@ void TServerCommunicator::CommitHeldReplies() {
   if (fHeld.empty() || fCommitting) return;
   fCommitting = true;
   fSaving.swap(fHeld);
+  fHeldLeaveMs = std::numeric_limits<long long>::max();
   const long long start = fTimers.NowMs();
+  fSaveStartMs = start;
   const bool begun = !fCommit.Save || fCommit.Save();
   fSaveBusyMs = fTimers.NowMs() - start;
   if (begun && fCommit.ContinueSave) {
@@ -264,6 +282,7 @@ void TServerCommunicator::ContinueCommit() {
 void TServerCommunicator::EndCommit(bool Saved) {
   fLastSaveEndMs = fTimers.NowMs();
   fLastSaveMs = fSaveBusyMs;
+  fLastSaveWallMs = fLastSaveEndMs - fSaveStartMs;
   fCommitting = false;
   std::vector<THeldReply> saved;
   saved.swap(fSaving);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -110,7 +111,10 @@ class TServerCommunicator {
   // ACommit.ContinueSave, when set, on the save step timer), which happens once no
   // datagram waits to be read (not sooner after the last save than that
   // save's spacing), at CONST_MAX_HELD_REPLIES held, or CONST_MAX_REPLY_HOLD_MS
-  // after the first was held; then every held reply is queued together, or
+  // after the first was held; but while every held reply's client still has
+  // more replies queued than leave during a save, the save waits for them
+  // to leave (holding its replies no longer than they would have queued);
+  // then every held reply is queued together, or
   // ACommit.FailureReply in its place when the save failed. Other replies
   // leave without waiting.
   void SetReplyCommit(TReplyCommit ACommit);
@@ -234,9 +238,14 @@ class TServerCommunicator {
   TReplyCommit fCommit;
   std::vector<THeldReply> fHeld;
   long long fFirstHeldMs = 0;
-  // The clock of fTimers when the last save ended, and how long it took.
+  // The soonest a held reply could leave were it not held.
+  long long fHeldLeaveMs = std::numeric_limits<long long>::max();
+  // The clock of fTimers when the last save ended, how long it kept the
+  // server busy, and how long it took from its begin to its end.
   long long fLastSaveEndMs = 0;
   long long fLastSaveMs = 0;
+  long long fLastSaveWallMs = 0;
+  long long fSaveStartMs = 0;
   bool fCommitting = false;
   std::unique_ptr<TTimer> fCommitTimer;
   // The replies whose save is under way, the time the save kept the

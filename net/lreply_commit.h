@@ -12,8 +12,9 @@
 namespace vorelan {
 
 // The longest a reply waits for its save while datagrams keep arriving
-// (after the save itself): a client's "ok" comes within a second and a save
-// even under a steady stream of changes.
+// (after the save itself, and beyond the time its client's replies queued
+// before it take to leave): a client's "ok" comes within a second and a
+// save even under a steady stream of changes.
 inline constexpr int CONST_MAX_REPLY_HOLD_MS = 1000;
 // The most replies held at once. Released together they join the send queue
 // in one go, which holds 512 datagrams per client address: a client that

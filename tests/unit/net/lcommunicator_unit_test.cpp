@@ -901,7 +901,8 @@ TEST_F(ReplyCommitTest, AContinuingBurstIsSavedByTheCountAndTimeBounds) {
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(comm->HeldReplies(), 0u);
 
-  udp.Deliver("EDIT;", "10.0.0.1", 1);
+  // From a client with no reply queued (the first client's 200 will take a while).
+  udp.Deliver("EDIT;", "10.0.0.2", 2);
   timers.Advance(CONST_MAX_REPLY_HOLD_MS - 1);
   EXPECT_EQ(saves, 1);
   timers.Advance(1);
@@ -924,6 +925,37 @@ TEST_F(ReplyCommitTest, SavesAreSpacedByNineTimesTheLastSavesLength) {
   // That save took no time: the next change is saved at once.
   udp.Deliver("EDIT;", "10.0.0.1", 1);
   EXPECT_EQ(saves, 3);
+}
+
+// A change from a client whose earlier replies still queue is saved while
+// they leave: its reply comes no later, and the changes that come meanwhile
+// share the save. A change from a client with nothing queued is saved at
+// once, and takes the held ones with it.
+TEST_F(ReplyCommitTest, AClientsQueuedRepliesLeaveWhileItsChangeWaitsForTheSave) {
+  for (int i = 0; i < 10; ++i) udp.Deliver("READ;", "10.0.0.1", 1);
+  const size_t queued = comm->QueuedDatagramsFor("10.0.0.1", 1);
+  ASSERT_GE(queued, 5u);
+  udp.Deliver("EDIT1;a", "10.0.0.1", 1);
+  udp.Deliver("EDIT2;b", "10.0.0.1", 1);
+  timers.Advance(CONST_SEND_STEP_MS * (static_cast<long long>(queued) - 2));
+  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(comm->HeldReplies(), 2u);
+  timers.Advance(CONST_SEND_STEP_MS);
+  EXPECT_EQ(saves, 1);
+  // Saved while a read's reply was still to leave: the edits' replies
+  // follow the reads' without a gap.
+  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.1", 1), 3u);
+  Drain();
+  std::vector<std::string> expected(10, "READ;R:");
+  expected.insert(expected.end(), {"EDIT1;R:a", "EDIT2;R:b"});
+  EXPECT_EQ(SentTexts(), expected);
+
+  for (int i = 0; i < 10; ++i) udp.Deliver("READ;", "10.0.0.1", 1);
+  udp.Deliver("EDIT3;c", "10.0.0.1", 1);
+  EXPECT_EQ(saves, 1);
+  udp.Deliver("EDIT4;d", "10.0.0.2", 2);
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(comm->HeldReplies(), 0u);
 }
 
 // A save in steps: requests are answered between them, the group's replies
