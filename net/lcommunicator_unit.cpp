@@ -184,13 +184,11 @@ void TServerCommunicator::Answer(std::string Reply, const std::string& TheId,
     SendWithLengthManagement(Reply, TheId, SrcIP, SrcPort, LocalAddress);
     return;
   }
-  const long long now = fTimers.NowMs();
-  if (fHeld.empty()) fFirstHeldMs = now;
-  // Its client's datagrams already queued leave before it, one step each
-  // at best.
-  const long long queuedMs =
-      static_cast<long long>(fSendBuffer.DatagramsFor(SrcIP, SrcPort)) * CONST_SEND_STEP_MS;
-  fHeldLeaveMs = std::min(fHeldLeaveMs, now + queuedMs);
+  if (fHeld.empty()) fFirstHeldMs = fTimers.NowMs();
+  const auto client = std::make_pair(SrcIP, SrcPort);
+  if (std::find(fHeldClients.begin(), fHeldClients.end(), client) == fHeldClients.end()) {
+    fHeldClients.push_back(client);
+  }
   fHeld.push_back({std::move(Reply), TheId, SrcIP, SrcPort, LocalAddress});
 }
 
@@ -199,13 +197,14 @@ void TServerCommunicator::SetReplyCommit(TReplyCommit ACommit) { fCommit = std::
 void TServerCommunicator::ConsiderCommit() {
   if (fHeld.empty()) return;
   const long long now = fTimers.NowMs();
-  // A client with many replies still queued would not get these sooner if
+  // Clients with many replies still queued would not get these sooner if
   // they were saved now: the save waits until, done by then, it delays no
-  // one, and takes in the changes that come meanwhile.
-  const long long noLaterThan = fHeldLeaveMs - fLastSaveWallMs - CONST_SEND_STEP_MS;
-  if (fHeld.size() < CONST_MAX_HELD_REPLIES && now < noLaterThan) {
+  // one (each sent datagram looks again), and takes in the changes that
+  // come meanwhile.
+  const long long queuedHoldEnd = fFirstHeldMs + CONST_MAX_QUEUED_HOLD_MS;
+  if (fHeld.size() < CONST_MAX_HELD_REPLIES && now < queuedHoldEnd && HeldClientsStillQueued()) {
     fCommitTimer->SetEnabled(false);
-    fCommitTimer->SetInterval(static_cast<int>(noLaterThan - now));
+    fCommitTimer->SetInterval(static_cast<int>(queuedHoldEnd - now));
     fCommitTimer->SetEnabled(true);
     return;
   }
@@ -230,6 +229,15 @@ void TServerCommunicator::ConsiderCommit() {
   fCommitTimer->SetEnabled(true);
 }
 
+bool TServerCommunicator::HeldClientsStillQueued() const {
+  // At most one datagram leaves per step while the save runs.
+  const size_t leaveDuringASave = static_cast<size_t>(fLastSaveWallMs / CONST_SEND_STEP_MS) + 1;
+  for (const auto& [address, port] : fHeldClients) {
+    if (fSendBuffer.DatagramsFor(address, port) <= leaveDuringASave) return false;
+  }
+  return !fHeldClients.empty();
+}
+
 void TServerCommunicator::CommitHeldReplies() {
   fCommitTimer->SetEnabled(false);
   // A save that shows an error box runs a nested event loop, and a save in
@@ -238,7 +246,7 @@ void TServerCommunicator::CommitHeldReplies() {
   if (fHeld.empty() || fCommitting) return;
   fCommitting = true;
   fSaving.swap(fHeld);
-  fHeldLeaveMs = std::numeric_limits<long long>::max();
+  fHeldClients.clear();
   const long long start = fTimers.NowMs();
   fSaveStartMs = start;
   const bool begun = !fCommit.Save || fCommit.Save();
@@ -466,6 +474,8 @@ void TServerCommunicator::SendStep() {
     }
   }
   if (TempBuffer.Text.empty() && fSendBuffer.Empty()) SendTimer->SetEnabled(false);
+  // A save put off while its clients' queues drained may be due now.
+  if (!fHeld.empty() && !fCommitting) ConsiderCommit();
 }
 
 void TServerCommunicator::StartSending() {

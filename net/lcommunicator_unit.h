@@ -15,10 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "log/lreport_limiter.h"
@@ -112,9 +112,9 @@ class TServerCommunicator {
   // datagram waits to be read (not sooner after the last save than that
   // save's spacing), at CONST_MAX_HELD_REPLIES held, or CONST_MAX_REPLY_HOLD_MS
   // after the first was held; but while every held reply's client still has
-  // more replies queued than leave during a save, the save waits for them
-  // to leave (holding its replies no longer than they would have queued);
-  // then every held reply is queued together, or
+  // more datagrams queued than leave during a save, the save waits for them
+  // to leave (up to CONST_MAX_QUEUED_HOLD_MS after the first was held); then
+  // every held reply is queued together, or
   // ACommit.FailureReply in its place when the save failed. Other replies
   // leave without waiting.
   void SetReplyCommit(TReplyCommit ACommit);
@@ -202,6 +202,9 @@ class TServerCommunicator {
   // After each datagram: saves and releases the held replies when their
   // time has come, or arms the commit timer for when it will.
   void ConsiderCommit();
+  // Whether each held reply's client still has more datagrams queued than
+  // leave while a save runs.
+  bool HeldClientsStillQueued() const;
   // The save step timer: the next step of a save in steps.
   void ContinueCommit();
   void ArmSaveStep(long long AfterMs);
@@ -238,8 +241,8 @@ class TServerCommunicator {
   TReplyCommit fCommit;
   std::vector<THeldReply> fHeld;
   long long fFirstHeldMs = 0;
-  // The soonest a held reply could leave were it not held.
-  long long fHeldLeaveMs = std::numeric_limits<long long>::max();
+  // The clients of the held replies, each once.
+  std::vector<std::pair<std::string, uint16_t>> fHeldClients;
   // The clock of fTimers when the last save ended, how long it kept the
   // server busy, and how long it took from its begin to its end.
   long long fLastSaveEndMs = 0;

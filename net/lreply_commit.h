@@ -12,10 +12,14 @@
 namespace vorelan {
 
 // The longest a reply waits for its save while datagrams keep arriving
-// (after the save itself, and beyond the time its client's replies queued
-// before it take to leave): a client's "ok" comes within a second and a
-// save even under a steady stream of changes.
+// (after the save itself): a client's "ok" comes within a second and a save
+// even under a steady stream of changes.
 inline constexpr int CONST_MAX_REPLY_HOLD_MS = 1000;
+// The longest a reply waits for its save while its client's earlier
+// replies still queue before it (they leave meanwhile, so it comes hardly
+// later): a burst's replies are saved a queue's worth at a time, each
+// save made while the last replies of the previous one leave.
+inline constexpr int CONST_MAX_QUEUED_HOLD_MS = 5000;
 // The most replies held at once. Released together they join the send queue
 // in one go, which holds 512 datagrams per client address: a client that
 // sends a burst keeps room there for the group before and this one.

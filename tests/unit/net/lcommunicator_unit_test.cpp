@@ -928,9 +928,9 @@ TEST_F(ReplyCommitTest, SavesAreSpacedByNineTimesTheLastSavesLength) {
 }
 
 // A change from a client whose earlier replies still queue is saved while
-// they leave: its reply comes no later, and the changes that come meanwhile
-// share the save. A change from a client with nothing queued is saved at
-// once, and takes the held ones with it.
+// the last of them leave: its reply comes no later, and the changes that
+// come meanwhile share the save. A change from a client with nothing queued
+// is saved at once, and takes the held ones with it.
 TEST_F(ReplyCommitTest, AClientsQueuedRepliesLeaveWhileItsChangeWaitsForTheSave) {
   for (int i = 0; i < 10; ++i) udp.Deliver("READ;", "10.0.0.1", 1);
   const size_t queued = comm->QueuedDatagramsFor("10.0.0.1", 1);
@@ -956,6 +956,17 @@ TEST_F(ReplyCommitTest, AClientsQueuedRepliesLeaveWhileItsChangeWaitsForTheSave)
   udp.Deliver("EDIT4;d", "10.0.0.2", 2);
   EXPECT_EQ(saves, 2);
   EXPECT_EQ(comm->HeldReplies(), 0u);
+
+  // However long the queue, the save has a bound.
+  Drain();
+  for (int i = 0; i < CONST_MAX_QUEUED_HOLD_MS / CONST_SEND_STEP_MS + 10; ++i) {
+    udp.Deliver("READ;", "10.0.0.1", 1);
+  }
+  udp.Deliver("EDIT5;e", "10.0.0.1", 1);
+  timers.Advance(CONST_MAX_QUEUED_HOLD_MS - 1);
+  EXPECT_EQ(saves, 2);
+  timers.Advance(1);
+  EXPECT_EQ(saves, 3);
 }
 
 // A save in steps: requests are answered between them, the group's replies
