@@ -269,11 +269,19 @@ std::vector<std::string> TXMLDBManager::GetBelow(const std::string& APrefix,
 
 size_t TXMLDBManager::Count(const std::string& APath) const {
   const TDottedPath path(APath);
+  bool names = true;
   for (size_t i = 0; i < path.Count(); ++i) {
     if (path.Pattern(i).IsMoveUp()) return 0;
+    names = names && PatternStatus(path, i, TPathUse::Collect) == psField;
+  }
+  // Only adding or removing elements changes what a path of bare names
+  // counts (every article, after each save): its last count stands till then.
+  if (names && fLastCount && fLastCount->Version == fElementsVersion && fLastCount->Path == APath) {
+    return fLastCount->Elements;
   }
   std::vector<pugi::xml_node> found;
   CollectFrom(RootElement(), path, 0, found);
+  if (names) fLastCount = TLastCount{APath, fElementsVersion, found.size()};
   return found.size();
 }
 
@@ -450,6 +458,7 @@ std::string TXMLDBManager::PutNew(pugi::xml_node FromNode, const TDottedPath& AP
   const bool first = !fCreating;
   if (first && !CanCreate(APath, Index)) return Result;
   pugi::xml_node newNode = FromNode.append_child(p.SearchedField.c_str());
+  ++fElementsVersion;
   if (Status == psFieldAttributeValue) {
     newNode.append_attribute(p.SearchedAttribute.c_str()).set_value(p.SearchedValue.c_str());
   }
@@ -508,6 +517,7 @@ std::string TXMLDBManager::Delete(const std::string& APath) {
     fBookkeeping.Removing(n);
     n.parent().remove_child(n);
   }
+  if (!byLevel.empty()) ++fElementsVersion;
   return "";
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -154,6 +155,15 @@ class TXMLDBManager {
   TStoreBookkeeping fBookkeeping;
   // A write is creating the rest of its path, already checked by CanCreate.
   bool fCreating = false;
+  // Counts each element appended or removed; and the last count of a path
+  // of bare names, with the count it was taken at.
+  uint64_t fElementsVersion = 0;
+  struct TLastCount {
+    std::string Path;
+    uint64_t Version = 0;
+    size_t Elements = 0;
+  };
+  mutable std::optional<TLastCount> fLastCount;
 };
 
 }  // namespace vorelan

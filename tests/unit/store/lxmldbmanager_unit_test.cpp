@@ -216,6 +216,26 @@ TEST_F(StoreTest, CountNamesTheElementsOfAPathWithoutReadingThem) {
   for (const auto& [path, count] : cases) EXPECT_EQ(db.Count(path), count) << path;
 }
 
+// Counting every article is asked after each save: the answer is kept, and
+// must follow each article added or removed, whatever path made the change.
+TEST_F(StoreTest, CountOfEveryArticleFollowsAdditionsAndRemovals) {
+  TXMLDBManager& db = Load();
+  ASSERT_EQ(db.Count("articles.article"), 7u);
+  EXPECT_EQ(db.Put(ByCode("3400930000011") + ".designation=AUTRE"), "ok");
+  EXPECT_EQ(db.Count("articles.article"), 7u);
+  EXPECT_EQ(db.Put(ByCode("NOUVEAU") + ".designation=NEUF"), "");
+  EXPECT_EQ(db.Count("articles.article"), 8u);
+  EXPECT_EQ(db.Count("articles.article.stats"), 4u);
+  EXPECT_EQ(db.Put(ByCode("NOUVEAU") + ".stats.ventes=1"), "");
+  EXPECT_EQ(db.Count("articles.article.stats"), 5u);
+  EXPECT_EQ(db.Count("articles.article"), 8u);
+  db.Delete(ByCode("3400930000011"));
+  EXPECT_EQ(db.Count("articles.article"), 7u);
+  db.Delete(ByCode("NOUVEAU") + ".stats");  // the removed article held one too
+  EXPECT_EQ(db.Count("articles.article.stats"), 3u);
+  EXPECT_EQ(db.Count("articles.article"), 7u);
+}
+
 TEST_F(StoreTest, CountMismatchWarnsAndStillAnswers) {
   TXMLDBManager& db = Load();
   EXPECT_EQ(db.Get("articles.article.stats.en_stock", 2), "oui;non;oui;oui");
