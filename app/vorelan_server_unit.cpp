@@ -208,7 +208,9 @@ void TArticles_Form::LeaveCatalogueToExit() {
 }
 
 void TArticles_Form::Timer2Timer() {
-  SaveCatalogue();
+  // A group's save in steps takes in every change so far, without holding
+  // the server for the disk as a save here would.
+  if (!ArticlesComm || !ArticlesComm->CommitPending()) SaveCatalogue();
   UnknownIdReports.Tick();
   RefusedEditReports.Tick();
   Journal.DailyUpkeep();

@@ -121,6 +121,8 @@ class TServerCommunicator {
   // Saves now and releases the held replies (nothing to do when none waits).
   void CommitHeldReplies();
   size_t HeldReplies() const { return fHeld.size(); }
+  // Replies are held or being saved: a save of their own is on its way.
+  bool CommitPending() const { return fCommitting || !fHeld.empty(); }
 
   // Socket events: one datagram has arrived from SenderAddress:SenderPort,
   // sent to this machine's LocalAddress; the socket can send again.

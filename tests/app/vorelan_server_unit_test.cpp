@@ -466,6 +466,23 @@ TEST_F(FormCreateTest, AChangesReplyLeavesOnceSavedOrRefusedWhenTheSaveFails) {
 #endif
 }
 
+// The minute's save leaves a group's save to its steps: the server is not
+// held while the disk writes, and the group's reply still follows its save.
+TEST_F(FormCreateTest, TheMinutesSaveLeavesAGroupsSaveToItsSteps) {
+  TFormHarness harness;
+  WriteData(harness, "[general]\nArticlesServerPort=7123\n");
+  std::string reason;
+  ASSERT_TRUE(harness.Start(reason)) << reason;
+  harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
+  static_cast<FakeTimer*>(harness.Form->Timer2.get())->Fire();
+  EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml"), kCatalogue);
+  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
+  ASSERT_EQ(harness.Udp.Sent().size(), 1u);
+  EXPECT_EQ(harness.Udp.Sent()[0].Text, "DELETEARTICLE;ok");
+  EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml").find("3400930000001"),
+            std::string::npos);
+}
+
 // The status line says where the server listens, how many articles and
 // clients there are, and when the catalogue was last saved, and follows them.
 TEST_F(FormCreateTest, TheStatusLineFollowsTheSocketTheEditsAndTheSaves) {
