@@ -84,11 +84,11 @@ void TQtUDPComponent::HandlePendingDatagrams() {
   fHandling = true;
   QUdpSocket* socket = fSocket;
   // A bounded number per event, so that timers and windows get their turn
-  // during a flood; the rest follow on a later turn. Each look for a
-  // waiting datagram is a call to the system: one per datagram, and one to
-  // find there is no more.
+  // during a flood; the rest follow on a later turn. The event says that a
+  // datagram waits, so the first is read without asking; each look for
+  // another is a call to the system, and the last finds none.
   int handled = 0;
-  while (socket == fSocket && socket->hasPendingDatagrams()) {
+  do {
     if (handled++ == kMaxDatagramsPerEvent) {
       ScheduleHandling();
       break;
@@ -103,7 +103,7 @@ void TQtUDPComponent::HandlePendingDatagrams() {
     OnReceive(std::string(data.constData(), static_cast<size_t>(data.size())),
               DottedAddress(datagram.senderAddress()), static_cast<uint16_t>(datagram.senderPort()),
               DottedAddress(datagram.destinationAddress()));
-  }
+  } while (socket == fSocket && socket->hasPendingDatagrams());
   fHandling = false;
 }
 
