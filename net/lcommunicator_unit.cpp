@@ -203,9 +203,7 @@ void TServerCommunicator::ConsiderCommit() {
   // come meanwhile.
   const long long queuedHoldEnd = fFirstHeldMs + CONST_MAX_QUEUED_HOLD_MS;
   if (fHeld.size() < CONST_MAX_HELD_REPLIES && now < queuedHoldEnd && HeldClientsStillQueued()) {
-    fCommitTimer->SetEnabled(false);
-    fCommitTimer->SetInterval(static_cast<int>(queuedHoldEnd - now));
-    fCommitTimer->SetEnabled(true);
+    ArmCommitTimer(queuedHoldEnd - now);
     return;
   }
   const long long holdEnd = fFirstHeldMs + CONST_MAX_REPLY_HOLD_MS;
@@ -224,8 +222,12 @@ void TServerCommunicator::ConsiderCommit() {
     }
     commitAt = std::min(std::max(spacingEnd, now + 1), holdEnd);
   }
+  ArmCommitTimer(std::max(commitAt - now, 1LL));
+}
+
+void TServerCommunicator::ArmCommitTimer(long long AfterMs) {
   fCommitTimer->SetEnabled(false);
-  fCommitTimer->SetInterval(static_cast<int>(std::max(commitAt - now, 1LL)));
+  fCommitTimer->SetInterval(static_cast<int>(AfterMs));
   fCommitTimer->SetEnabled(true);
 }
 

@@ -207,6 +207,7 @@ class TServerCommunicator {
   // Whether each held reply's client still has more datagrams queued than
   // leave while a save runs.
   bool HeldClientsStillQueued() const;
+  void ArmCommitTimer(long long AfterMs);
   // The save step timer: the next step of a save in steps.
   void ContinueCommit();
   void ArmSaveStep(long long AfterMs);

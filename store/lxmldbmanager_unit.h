@@ -155,8 +155,8 @@ class TXMLDBManager {
   TStoreBookkeeping fBookkeeping;
   // A write is creating the rest of its path, already checked by CanCreate.
   bool fCreating = false;
-  // Counts each element appended or removed; and the last count of a path
-  // of bare names, with the count it was taken at.
+  // Moves on with each write that appends or removes elements; and the last
+  // count of a path of bare names, with the version it was taken at.
   uint64_t fElementsVersion = 0;
   struct TLastCount {
     std::string Path;
