@@ -156,6 +156,7 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
 
 TCommitStep TArticles_Form::ContinueGroupSave() {
   const TSaveStep step = Catalogue ? Catalogue->ContinueSave() : TSaveStep::Saved;
+  if (step == TSaveStep::Next) return TCommitStep::Next;
   if (step == TSaveStep::Going) return TCommitStep::Going;
   RefreshStatus(std::exchange(fArticleCountStale, false));
   return step == TSaveStep::Saved ? TCommitStep::Saved : TCommitStep::Failed;

@@ -275,16 +275,22 @@ void TServerCommunicator::ContinueCommit() {
   const TCommitStep step = fCommit.ContinueSave();
   const long long took = fTimers.NowMs() - start;
   fSaveBusyMs += took;
-  if (fStepAfterDiskWait) {
-    // The disk took about the wait and what this step still waited; the
-    // next wait is that long, forgetting older ones by an eighth.
-    fWritebackWaitMs = std::clamp(fWritebackWaitMs - fWritebackWaitMs / 8 + took, 1LL,
-                                  static_cast<long long>(CONST_MAX_WRITEBACK_WAIT_MS));
+  if (fStepAfterDiskWait) fDiskStepsMs += took;
+  if (step == TCommitStep::Next) {
+    ArmSaveStep(1);
+    return;
   }
   if (step == TCommitStep::Going) {
     fStepAfterDiskWait = true;
+    fDiskStepsMs = 0;
     ArmSaveStep(fWritebackWaitMs);
     return;
+  }
+  if (fStepAfterDiskWait) {
+    // The disk took about the wait and what the steps after it still
+    // waited; the next wait is that long, forgetting older ones by an eighth.
+    fWritebackWaitMs = std::clamp(fWritebackWaitMs - fWritebackWaitMs / 8 + fDiskStepsMs, 1LL,
+                                  static_cast<long long>(CONST_MAX_WRITEBACK_WAIT_MS));
   }
   EndCommit(step == TCommitStep::Saved);
 }

@@ -261,6 +261,8 @@ class TServerCommunicator {
   long long fSaveBusyMs = 0;
   long long fWritebackWaitMs = CONST_FIRST_WRITEBACK_WAIT_MS;
   bool fStepAfterDiskWait = false;
+  // What the steps after the wait for the disk took, so far.
+  long long fDiskStepsMs = 0;
   std::unique_ptr<TTimer> fSaveStepTimer;
 
   std::string fApplicationTitle = "vorelan-server";

@@ -29,15 +29,17 @@ inline constexpr size_t CONST_MAX_HELD_REPLIES = 200;
 // saving takes at most a tenth of the server's time and the other requests
 // keep being answered. A change on a quiet server is saved at once.
 inline constexpr int CONST_SAVE_SPACING_FACTOR = 9;
-// A save in steps waits this long for the disk before a step that needs it,
-// at first; then as long as the disk took the time before, never longer
-// than the bound: the step finds the bytes on the disk and hardly waits,
-// while the requests that came meanwhile were answered.
+// A save in steps waits this long for the disk before the steps that need
+// it, at first; then as long as the disk took the time before (the wait and
+// what those steps still waited), never longer than the bound: the steps
+// find the bytes on the disk and hardly wait, while the requests that came
+// meanwhile were answered.
 inline constexpr int CONST_FIRST_WRITEBACK_WAIT_MS = 10;
 inline constexpr int CONST_MAX_WRITEBACK_WAIT_MS = 200;
 
-// Where a save in steps stands after one step.
-enum class TCommitStep { Going, Saved, Failed };
+// Where a save in steps stands after one step: Next, the next step comes
+// after a turn of the event loop; Going, once the disk has had time.
+enum class TCommitStep { Next, Going, Saved, Failed };
 
 struct TReplyCommit {
   // Whether the reply to a request with keyword TheId, just handled, must
@@ -49,8 +51,9 @@ struct TReplyCommit {
   // What each held request is answered instead when the save failed.
   std::string FailureReply;
   // When set, does one more step of the save Save began, a turn of the
-  // event loop after it and, after a step that answered Going, once the
-  // disk has had time; other requests are answered between the steps.
+  // event loop after it or after a step that answered Next and, after a
+  // step that answered Going, once the disk has had time; other requests
+  // are answered between the steps.
   std::function<TCommitStep()> ContinueSave;
 };
 

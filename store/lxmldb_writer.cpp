@@ -23,6 +23,9 @@ constexpr std::string_view kEol = "\r\n";
 constexpr int kPieceLevel = store_nodes::kRecordLevel;
 // Bytes gathered before they go to the file.
 constexpr size_t kChunk = size_t(1) << 20;
+// Bytes a step of a save writes, hands to the disk or waits for: a few
+// milliseconds of the server's time each.
+constexpr uint64_t kSaveStepBytes = uint64_t{8} << 20;
 
 bool IsXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -405,7 +408,9 @@ struct TCatalogueFile::TBegunSave {
   // The records were forgotten since (a list removed whole): the written
   // pieces may name nodes that are gone.
   bool PiecesStale = false;
-  bool WritebackStarted = false;
+  // Runs of the previous file are copied: it must not change before they are.
+  bool CopiesPrevious = false;
+  enum class TPhase { Writing, Retiring, Syncing } Phase = TPhase::Writing;
   std::string FileName;
 };
 
@@ -509,6 +514,9 @@ bool TCatalogueFile::TryWrite(const pugi::xml_document& ADoc, const std::string&
   written.reserve(fPieces.InOrder.size() + 16);
   // The pieces copied come from the file last written, as its save left it.
   assert(!Reuse || PiecesFit(fPieces.InOrder, fIdentity.Size));
+  // With runs to copy, the walk only describes the file: the steps write it.
+  fBegun->CopiesPrevious = Reuse;
+  if (Reuse) file.QueueWork();
   TSink out(&file, Reuse ? &fWritten : nullptr);
   WriteDocument(ADoc, out, Reuse ? &fPieces : nullptr, &written, &fPieces.UpperText);
   out.Finish();
@@ -525,18 +533,34 @@ bool TCatalogueFile::TryWrite(const pugi::xml_document& ADoc, const std::string&
 
 TSaveStep TCatalogueFile::ContinueSave(std::string& Reason) {
   if (!fBegun) return fLastSaveWorked ? TSaveStep::Saved : TSaveStep::Failed;
-  if (!fBegun->WritebackStarted) {
-    fRetired.Close();
-    fBegun->File.StartWriteback();
-    fBegun->WritebackStarted = true;
-    return TSaveStep::Going;
+  TBegunSave& begun = *fBegun;
+  switch (begun.Phase) {
+    case TBegunSave::TPhase::Writing:
+      if (!begun.File.WriteSome(kSaveStepBytes)) return TSaveStep::Next;
+      begun.Phase = TBegunSave::TPhase::Retiring;
+      if (begun.CopiesPrevious && !begun.File.SourceFailed() && !WrittenFileUnchanged()) {
+        // Something wrote to the previous file while its runs were copied.
+        Reason = "lecture du catalogue précédent : modifié pendant l'enregistrement";
+        Unbegin();
+        Forget();
+        fLastSaveWorked = false;
+        return TSaveStep::Failed;
+      }
+      return TSaveStep::Next;
+    case TBegunSave::TPhase::Retiring:
+      fRetired.Close();
+      begun.Phase = TBegunSave::TPhase::Syncing;
+      return TSaveStep::Going;
+    case TBegunSave::TPhase::Syncing:
+      if (!begun.File.WaitForSome(kSaveStepBytes)) return TSaveStep::Next;
+      break;
   }
   return Commit(Reason) ? TSaveStep::Saved : TSaveStep::Failed;
 }
 
 bool TCatalogueFile::FinishSave(std::string& Reason) {
   TSaveStep step = ContinueSave(Reason);
-  while (step == TSaveStep::Going) step = ContinueSave(Reason);
+  while (step == TSaveStep::Next || step == TSaveStep::Going) step = ContinueSave(Reason);
   return step == TSaveStep::Saved;
 }
 
@@ -551,8 +575,13 @@ bool TCatalogueFile::Commit(std::string& Reason) {
     replaced = file.CommitKeepingOpen(Reason);
   }
   if (!replaced.IsOpen()) {
-    if (file.SourceFailed()) Reason = "lecture du catalogue précédent : " + Reason;
+    const bool sourceFailed = file.SourceFailed();
     Unbegin();
+    if (sourceFailed) {
+      // The previous file let us down: the next save writes everything.
+      Reason = "lecture du catalogue précédent : " + Reason;
+      Forget();
+    }
     fLastSaveWorked = false;
     return false;
   }

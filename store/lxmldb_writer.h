@@ -58,8 +58,9 @@ struct TSavedPieces {
   }
 };
 
-// Where a save in steps stands after one step.
-enum class TSaveStep { Going, Saved, Failed };
+// Where a save in steps stands after one step: Next, call again after a
+// turn of the event loop; Going, call again once the disk has had time.
+enum class TSaveStep { Next, Going, Saved, Failed };
 
 // The whole document in the catalogue layout.
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc);
@@ -111,15 +112,17 @@ class TCatalogueFile {
   bool Save(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
 
   // The same save in steps, so that the program can go on with other work
-  // between them while the disk writes. BeginSave writes the new file;
-  // each ContinueSave then does one short step: first the file the save
-  // before replaced is let go and the system starts putting the new one on
-  // the disk (Going: call again once the disk has had time), then the file
-  // is synced and renamed into place (Saved or Failed). FinishSave does
-  // every step left at once. The document may change between the steps:
-  // those changes are the next save's. A save begun and not finished is
-  // finished first by the next BeginSave or Save; with none begun,
-  // ContinueSave and FinishSave answer how the last save ended.
+  // between them while the disk writes. BeginSave walks the document: the
+  // pieces it writes anew are serialized, the runs of the previous file are
+  // noted. Each ContinueSave then does one short step: the copies and
+  // writes, a few megabytes at a time, each handed to the disk at once
+  // (Next); the file the save before replaced is let go (Going: the disk
+  // needs time); the wait for the new file to be on the disk, a few
+  // megabytes at a time (Next); the sync and the rename (Saved or Failed).
+  // FinishSave does every step left at once. The document may change
+  // between the steps: those changes are the next save's. A save begun and
+  // not finished is finished first by the next BeginSave or Save; with none
+  // begun, ContinueSave and FinishSave answer how the last save ended.
   bool BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
   TSaveStep ContinueSave(std::string& Reason);
   bool FinishSave(std::string& Reason);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -33,15 +34,28 @@ class TAtomicFileWriter {
   // shorter than asked fails the replacement and SourceFailed() tells it.
   void Copy(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length);
   bool SourceFailed() const { return fSourceFailed; }
-  // Bytes added so far.
-  uint64_t Size() const { return fWritten + fBuffer.size(); }
-  // Hands every byte added so far to the system and asks it to start
-  // writing them to the disk, without waiting: the commit that follows then
-  // has little left to wait for, and the caller can do other work meanwhile.
-  // A failure is kept and reported by Commit.
-  void StartWriteback();
-  // Flushes, syncs and renames the temporary file over the target. False
-  // with Reason when any step failed; the old file is then untouched.
+  // Bytes added so far (queued ones included).
+  uint64_t Size() const { return fWritten + fBuffer.size() + fQueuedLength; }
+
+  // From here on, Write and Copy only queue their work, so that a caller can
+  // describe the whole file at once and have it written in short steps
+  // (WriteSome) with other work between them. Copies keep their source:
+  // it must stay open and unchanged until the work is done. New bytes
+  // queued past kMaxQueuedBytes are written at once, with all the work
+  // queued before them, so that the queue holds little memory.
+  void QueueWork();
+  // Does about Budget bytes of the queued work, then asks the system to
+  // start writing about Budget bytes of what was added to the disk, without
+  // waiting. True once nothing is left to do or to ask. A failure is kept
+  // and reported by Commit.
+  bool WriteSome(uint64_t Budget);
+  // Waits until about Budget more bytes of the file are on the disk, so
+  // that the commit's sync has little left to wait for; true once all are
+  // (at once on a system that cannot wait for part of a file).
+  bool WaitForSome(uint64_t Budget);
+  // Does the queued work, flushes, syncs and renames the temporary file
+  // over the target. False with Reason when any step failed; the old file
+  // is then untouched.
   bool Commit(std::string& Reason);
   // Commit, keeping the new file open (for reading and writing): a closed
   // TOpenFile with Reason on failure.
@@ -53,9 +67,25 @@ class TAtomicFileWriter {
   bool TargetBusy() const { return fTargetBusy; }
 
  private:
+  // Work queued by Write or Copy: bytes, or a run of Source.
+  struct TQueuedWork {
+    std::string Bytes;
+    const TOpenFile* Source = nullptr;
+    uint64_t Offset = 0;
+    uint64_t Length = 0;
+  };
+
+  void Add(std::string_view Bytes);
+  void CopyNow(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length);
+  // Does about Budget bytes of the queue; true once it is empty.
+  bool RunQueue(uint64_t Budget);
   void Flush();
-  // The system's part of StartWriteback, once the bytes are flushed.
-  void AskWriteback();
+  // The system's parts of WriteSome and WaitForSome, for bytes flushed:
+  // asks for Length bytes from Offset to be written back without waiting,
+  // or waits until they are. WaitWritten answers false when the system
+  // has no such wait.
+  void AskWriteback(uint64_t Offset, uint64_t Length);
+  bool WaitWritten(uint64_t Offset, uint64_t Length);
   void WriteAll(const char* Data, size_t Size);
   size_t CopyThroughMemory(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length);
   // Err is the system's error number.
@@ -67,6 +97,7 @@ class TAtomicFileWriter {
 #endif
 
   static constexpr size_t kBufferSize = 1 << 16;
+  static constexpr uint64_t kMaxQueuedBytes = uint64_t{8} << 20;
   std::string fFileName;
   std::string fTempName;
   std::string fBuffer;
@@ -77,6 +108,14 @@ class TAtomicFileWriter {
   bool fKernelCopy = true;
   bool fSourceFailed = false;
   bool fTargetBusy = false;
+  bool fQueueing = false;
+  std::deque<TQueuedWork> fQueue;
+  // Bytes the queue describes, and the new bytes among them it holds.
+  uint64_t fQueuedLength = 0;
+  uint64_t fQueuedBytes = 0;
+  // How far the file was handed to the disk, and waited for.
+  uint64_t fAskedUpTo = 0;
+  uint64_t fWaitedUpTo = 0;
 };
 
 // Whether Name is the name Open gives a temporary file for the file named

@@ -69,8 +69,7 @@ void TAtomicFileWriter::WriteAll(const char* Data, size_t Size) {
   }
 }
 
-void TAtomicFileWriter::Copy(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length) {
-  if (!fFile.IsOpen() || fWriteError != 0) return;
+void TAtomicFileWriter::CopyNow(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length) {
   Flush();
   while (Length > 0 && fWriteError == 0) {
     size_t got = 0;
@@ -126,10 +125,18 @@ bool TAtomicFileWriter::Abandon(const std::string& What, int Err, std::string& R
   return false;
 }
 
-void TAtomicFileWriter::AskWriteback() {
-  // Only a head start for the fsync of the commit, which alone makes the
-  // bytes durable: a refusal changes nothing.
-  ::sync_file_range(Fd(fFile), 0, 0, SYNC_FILE_RANGE_WRITE);
+// Both only spare the fsync of the commit, which alone makes the bytes
+// durable, some of its wait: a refusal changes nothing.
+void TAtomicFileWriter::AskWriteback(uint64_t Offset, uint64_t Length) {
+  ::sync_file_range(Fd(fFile), static_cast<off64_t>(Offset), static_cast<off64_t>(Length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
+bool TAtomicFileWriter::WaitWritten(uint64_t Offset, uint64_t Length) {
+  ::sync_file_range(
+      Fd(fFile), static_cast<off64_t>(Offset), static_cast<off64_t>(Length),
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  return true;
 }
 
 bool TAtomicFileWriter::Replace(std::string& Reason, bool KeepOpen) {

@@ -104,8 +104,7 @@ void TAtomicFileWriter::WriteAll(const char* Data, size_t Size) {
 
 // Windows copies no range of one file into another inside the kernel: the
 // unchanged runs always go through memory.
-void TAtomicFileWriter::Copy(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length) {
-  if (!fFile.IsOpen() || fWriteError != 0) return;
+void TAtomicFileWriter::CopyNow(const TOpenFile& Source, uint64_t SourceOffset, uint64_t Length) {
   Flush();
   fKernelCopy = false;
   while (Length > 0 && fWriteError == 0) {
@@ -144,9 +143,10 @@ bool TAtomicFileWriter::Abandon(const std::string& What, int Err, std::string& R
   return false;
 }
 
-// Windows has no call that starts writing a file back without waiting for
-// it: the commit's FlushFileBuffers does all of it.
-void TAtomicFileWriter::AskWriteback() {}
+// Windows has no call that starts writing part of a file back, or waits
+// for part of it: the commit's FlushFileBuffers does all of it.
+void TAtomicFileWriter::AskWriteback(uint64_t, uint64_t) {}
+bool TAtomicFileWriter::WaitWritten(uint64_t, uint64_t) { return false; }
 
 bool TAtomicFileWriter::Replace(std::string& Reason, bool KeepOpen) {
   if (!fFile.IsOpen()) {

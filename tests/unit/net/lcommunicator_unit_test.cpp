@@ -984,11 +984,17 @@ class SaveInStepsTest : public CommunicatorTest {
                           },
                           "refused",
                           [this] {
-                            // One step that leaves the disk writing, then the last.
-                            if (++steps == 1) return TCommitStep::Going;
-                            ++finished;
-                            timers.Advance(lastStepMs);
-                            return finishWorks ? TCommitStep::Saved : TCommitStep::Failed;
+                            // A step of writing, one that leaves the disk
+                            // writing, then two that wait for it.
+                            switch (++steps) {
+                              case 1: return TCommitStep::Next;
+                              case 2: return TCommitStep::Going;
+                              case 3: timers.Advance(lastStepMs / 2); return TCommitStep::Next;
+                              default:
+                                ++finished;
+                                timers.Advance(lastStepMs - lastStepMs / 2);
+                                return finishWorks ? TCommitStep::Saved : TCommitStep::Failed;
+                            }
                           }});
   }
 
@@ -996,7 +1002,8 @@ class SaveInStepsTest : public CommunicatorTest {
   int steps = 0;
   int finished = 0;
   bool finishWorks = true;
-  // How long the last step still waits for the disk, on the fake clock.
+  // How long the steps after the wait still wait for the disk, on the fake
+  // clock.
   long long lastStepMs = 0;
 };
 
@@ -1010,16 +1017,20 @@ TEST_F(SaveInStepsTest, TheGroupLeavesAfterTheLastStepAndRequestsAreAnsweredBetw
     EXPECT_EQ(begun, 1);
     timers.Advance(1);
     EXPECT_EQ(steps, 1);
+    timers.Advance(1);
+    EXPECT_EQ(steps, 2);
     // While the disk writes: a read is answered, a change waits for the next save.
     udp.Deliver("READ;b", "10.0.0.2", 2);
     udp.Deliver("EDIT2;c", "10.0.0.3", 3);
     EXPECT_EQ(begun, 1);
     EXPECT_EQ(SentTexts(), std::vector<std::string>{"READ;R:b"});
-    timers.Advance(CONST_FIRST_WRITEBACK_WAIT_MS);
+    // The wait, and the steps after it (the second round's wait is shorter:
+    // the first's disk took no time).
+    timers.Advance(CONST_FIRST_WRITEBACK_WAIT_MS + 1);
     EXPECT_EQ(finished, 1);
     // The first group leaves; the second's save begins at once.
     EXPECT_EQ(begun, 2);
-    timers.Advance(1 + CONST_MAX_WRITEBACK_WAIT_MS);
+    timers.Advance(3 + CONST_MAX_WRITEBACK_WAIT_MS);
     EXPECT_EQ(finished, 2);
     Drain();
     const std::string a = works ? "R:a" : "refused";
@@ -1030,33 +1041,38 @@ TEST_F(SaveInStepsTest, TheGroupLeavesAfterTheLastStepAndRequestsAreAnsweredBetw
 }
 
 TEST_F(SaveInStepsTest, TheWaitForTheDiskFollowsWhatTheDiskTook) {
-  // The last step still waited 30 ms after the first wait: the next save
-  // waits about that much longer before its last step.
+  // The steps after the first wait still waited 30 ms: the next save waits
+  // about that much longer before them.
   lastStepMs = 30;
   udp.Deliver("EDIT;", "10.0.0.1", 1);
-  timers.Advance(1 + CONST_FIRST_WRITEBACK_WAIT_MS);
+  timers.Advance(100);
   ASSERT_EQ(finished, 1);
   lastStepMs = 0;
   timers.Advance(1000);
   udp.Deliver("EDIT;", "10.0.0.1", 1);
   ASSERT_EQ(begun, 2);
-  timers.Advance(1);
+  timers.Advance(2);
+  ASSERT_EQ(steps, 2);
   const long long expected = CONST_FIRST_WRITEBACK_WAIT_MS - CONST_FIRST_WRITEBACK_WAIT_MS / 8 + 30;
   timers.Advance(expected - 1);
-  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(steps, 2);
+  timers.Advance(1);
+  EXPECT_EQ(steps, 3);
   timers.Advance(1);
   EXPECT_EQ(finished, 2);
   // However slow the disk, the wait has a bound.
   lastStepMs = 100000;
   timers.Advance(100000);
   udp.Deliver("EDIT;", "10.0.0.1", 1);
-  timers.Advance(1 + expected);
+  timers.Advance(2 * lastStepMs);
   ASSERT_EQ(finished, 3);
   lastStepMs = 0;
   timers.Advance(1000000);
   udp.Deliver("EDIT;", "10.0.0.1", 1);
-  timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
-  EXPECT_EQ(finished, 3);
+  timers.Advance(2 + CONST_MAX_WRITEBACK_WAIT_MS - 1);
+  EXPECT_EQ(steps, 2);
+  timers.Advance(1);
+  EXPECT_EQ(steps, 3);
   timers.Advance(1);
   EXPECT_EQ(finished, 4);
 }

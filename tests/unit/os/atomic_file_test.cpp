@@ -170,20 +170,67 @@ TEST(AtomicFile, CopiedRunsOfAnotherFileLandBetweenWrittenBytesAndTheNewFileStay
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"catalogue.xml"});
 }
 
-TEST(AtomicFile, ASourceShorterThanTheCopyAskedForFailsTheReplacement) {
+// Queued, the same file is written in steps of any size, and nothing
+// reaches the temporary file before its step.
+TEST(AtomicFile, QueuedWorkIsWrittenInStepsOfAnySize) {
   TTempDir dir;
   const fs::path file = dir / "catalogue.xml";
-  WriteWholeFile(file, "0123456789");
+  std::string previous;
+  for (int i = 0; i < 50000; ++i) previous += static_cast<char>('a' + i % 26);
+  WriteWholeFile(file, previous);
   TOpenFile source;
   std::string reason;
   ASSERT_TRUE(source.OpenForReading(file, reason)) << reason;
-  TAtomicFileWriter writer;
-  ASSERT_TRUE(writer.Open(file, reason)) << reason;
-  writer.Copy(source, 4, 20);
-  EXPECT_TRUE(writer.SourceFailed());
-  EXPECT_FALSE(writer.CommitKeepingOpen(reason).IsOpen());
-  EXPECT_EQ(ReadWholeFile(file), "0123456789");
+  const std::string expected = "<" + previous.substr(3, 40000) + ">" + previous.substr(0, 5);
+
+  for (const uint64_t budget : {uint64_t{1000}, uint64_t{4093}, uint64_t{1} << 20}) {
+    SCOPED_TRACE(budget);
+    TAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(file, reason)) << reason;
+    writer.QueueWork();
+    writer.Write("<");
+    writer.Copy(source, 3, 40000);
+    writer.Write(">");
+    writer.Copy(source, 0, 5);
+    EXPECT_EQ(writer.Size(), 40007u);
+    std::vector<std::string> names = dir.Names();
+    ASSERT_EQ(names.size(), 2u);
+    const fs::path temporary = dir / (names[0] == "catalogue.xml" ? names[1] : names[0]);
+    EXPECT_EQ(fs::file_size(temporary), 0u);
+    uint64_t steps = 0;
+    while (!writer.WriteSome(budget)) ASSERT_LT(++steps, 100u);
+    EXPECT_EQ(steps, 40006 / budget);
+    EXPECT_EQ(fs::file_size(temporary), 40007u);
+    steps = 0;
+    while (!writer.WaitForSome(budget)) ASSERT_LT(++steps, 100u);
+    ASSERT_TRUE(writer.Commit(reason)) << reason;
+    EXPECT_EQ(ReadWholeFile(file), expected);
+  }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"catalogue.xml"});
+}
+
+TEST(AtomicFile, ASourceShorterThanTheCopyAskedForFailsTheReplacement) {
+  for (const bool queued : {false, true}) {
+    SCOPED_TRACE(queued);
+    TTempDir dir;
+    const fs::path file = dir / "catalogue.xml";
+    WriteWholeFile(file, "0123456789");
+    TOpenFile source;
+    std::string reason;
+    ASSERT_TRUE(source.OpenForReading(file, reason)) << reason;
+    TAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(file, reason)) << reason;
+    if (queued) writer.QueueWork();
+    writer.Copy(source, 4, 20);
+    if (queued) {
+      EXPECT_FALSE(writer.SourceFailed());
+      EXPECT_TRUE(writer.WriteSome(1 << 20));
+    }
+    EXPECT_TRUE(writer.SourceFailed());
+    EXPECT_FALSE(writer.CommitKeepingOpen(reason).IsOpen());
+    EXPECT_EQ(ReadWholeFile(file), "0123456789");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"catalogue.xml"});
+  }
 }
 
 TEST(AtomicFile, ItsTemporaryFilesAreToldFromEveryOtherName) {

@@ -128,27 +128,27 @@ TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
   EXPECT_TRUE(fMessages.Errors().empty());
 }
 
-// A save in two steps lets the document change between them: the file holds
-// what was there at the first step, and the next save what came after.
+// A save in steps lets the document change between them: the file holds
+// what was there when it began, and the next save what came after.
 TEST_F(SavedPiecesTest, EditsBetweenTheStepsOfASaveAreTheNextSaves) {
   const std::vector<TStep> steps = EditSteps();
   auto store = Open("Articles.xml", kCatalogue);
   ASSERT_TRUE(store->Save());
   std::vector<TEdit> done;
-  bool afterFirstStep = false;
-  int editsAfterTheFirstStep = 0;
+  int stepsFirst = 0;
+  int editsBetweenSteps = 0;
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.What);
-    // Edits come right after the begin, or after the step that leaves the
-    // disk writing, in turn.
-    afterFirstStep = !afterFirstStep;
     ASSERT_TRUE(store->BeginSave());
-    if (afterFirstStep) {
-      // Saved at once when there was nothing to write.
-      const TSaveStep first = store->ContinueSave();
-      ASSERT_NE(first, TSaveStep::Failed);
-      if (first == TSaveStep::Going) ++editsAfterTheFirstStep;
+    // Edits come right after the begin, or after one, two or three steps,
+    // in turn (a save with nothing to write is saved at once).
+    stepsFirst = (stepsFirst + 1) % 4;
+    TSaveStep last = TSaveStep::Next;
+    for (int i = 0; i < stepsFirst && last != TSaveStep::Saved; ++i) {
+      last = store->ContinueSave();
+      ASSERT_NE(last, TSaveStep::Failed);
     }
+    if (stepsFirst > 0 && last != TSaveStep::Saved) ++editsBetweenSteps;
     step.Edit(*store);
     ASSERT_TRUE(store->FinishSave());
     EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
@@ -156,7 +156,7 @@ TEST_F(SavedPiecesTest, EditsBetweenTheStepsOfASaveAreTheNextSaves) {
   }
   ASSERT_TRUE(store->Save());
   EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
-  EXPECT_GE(editsAfterTheFirstStep, 5);
+  EXPECT_GE(editsBetweenSteps, 6);
   EXPECT_TRUE(fMessages.Errors().empty());
 }
 
@@ -224,6 +224,46 @@ TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
     ::usleep(20000);
     c.Meddle();
     edit(*store);
+    ASSERT_TRUE(store->Save());
+    EXPECT_EQ(ReadWholeFile(file), expected);
+  }
+}
+
+// A save copies the previous file's runs in its steps: a file changed
+// before they are copied fails that save (its bytes may be mixed), and the
+// next save writes everything from the document.
+TEST_F(SavedPiecesTest, AFileChangedWhileItsRunsAreCopiedFailsThatSaveOnly) {
+  const fs::path file = fDir / "Articles.xml";
+  // The first edit's save writes the file the second's copies from.
+  const TEdit first = [](TXMLDBManager& S) { S.Put(ByCode("C") + ".designation=3"); };
+  const TEdit edit = [](TXMLDBManager& S) { S.Put(ByCode("B") + ".designation=NEUF"); };
+  const std::string expected = WholeSaveAfter({first, edit});
+  struct TCase {
+    const char* What;
+    std::function<void()> Meddle;
+  };
+  const TCase cases[] = {
+      {"rewritten in place",
+       [&] {
+         std::string text = ReadWholeFile(file);
+         for (char& c : text) c = c == 'U' ? 'V' : c;
+         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+         out.write(text.data(), std::streamsize(text.size()));
+       }},
+      {"cut short", [&] { fs::resize_file(file, 100); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    fMessages.Clear();
+    auto store = Open("Articles.xml", kCatalogue);
+    first(*store);
+    ASSERT_TRUE(store->Save());
+    edit(*store);
+    ASSERT_TRUE(store->BeginSave());
+    ::usleep(20000);
+    c.Meddle();
+    EXPECT_FALSE(store->FinishSave());
+    EXPECT_EQ(fMessages.Errors().size(), 1u);
     ASSERT_TRUE(store->Save());
     EXPECT_EQ(ReadWholeFile(file), expected);
   }
