@@ -47,9 +47,13 @@ std::string Digits(uint64_t value, int width) {
   return s;
 }
 
+// A code the server takes for a CIP13: its last digit is the sum of each
+// of the twelve before it times its place plus one, modulo 11, then 10.
 std::string Cip13(uint64_t body7) {
   const std::string twelve = "34009" + Digits(body7, 7);
-  return twelve + Ean13CheckDigit(twelve);
+  int sum = 0;
+  for (size_t k = 0; k < twelve.size(); ++k) sum += (twelve[k] - '0') * static_cast<int>(k + 2);
+  return twelve + static_cast<char>('0' + sum % 11 % 10);
 }
 
 // The i-th code; 7919 is prime to 10^7, so codes never repeat.
