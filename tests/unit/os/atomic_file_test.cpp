@@ -209,6 +209,31 @@ TEST(AtomicFile, QueuedWorkIsWrittenInStepsOfAnySize) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"catalogue.xml"});
 }
 
+// Many new bytes are not held back: past a bound, they go to the file with
+// the work queued before them, in order.
+TEST(AtomicFile, QueuedNewBytesPastTheBoundAreWrittenAtOnceInOrder) {
+  TTempDir dir;
+  const fs::path file = dir / "catalogue.xml";
+  WriteWholeFile(file, "0123456789");
+  TOpenFile source;
+  std::string reason;
+  ASSERT_TRUE(source.OpenForReading(file, reason)) << reason;
+  TAtomicFileWriter writer;
+  ASSERT_TRUE(writer.Open(file, reason)) << reason;
+  writer.QueueWork();
+  writer.Copy(source, 2, 3);
+  const std::string many(size_t{9} << 20, 'x');
+  writer.Write(many);
+  std::vector<std::string> names = dir.Names();
+  ASSERT_EQ(names.size(), 2u);
+  const fs::path temporary = dir / (names[0] == "catalogue.xml" ? names[1] : names[0]);
+  EXPECT_EQ(fs::file_size(temporary), 3 + many.size());
+  writer.Copy(source, 0, 1);
+  EXPECT_EQ(fs::file_size(temporary), 3 + many.size());
+  ASSERT_TRUE(writer.Commit(reason)) << reason;
+  EXPECT_EQ(ReadWholeFile(file), "234" + many + "0");
+}
+
 TEST(AtomicFile, ASourceShorterThanTheCopyAskedForFailsTheReplacement) {
   for (const bool queued : {false, true}) {
     SCOPED_TRACE(queued);
