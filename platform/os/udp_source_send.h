@@ -1,9 +1,7 @@
 // Sending one datagram from a chosen local address on a socket bound to
 // every interface, so that a reply leaves from the address its request was
-// sent to. Qt's own way (QNetworkDatagram::setSender) fills the field that
-// Linux and the BSDs ignore on sending (in_pktinfo.ipi_addr instead of
-// ipi_spec_dst), so the Qt port hands its socket's native descriptor here,
-// and where the system has IP_PKTINFO the datagram is sent with sendmsg.
+// sent to. Where the system has IP_PKTINFO the datagram is sent with sendmsg,
+// the source in ipi_spec_dst (Linux and the BSDs ignore ipi_addr on sending).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The socket port: TLUDPComponent over a QUdpSocket on the Qt event loop.
+// The socket port: TLUDPComponent over the system's datagram socket
+// (TUdpServerSocket), watched by the Qt event loop.
 //
 // A request handler may open a modal message box, whose nested event loop
 // keeps delivering events. Datagrams must still be handled one at a time, so
@@ -10,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include <QHostAddress>
 #include <QObject>
-#include <QUdpSocket>
+#include <QSocketNotifier>
 
+#include "platform/os/udp_server_socket.h"
 #include "platform/udp.h"
 
 namespace vorelan {
@@ -21,7 +22,7 @@ namespace vorelan {
 class TQtUDPComponent : public TLUDPComponent {
  public:
   // Datagrams handled per event before the loop gets a turn (timers, windows).
-  static constexpr int kMaxDatagramsPerEvent = 64;
+  static constexpr int kMaxDatagramsPerEvent = TUdpServerSocket::kMaxBatch;
   // Delay before a can-send event after the socket refused a datagram.
   static constexpr int kCanSendRetryMs = 5;
 
@@ -36,24 +37,22 @@ class TQtUDPComponent : public TLUDPComponent {
   int SendMessage(const std::string& text, const std::string& address, uint16_t port,
                   const std::string& localAddress) override;
 
-  // An address as dotted IPv4, with IPv4-mapped IPv6 unwrapped; "" for none.
-  static std::string DottedAddress(const QHostAddress& address);
-  // Why a bind failed, in the system's words where Qt's error names one.
-  static std::string BindFailureReason(QAbstractSocket::SocketError error, const QString& qtText);
-
  private:
-  void CreateSocket();
+  // Closes the socket listened on, if any, and its watch.
+  void CloseSocket();
   void HandlePendingDatagrams();
-  void ScheduleHandling();
-  // Sends from localAddress where it can; -1 when the socket refused.
-  qint64 WriteFrom(const std::string& text, const QHostAddress& host, uint16_t port,
-                   const std::string& localAddress);
+  // Sends from localAddress where it can; false when the socket refused.
+  bool SendFrom(const std::string& text, uint32_t host, uint16_t port,
+                const std::string& localAddress);
   void ScheduleCanSend();
 
-  QObject fContext;  // owns queued calls, so none outlives the component
-  QUdpSocket* fSocket = nullptr;
+  QObject fContext;  // owns the watch and queued calls, so none outlives the component
+  TUdpServerSocket fSocket;
+  QSocketNotifier* fNotifier = nullptr;
+  // Moves with each new socket: a handler may listen anew, and the datagrams
+  // read from the old socket are then dropped with it.
+  unsigned fGeneration = 0;
   bool fHandling = false;
-  bool fHandlingScheduled = false;
   bool fCanSendScheduled = false;
 };
 

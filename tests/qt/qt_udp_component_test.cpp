@@ -1,7 +1,6 @@
-// The QUdpSocket component on 127.0.0.1, against a plain POSIX peer.
+// The socket component on 127.0.0.1, against a plain POSIX peer.
 #include <gtest/gtest.h>
 
-#include <QHostAddress>
 #include <QTimer>
 
 #include <string>
@@ -207,11 +206,6 @@ TEST(QtUDPComponent, RefusesWhatCannotWorkAndSaysWhy) {
   const uint16_t port = first.LocalPort();
   EXPECT_TRUE(first.Listen(port, "0.0.0.0", reason));
   EXPECT_EQ(first.LocalPort(), port);
-}
-
-TEST(QtUDPComponent, DottedAddressUnwrapsIPv4Mapped) {
-  EXPECT_EQ(TQtUDPComponent::DottedAddress(QHostAddress("::ffff:192.168.1.20")), "192.168.1.20");
-  EXPECT_EQ(TQtUDPComponent::DottedAddress(QHostAddress("10.0.0.7")), "10.0.0.7");
 }
 
 TEST(QtTimer, FiresWhileEnabledOnly) {
