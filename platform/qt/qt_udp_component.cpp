@@ -66,7 +66,9 @@ void TQtUDPComponent::HandlePendingDatagrams() {
               datagram.Destination != 0 ? DottedIPv4(datagram.Destination) : std::string());
   }
   fHandling = false;
-  if (generation == fGeneration) fNotifier->setEnabled(true);
+  // Watched again, whichever socket is listened on now: a nested loop may
+  // have switched its watch off.
+  if (fNotifier) fNotifier->setEnabled(true);
 }
 
 int TQtUDPComponent::SendMessage(const std::string& text, const std::string& address, uint16_t port,

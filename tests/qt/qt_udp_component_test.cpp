@@ -104,6 +104,29 @@ TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
   EXPECT_EQ(order, expected);
 }
 
+// A handler may listen anew (the listen retry runs from timers, which keep
+// firing in a modal box's loop): the new socket is read once it returns,
+// even when its datagrams came during that loop.
+TEST(QtUDPComponent, ASocketListenedOnDuringAHandlerIsReadAfterIt) {
+  App();
+  TQtUDPComponent udp;
+  std::string reason;
+  ASSERT_TRUE(udp.Listen(0, "127.0.0.1", reason));
+  PosixPeer peer;
+  std::vector<std::string> order;
+  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t, const std::string&) {
+    order.push_back(text);
+    if (text != "move") return;
+    std::string why;
+    ASSERT_TRUE(udp.Listen(0, "127.0.0.1", why)) << why;
+    peer.Send(udp.LocalPort(), "on the new socket");
+    ProcessEventsUntil([] { return false; }, 50);
+  };
+  peer.Send(udp.LocalPort(), "move");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"move", "on the new socket"}));
+}
+
 TEST(QtUDPComponent, ABurstIsHandledWhole) {
   App();
   TQtUDPComponent udp;
