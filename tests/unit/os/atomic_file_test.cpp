@@ -22,6 +22,21 @@ using testing::ReadWholeFile;
 using testing::TTempDir;
 using testing::WriteWholeFile;
 
+// A previous file to copy runs from: the alphabet over and over.
+std::string Letters(int Count) {
+  std::string text;
+  for (int i = 0; i < Count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+// The one temporary file beside catalogue.xml in Dir; empty when there is
+// not exactly one.
+fs::path TemporaryBesideTheCatalogue(const TTempDir& Dir) {
+  const std::vector<std::string> names = Dir.Names();
+  if (names.size() != 2) return {};
+  return Dir / (names[0] == "catalogue.xml" ? names[1] : names[0]);
+}
+
 TEST(AtomicFile, ReplacesTheContentAndKeepsThePermissions) {
   TTempDir dir;
   const fs::path file = dir / "history.txt";
@@ -132,8 +147,7 @@ TEST(AtomicFile, AWriteThatFailsHalfWayLeavesTheOldFileWholeAndNoTemporary) {
 TEST(AtomicFile, CopiedRunsOfAnotherFileLandBetweenWrittenBytesAndTheNewFileStaysOpen) {
   TTempDir dir;
   const fs::path file = dir / "catalogue.xml";
-  std::string previous;
-  for (int i = 0; i < 50000; ++i) previous += static_cast<char>('a' + i % 26);
+  const std::string previous = Letters(50000);
   WriteWholeFile(file, previous);
   TOpenFile source;
   std::string reason;
@@ -175,8 +189,7 @@ TEST(AtomicFile, CopiedRunsOfAnotherFileLandBetweenWrittenBytesAndTheNewFileStay
 TEST(AtomicFile, QueuedWorkIsWrittenInStepsOfAnySize) {
   TTempDir dir;
   const fs::path file = dir / "catalogue.xml";
-  std::string previous;
-  for (int i = 0; i < 50000; ++i) previous += static_cast<char>('a' + i % 26);
+  const std::string previous = Letters(50000);
   WriteWholeFile(file, previous);
   TOpenFile source;
   std::string reason;
@@ -193,9 +206,8 @@ TEST(AtomicFile, QueuedWorkIsWrittenInStepsOfAnySize) {
     writer.Write(">");
     writer.Copy(source, 0, 5);
     EXPECT_EQ(writer.Size(), 40007u);
-    std::vector<std::string> names = dir.Names();
-    ASSERT_EQ(names.size(), 2u);
-    const fs::path temporary = dir / (names[0] == "catalogue.xml" ? names[1] : names[0]);
+    const fs::path temporary = TemporaryBesideTheCatalogue(dir);
+    ASSERT_FALSE(temporary.empty());
     EXPECT_EQ(fs::file_size(temporary), 0u);
     uint64_t steps = 0;
     while (!writer.WriteSome(budget)) ASSERT_LT(++steps, 100u);
@@ -224,9 +236,8 @@ TEST(AtomicFile, QueuedNewBytesPastTheBoundAreWrittenAtOnceInOrder) {
   writer.Copy(source, 2, 3);
   const std::string many(size_t{9} << 20, 'x');
   writer.Write(many);
-  std::vector<std::string> names = dir.Names();
-  ASSERT_EQ(names.size(), 2u);
-  const fs::path temporary = dir / (names[0] == "catalogue.xml" ? names[1] : names[0]);
+  const fs::path temporary = TemporaryBesideTheCatalogue(dir);
+  ASSERT_FALSE(temporary.empty());
   EXPECT_EQ(fs::file_size(temporary), 3 + many.size());
   writer.Copy(source, 0, 1);
   EXPECT_EQ(fs::file_size(temporary), 3 + many.size());

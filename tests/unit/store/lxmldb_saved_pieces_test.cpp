@@ -191,6 +191,14 @@ TEST_F(SavedPiecesTest, AFailedSecondStepLeavesItsChangesToTheNextSave) {
   EXPECT_EQ(fMessages.Errors().size(), 1u);
 }
 
+// Other bytes of the same size, written into the file itself.
+void RewriteInPlace(const fs::path& File) {
+  std::string text = ReadWholeFile(File);
+  for (char& c : text) c = c == 'U' ? 'V' : c;
+  std::fstream out(File, std::ios::in | std::ios::out | std::ios::binary);
+  out.write(text.data(), std::streamsize(text.size()));
+}
+
 TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
   const fs::path file = fDir / "Articles.xml";
   auto store = Open("Articles.xml", kCatalogue);
@@ -202,14 +210,7 @@ TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
     std::function<void()> Meddle;
   };
   const TCase cases[] = {
-      // Same size, other bytes, written in place.
-      {"rewritten in place",
-       [&] {
-         std::string text = ReadWholeFile(file);
-         for (char& c : text) c = c == 'U' ? 'V' : c;
-         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-         out.write(text.data(), std::streamsize(text.size()));
-       }},
+      {"rewritten in place", [&] { RewriteInPlace(file); }},
       {"cut short", [&] { fs::resize_file(file, 100); }},
       {"replaced by another file",
        [&] {
@@ -243,13 +244,7 @@ TEST_F(SavedPiecesTest, AFileChangedWhileItsRunsAreCopiedFailsThatSaveOnly) {
     std::function<void()> Meddle;
   };
   const TCase cases[] = {
-      {"rewritten in place",
-       [&] {
-         std::string text = ReadWholeFile(file);
-         for (char& c : text) c = c == 'U' ? 'V' : c;
-         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-         out.write(text.data(), std::streamsize(text.size()));
-       }},
+      {"rewritten in place", [&] { RewriteInPlace(file); }},
       {"cut short", [&] { fs::resize_file(file, 100); }},
   };
   for (const TCase& c : cases) {
