@@ -1,5 +1,6 @@
-// Timers for a run without an event loop (a maintenance run): they keep their
-// settings and never fire.
+// Timers and wakes for a run without an event loop (a maintenance run): the
+// timers keep their settings and never fire; a wake never calls OnWake (such
+// a run drains its disk writer instead of waiting for the wake).
 #pragma once
 
 #include <memory>
@@ -20,9 +21,15 @@ class TInertTimer : public TTimer {
   bool fEnabled = false;
 };
 
+class TInertWake : public TLoopWake {
+ public:
+  void Post() override {}
+};
+
 class TInertTimerFactory : public TTimerFactory {
  public:
   std::unique_ptr<TTimer> CreateTimer() override { return std::make_unique<TInertTimer>(); }
+  std::unique_ptr<TLoopWake> CreateWake() override { return std::make_unique<TInertWake>(); }
 };
 
 }  // namespace vorelan

@@ -1,4 +1,5 @@
-// A periodic timer, delivered on the event-loop thread.
+// A periodic timer, and a wake-up another thread may ask for, both delivered
+// on the event-loop thread.
 #pragma once
 
 #include <chrono>
@@ -21,12 +22,28 @@ class TTimer {
   std::function<void()> OnTimer;
 };
 
-// Makes timers bound to the running event loop (or, in tests, to a fake clock).
+// How another thread hands the event loop something to do: Post() may be
+// called from any thread, OnWake then runs on the loop's thread. Posts made
+// before OnWake runs are met by one call: OnWake takes whatever is waiting.
+class TLoopWake {
+ public:
+  virtual ~TLoopWake() = default;
+  // Thread-safe, never blocks, never calls OnWake itself.
+  virtual void Post() = 0;
+
+  // Set on the loop's thread before the first Post(); may be empty.
+  std::function<void()> OnWake;
+};
+
+// Makes timers and wakes bound to the running event loop (or, in tests, to a
+// fake clock).
 class TTimerFactory {
  public:
   virtual ~TTimerFactory() = default;
   // The new timer starts disabled, with an interval of 1000 ms.
   virtual std::unique_ptr<TTimer> CreateTimer() = 0;
+  // A wake of this loop. The wake must not outlive the loop.
+  virtual std::unique_ptr<TLoopWake> CreateWake() = 0;
   // Milliseconds on the clock the timers run by: it only moves forward, and
   // only differences between two readings mean anything.
   virtual long long NowMs() const {

@@ -24,6 +24,22 @@ void TQtTimer::SetEnabled(bool enabled) {
     fTimer.stop();
 }
 
+void TQtWake::Post() {
+  if (fQueued.exchange(true)) return;
+  // Posting an event is thread-safe; it runs on fReceiver's thread.
+  QMetaObject::invokeMethod(
+      &fReceiver, [this] { Deliver(); }, Qt::QueuedConnection);
+}
+
+// Cleared before OnWake looks: what a post made ready after this point is
+// either seen now or queues another call.
+void TQtWake::Deliver() {
+  fQueued.store(false);
+  if (OnWake) OnWake();
+}
+
 std::unique_ptr<TTimer> TQtTimerFactory::CreateTimer() { return std::make_unique<TQtTimer>(); }
+
+std::unique_ptr<TLoopWake> TQtTimerFactory::CreateWake() { return std::make_unique<TQtWake>(); }
 
 }  // namespace vorelan

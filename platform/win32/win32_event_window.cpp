@@ -74,6 +74,15 @@ LRESULT TWin32EventWindow::Handle(HWND Window, UINT Message, WPARAM W, LPARAM L)
       }
       return 0;
     }
+    case kWakeMessage: {
+      const auto wake = fWakes.find(W);
+      if (wake != fWakes.end() && wake->second) {
+        // A copy, as for a timer: the wake may remove itself.
+        const std::function<void()> onWake = wake->second;
+        onWake();
+      }
+      return 0;
+    }
     case kSocketMessage:
       if (OnSocket) OnSocket(WSAGETSELECTEVENT(L), WSAGETSELECTERROR(L));
       return 0;

@@ -1,6 +1,7 @@
 #include "tests/support/fake_platform.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace vorelan::testing {
 
@@ -66,9 +67,64 @@ void FakeTimerFactory::Forget(FakeTimer* timer) {
   fTimers.erase(std::remove(fTimers.begin(), fTimers.end(), timer), fTimers.end());
 }
 
+FakeWake::~FakeWake() { fFactory.Forget(this); }
+
+void FakeWake::Post() { fFactory.Posted(this); }
+
+std::unique_ptr<TLoopWake> FakeTimerFactory::CreateWake() {
+  return std::make_unique<FakeWake>(*this);
+}
+
+void FakeTimerFactory::Posted(FakeWake* wake) {
+  {
+    const std::lock_guard<std::mutex> lock(fWakeMutex);
+    // Posts before the delivery are merged, as a real loop merges them.
+    if (wake->fPosted) return;
+    wake->fPosted = true;
+    fPostedWakes.push_back(wake);
+  }
+  fWakePosted.notify_all();
+}
+
+void FakeTimerFactory::Forget(FakeWake* wake) {
+  const std::lock_guard<std::mutex> lock(fWakeMutex);
+  fPostedWakes.erase(std::remove(fPostedWakes.begin(), fPostedWakes.end(), wake),
+                     fPostedWakes.end());
+}
+
+int FakeTimerFactory::DeliverWakes() {
+  int delivered = 0;
+  while (true) {
+    // One at a time: an OnWake may post, or destroy, another wake.
+    FakeWake* next = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(fWakeMutex);
+      if (fPostedWakes.empty()) return delivered;
+      next = fPostedWakes.front();
+      fPostedWakes.pop_front();
+      next->fPosted = false;
+    }
+    ++delivered;
+    if (next->OnWake) next->OnWake();
+  }
+}
+
+bool FakeTimerFactory::WaitForWake(int timeoutMs) {
+  {
+    std::unique_lock<std::mutex> lock(fWakeMutex);
+    if (!fWakePosted.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [this] { return !fPostedWakes.empty(); })) {
+      return false;
+    }
+  }
+  DeliverWakes();
+  return true;
+}
+
 void FakeTimerFactory::Advance(long long ms) {
   const long long target = fNow + ms;
   while (true) {
+    DeliverWakes();
     // The earliest enabled timer due by the target; timers may be created or
     // destroyed by a handler, so look again after each firing.
     FakeTimer* next = nullptr;
@@ -82,6 +138,7 @@ void FakeTimerFactory::Advance(long long ms) {
     next->Fire();
   }
   fNow = target;
+  DeliverWakes();
 }
 
 std::vector<FakeTimer*> FakeTimerFactory::Timers() const { return fTimers; }

@@ -1,6 +1,7 @@
 // Test doubles for the platform layer: a UDP component that records what is
 // sent and lets a test deliver datagrams from chosen senders, and a timer
-// factory whose timers run on a fake clock that the test advances by hand.
+// factory whose timers run on a fake clock that the test advances by hand,
+// and whose wakes wait until the test delivers them.
 //
 // Typical use:
 //   FakeUDPComponent udp;
@@ -8,13 +9,17 @@
 //   TServerCommunicator comm(&udp, timers, 7000, handler);
 //   udp.Deliver("test", "10.0.0.5", 4000);     // hands the datagram to OnReceive
 //   timers.Advance(20);                         // fires every timer due
+//   timers.DeliverWakes();                      // runs OnWake of each wake posted
+//   timers.WaitForWake(5000);                   // the same, once another thread posted
 //   udp.Sent()                                  // what left, with destinations
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -123,12 +128,36 @@ class FakeTimer : public TTimer {
   long long fNextDue = 0;
 };
 
+// A wake of the factory: Post() may come from any thread; OnWake runs only
+// when the test delivers the posted wakes, on the test's thread.
+class FakeWake : public TLoopWake {
+ public:
+  explicit FakeWake(FakeTimerFactory& factory) : fFactory(factory) {}
+  ~FakeWake() override;
+  void Post() override;
+
+ private:
+  friend class FakeTimerFactory;
+  FakeTimerFactory& fFactory;
+  bool fPosted = false;  // guarded by the factory's wake mutex
+};
+
 class FakeTimerFactory : public TTimerFactory {
  public:
   std::unique_ptr<TTimer> CreateTimer() override;
+  std::unique_ptr<TLoopWake> CreateWake() override;
+
+  // Runs OnWake of each wake posted, in the order of their posts (a wake
+  // posted again meanwhile, by its OnWake too, runs again), until none
+  // waits; how many ran.
+  int DeliverWakes();
+  // For a test with a real thread that posts: waits up to timeoutMs for a
+  // post, then delivers the wakes. False when none came in time.
+  bool WaitForWake(int timeoutMs);
 
   // Moves the clock forward by ms, firing each enabled timer once per elapsed
   // period, in time order (timers due at the same time fire in creation order).
+  // Wakes posted are delivered first, and again after each timer fires.
   void Advance(long long ms);
   long long Now() const { return fNow; }
   long long NowMs() const override { return fNow; }
@@ -140,10 +169,19 @@ class FakeTimerFactory : public TTimerFactory {
 
  private:
   friend class FakeTimer;
+  friend class FakeWake;
   void Forget(FakeTimer* timer);
+  void Posted(FakeWake* wake);
+  void Forget(FakeWake* wake);
   std::vector<FakeTimer*> fTimers;
   long long fNow = 0;
   int fNextId = 0;
+
+  // The wakes posted and not yet delivered, in the order of their posts:
+  // the one state shared with other threads.
+  std::mutex fWakeMutex;
+  std::condition_variable fWakePosted;
+  std::deque<FakeWake*> fPostedWakes;
 };
 
 }  // namespace vorelan::testing
