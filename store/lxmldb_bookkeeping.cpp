@@ -16,12 +16,14 @@ void TStoreBookkeeping::Appended(pugi::xml_node Parent, pugi::xml_node Child) {
   // A new element changes what holds it: its record, or the element above
   // the records that gains a line.
   fFile.Changed(Parent);
+  fChanges.Appended(Parent, Child);
 }
 
 void TStoreBookkeeping::LeafChanged(pugi::xml_node Leaf) {
   assert(Leaf.type() == pugi::node_element);
   // The index keys on attribute values, which a text change leaves alone.
   fFile.Changed(Leaf);
+  fChanges.LeafChanged(Leaf);
 }
 
 void TStoreBookkeeping::Removing(pugi::xml_node Node) {
@@ -35,6 +37,7 @@ void TStoreBookkeeping::Removing(pugi::xml_node Node) {
   } else if (level < kRecordLevel) {
     fIndex.Clear();
   }
+  fChanges.Removing(Node);
   fFile.Removing(Node);
 }
 

@@ -1,12 +1,13 @@
 // What the catalogue store keeps beside its document, and the one way it is
 // told of a change.
 //
-// Two things follow the document: the catalogue file as last written (which
-// records a save must write anew) and the attribute index (which elements a
-// filter on a list finds). Every change to the document is announced here,
-// once, as what it is: an element appended, a leaf's text changed, a node
-// about to be removed. Each announcement tells both, so no change can reach
-// one and miss the other; neither is reachable any other way.
+// Three things follow the document: the catalogue file as last written
+// (which records a save must write anew), the attribute index (which
+// elements a filter on a list finds) and the changes the write-ahead log has
+// not taken yet. Every change to the document is announced here, once, as
+// what it is: an element appended, a leaf's text changed, a node about to be
+// removed. Each announcement tells all three, so no change can reach one and
+// miss another; none is reachable any other way.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "platform/os/open_file.h"
 #include "store/lxmldb_attribute_index.h"
+#include "store/lxmldb_change_tracker.h"
 #include "store/lxmldb_writer.h"
 
 namespace vorelan {
@@ -38,6 +40,18 @@ class TStoreBookkeeping {
   void Find(pugi::xml_node Parent, const std::string& Name, const std::string& AttributeName,
             const std::string& Value, std::vector<pugi::xml_node>& Out) const {
     fIndex.Find(Parent, Name, AttributeName, Value, Out);
+  }
+
+  // ---- The changes the log has not taken ----
+  TChangeTracker& Changes() { return fChanges; }
+  const TChangeTracker& Changes() const { return fChanges; }
+  // The index is rebuilt on its next use (records were put back in their
+  // list's middle, which no other change does).
+  void ForgetIndex() { fIndex.Clear(); }
+  // The document was replaced whole: nothing known of the old one holds.
+  void DocumentReplaced() {
+    fIndex.Clear();
+    fFile.DocumentReplaced();
   }
 
   // ---- The file ----
@@ -62,6 +76,7 @@ class TStoreBookkeeping {
   TCatalogueFile fFile;
   // Built on a read's first use of a filter: a find fills it.
   mutable TAttributeIndex fIndex;
+  TChangeTracker fChanges;
 };
 
 }  // namespace vorelan

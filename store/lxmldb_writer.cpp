@@ -196,9 +196,10 @@ class TTreeWriter {
               std::unordered_map<const void*, int>* UpperText)
       : fOut(Out), fOld(Old), fNew(New), fUpperText(UpperText) {}
 
-  void Write(pugi::xml_node Top) {
+  // Top stands at TopLevel below the root element (0: it is the root).
+  void Write(pugi::xml_node Top, int TopLevel = 0) {
     pugi::xml_node n = Top;
-    int level = 0;
+    int level = TopLevel;
     while (true) {
       if (Enter(n, level)) {
         n = n.first_child();
@@ -391,6 +392,12 @@ std::string EscapeXMLAttribute(std::string_view AValue) { return Escaped(AValue,
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc) {
   TSink out;
   WriteDocument(ADoc, out, nullptr, nullptr, nullptr);
+  return std::move(out.Text());
+}
+
+std::string RecordXML(pugi::xml_node ARecord) {
+  TSink out;
+  TTreeWriter(out, nullptr, nullptr, nullptr).Write(ARecord, kPieceLevel);
   return std::move(out.Text());
 }
 

@@ -65,6 +65,10 @@ enum class TSaveStep { Next, Going, Saved, Failed };
 // The whole document in the catalogue layout.
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc);
 
+// One record (an element two levels below the root) as the catalogue file
+// holds it, its line end included.
+std::string RecordXML(pugi::xml_node ARecord);
+
 // Text and attribute escaping of the layout, exposed for tests and tools.
 std::string EscapeXMLText(std::string_view AText);
 std::string EscapeXMLAttribute(std::string_view AValue);
@@ -97,6 +101,8 @@ class TCatalogueFile {
   void Changed(pugi::xml_node Node);
   // Node is about to be removed with everything below it.
   void Removing(pugi::xml_node Node);
+  // The whole document was replaced: no piece of the file is known any more.
+  void DocumentReplaced() { Forget(); }
 
   // Called with the file's name before each save that replaces it (not when
   // there is nothing to write).

@@ -17,6 +17,7 @@
 
 #include <pugixml.hpp>
 
+#include "store/log_change.h"
 #include "store/lxmldb_bookkeeping.h"
 #include "store/lxmldb_path.h"
 
@@ -110,6 +111,21 @@ class TXMLDBManager {
   }
 
   const std::string& DBFileName() const { return fDBFileName; }
+  // The document as the catalogue file would hold it.
+  std::string DocumentText() const;
+
+  // ---- The write-ahead log (store/log_change.h) ----
+  // From now on every change is kept until TakeChange takes it.
+  void TrackChanges() { fBookkeeping.Changes().SetEnabled(true); }
+  bool HasUntakenChange() const { return fBookkeeping.Changes().Any(); }
+  // The changes since the last take, as after-images, into AChange's
+  // records or document (its side writes are left alone).
+  void TakeChange(TLoggedChange& AChange);
+  // Replays a logged change (not its side writes, which are the caller's).
+  // False with Reason when it does not fit this document (a list it names
+  // is not there, an image does not read back): the log is not this
+  // catalogue's. Replayed changes are not kept for the log again.
+  bool ApplyChange(const TLoggedChange& AChange, std::string& Reason);
 
  private:
   explicit TXMLDBManager(const std::string& DBFileName) : fDBFileName(DBFileName) {}
@@ -146,6 +162,10 @@ class TXMLDBManager {
   std::string PutFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index);
   void DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                   std::vector<pugi::xml_node>& Doomed);
+  // The replay of one key's records (see store/log_change.h).
+  bool ApplyRecords(const TKeyedRecords& ARecords, std::string& Reason);
+  // Existing takes the content of Image (same name and key), in place.
+  void Rewrite(pugi::xml_node List, pugi::xml_node Existing, pugi::xml_node Image);
 
   pugi::xml_document fMainDB;
   std::string fDBFileName;
