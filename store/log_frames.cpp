@@ -39,8 +39,9 @@ uint32_t FrameCrc(std::string_view SequenceBytes, std::string_view Payload) {
   return static_cast<uint32_t>(CrcOver(CrcOver(crc32(0L, Z_NULL, 0), SequenceBytes), Payload));
 }
 
-// The frame at At, if it is whole and its checksum holds.
-bool ReadFrame(std::string_view Bytes, uint64_t At, TFrameView& Frame) {
+}  // namespace
+
+bool ReadFrameAt(std::string_view Bytes, uint64_t At, TFrameView& Frame) {
   if (Bytes.size() - At < CONST_FRAME_HEADER_SIZE) return false;
   const size_t at = static_cast<size_t>(At);
   const uint64_t length = GetLE(Bytes, at, 4);
@@ -55,6 +56,8 @@ bool ReadFrame(std::string_view Bytes, uint64_t At, TFrameView& Frame) {
   return true;
 }
 
+namespace {
+
 // Whether a good frame that could come after the frame numbered Last starts
 // anywhere from From on. A candidate is looked at only when its numbering
 // fits: random bytes seldom get as far as the checksum.
@@ -64,7 +67,7 @@ bool AnyGoodFrameAfter(std::string_view Bytes, uint64_t From, uint64_t Last) {
     const uint64_t most = Last + (Bytes.size() - at) / CONST_FRAME_HEADER_SIZE + 1;
     if (sequence <= Last || sequence > most) continue;
     TFrameView frame;
-    if (ReadFrame(Bytes, at, frame)) return true;
+    if (ReadFrameAt(Bytes, at, frame)) return true;
   }
   return false;
 }
@@ -88,7 +91,7 @@ std::string EncodeLogHeader(uint64_t Base) { return EncodeFrame(Base, CONST_LOG_
 TLogScan ScanLog(std::string_view Bytes) {
   TLogScan scan;
   TFrameView header;
-  if (!ReadFrame(Bytes, 0, header) || header.Payload != CONST_LOG_MAGIC) {
+  if (!ReadFrameAt(Bytes, 0, header) || header.Payload != CONST_LOG_MAGIC) {
     scan.Outcome = TLogScan::TOutcome::NotALog;
     scan.What = "en-tête de journal absent ou illisible";
     return scan;
@@ -99,7 +102,7 @@ TLogScan ScanLog(std::string_view Bytes) {
   bool misnumbered = false;
   while (at < Bytes.size()) {
     TFrameView frame;
-    if (!ReadFrame(Bytes, at, frame)) {
+    if (!ReadFrameAt(Bytes, at, frame)) {
       scan.What = "enregistrement incomplet ou somme de contrôle fausse";
       break;
     }

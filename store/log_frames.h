@@ -41,6 +41,10 @@ struct TFrameView {
   std::string_view Payload;
 };
 
+// The frame that starts at At in Bytes, when it is whole and its checksum
+// holds.
+bool ReadFrameAt(std::string_view Bytes, uint64_t At, TFrameView& Frame);
+
 // What a log's bytes hold.
 struct TLogScan {
   enum class TOutcome {

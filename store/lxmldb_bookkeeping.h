@@ -57,19 +57,8 @@ class TStoreBookkeeping {
   // ---- The file ----
   // The document was just read from the file AFile describes.
   void Loaded(const TFileIdentity& AFile) { fFile.Loaded(AFile); }
-  bool Save(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason) {
-    return fFile.Save(ADoc, AFileName, Reason);
-  }
-  bool BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName,
-                 std::string& Reason) {
-    return fFile.BeginSave(ADoc, AFileName, Reason);
-  }
-  TSaveStep ContinueSave(std::string& Reason) { return fFile.ContinueSave(Reason); }
-  bool FinishSave(std::string& Reason) { return fFile.FinishSave(Reason); }
-  bool SaveBegun() const { return fFile.SaveBegun(); }
-  void SetBeforeReplace(std::function<void(const std::string&)> ABeforeReplace) {
-    fFile.SetBeforeReplace(std::move(ABeforeReplace));
-  }
+  TCatalogueFile& File() { return fFile; }
+  const TCatalogueFile& File() const { return fFile; }
 
  private:
   // The file as last written, with the place of each record in it.

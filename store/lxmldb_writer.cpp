@@ -5,11 +5,11 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "platform/os/atomic_file.h"
 #include "store/lxmldb_nodes.h"
 
 namespace vorelan {
@@ -21,11 +21,6 @@ using store_nodes::IsTextNode;
 constexpr std::string_view kEol = "\r\n";
 // The pieces are the records of a catalogue.
 constexpr int kPieceLevel = store_nodes::kRecordLevel;
-// Bytes gathered before they go to the file.
-constexpr size_t kChunk = size_t(1) << 20;
-// Bytes a step of a save writes, hands to the disk or waits for: a few
-// milliseconds of the server's time each.
-constexpr uint64_t kSaveStepBytes = uint64_t{8} << 20;
 
 bool IsXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -43,60 +38,47 @@ std::string DeclaredVersion(pugi::xml_node decl) {
   return version;
 }
 
-// Where the serialized bytes go: a text kept whole, or a new catalogue file
-// fed a chunk at a time, with runs of the previous file copied in between.
+// Where the serialized bytes go: a text kept whole, or the slices of a new
+// catalogue file, with runs of the previous file copied in between.
 class TSink {
  public:
-  // Without File, the bytes stay in Text().
-  explicit TSink(TAtomicFileWriter* File = nullptr, const TOpenFile* Source = nullptr)
-      : fFile(File), fSource(Source) {
-    if (fFile != nullptr) fBuffer.reserve(kChunk + kChunk / 4);
-  }
+  // Until a slice is given, the bytes stay in Text().
+  void SetSlice(TFileSlice* Slice) { fSlice = Slice; }
 
-  void Add(std::string_view Bytes) { fBuffer.append(Bytes); }
-  void Add(char Byte) { fBuffer.push_back(Byte); }
-  // Where the next byte will stand in the output.
-  uint64_t Offset() const {
-    return (fFile != nullptr ? fFile->Size() : 0) + fCopyLength + fBuffer.size();
-  }
-
-  // Copies Length bytes of the source file from SourceOffset, after what
-  // was added so far; neighbouring runs are copied as one.
-  void Copy(uint64_t SourceOffset, uint64_t Length) {
-    assert(fFile != nullptr && fSource != nullptr && Length > 0);
-    if (!fBuffer.empty()) Send();
-    if (fCopyLength > 0 && fCopyFrom + fCopyLength == SourceOffset) {
-      fCopyLength += Length;
+  void Add(std::string_view Bytes) {
+    fOffset += Bytes.size();
+    if (fSlice == nullptr) {
+      fText.append(Bytes);
       return;
     }
-    RunCopy();
-    fCopyFrom = SourceOffset;
-    fCopyLength = Length;
+    if (fSlice->Items.empty() || fSlice->Items.back().Bytes.empty()) fSlice->Items.emplace_back();
+    fSlice->Items.back().Bytes.append(Bytes);
+    fSlice->NewBytes += Bytes.size();
   }
-  void MaybeFlush() {
-    if (fFile != nullptr && fBuffer.size() >= kChunk) Send();
+  void Add(char Byte) { Add(std::string_view(&Byte, 1)); }
+  // Where the next byte will stand in the output.
+  uint64_t Offset() const { return fOffset; }
+
+  // Copies Length bytes of the previous file from SourceOffset, after what
+  // was added so far; neighbouring runs are copied as one.
+  void Copy(uint64_t SourceOffset, uint64_t Length) {
+    assert(fSlice != nullptr && Length > 0);
+    fOffset += Length;
+    if (!fSlice->Items.empty()) {
+      TFileSliceItem& last = fSlice->Items.back();
+      if (last.Bytes.empty() && last.RunOffset + last.RunLength == SourceOffset) {
+        last.RunLength += Length;
+        return;
+      }
+    }
+    fSlice->Items.push_back({{}, SourceOffset, Length});
   }
-  void Finish() {
-    if (fFile != nullptr) Send();
-  }
-  std::string& Text() { return fBuffer; }
+  std::string& Text() { return fText; }
 
  private:
-  void Send() {
-    RunCopy();
-    fFile->Write(fBuffer);
-    fBuffer.clear();
-  }
-  void RunCopy() {
-    if (fCopyLength > 0) fFile->Copy(*fSource, fCopyFrom, fCopyLength);
-    fCopyLength = 0;
-  }
-
-  TAtomicFileWriter* fFile;
-  const TOpenFile* fSource;
-  std::string fBuffer;
-  uint64_t fCopyFrom = 0;
-  uint64_t fCopyLength = 0;
+  TFileSlice* fSlice = nullptr;
+  std::string fText;
+  uint64_t fOffset = 0;
 };
 
 // Whether Byte is written as an entity or a character reference rather than
@@ -186,37 +168,104 @@ void AddComment(TSink& Out, pugi::xml_node n) {
   Out.Add("-->");
 }
 
-// Writes one element tree in the layout, walking it without recursion.
+// What a walk knows of the pieces of the previous file: their order and
+// places, and which changed or went since that file was written (Changed and
+// Removed), or since the walk began (Live).
+struct TOldPieces {
+  const std::vector<TSavedPiece>* InOrder = nullptr;
+  const std::unordered_set<const void*>* Changed = nullptr;
+  const std::unordered_set<const void*>* Removed = nullptr;
+  const TSavedPieces* Live = nullptr;
+
+  bool WasChanged(const void* Node) const {
+    return Changed->count(Node) != 0 || Live->Changed.count(Node) != 0;
+  }
+  bool WasRemoved(const void* Node) const {
+    return Removed->count(Node) != 0 || Live->Removed.count(Node) != 0;
+  }
+  bool AnyRemoved() const { return !Removed->empty() || !Live->Removed.empty(); }
+};
+
+// Writes one element tree in the layout, walking it without recursion, in
+// one go (Write) or in steps that stop between records (Start, then Run).
 // With Old, the pieces (non-inline elements at kPieceLevel) that stand
 // unchanged in the source file are copied from it instead of being written;
 // with New, every piece's place in the new output is recorded.
 class TTreeWriter {
  public:
-  TTreeWriter(TSink& Out, const TSavedPieces* Old, std::vector<TSavedPiece>* New,
+  TTreeWriter(TSink& Out, const TOldPieces* Old, std::vector<TSavedPiece>* New,
               std::unordered_map<const void*, int>* UpperText)
       : fOut(Out), fOld(Old), fNew(New), fUpperText(UpperText) {}
 
   // Top stands at TopLevel below the root element (0: it is the root).
   void Write(pugi::xml_node Top, int TopLevel = 0) {
-    pugi::xml_node n = Top;
-    int level = TopLevel;
+    Start(Top, TopLevel);
+    Run([] { return false; });
+  }
+  void Start(pugi::xml_node Top, int TopLevel) {
+    fTop = fNode = Top;
+    fLevel = TopLevel;
+    fMode = TMode::Enter;
+  }
+  // Writes on until the tree is done (true), or until Stop, asked before
+  // each element at or above the pieces' level, says to stop there (false).
+  template <typename TStop>
+  bool Run(TStop Stop) {
     while (true) {
-      if (Enter(n, level)) {
-        n = n.first_child();
-        ++level;
-        continue;
+      switch (fMode) {
+        case TMode::Enter:
+          if (!Inline() && fLevel <= kPieceLevel && Stop()) return false;
+          if (Enter(fNode, fLevel)) {
+            fNode = fNode.first_child();
+            ++fLevel;
+          } else {
+            fMode = TMode::After;
+          }
+          break;
+        case TMode::After:
+          if (fNode == fTop) return true;
+          if (const pugi::xml_node next = fNode.next_sibling()) {
+            fNode = next;
+            fMode = TMode::Enter;
+          } else {
+            fNode = fNode.parent();
+            --fLevel;
+            fMode = TMode::Closing;
+          }
+          break;
+        case TMode::Closing:
+          Close(fNode, fLevel);
+          fMode = TMode::After;
+          break;
       }
-      while (n != Top && !n.next_sibling()) {
-        n = n.parent();
-        --level;
-        Close(n, level);
-      }
-      if (n == Top) return;
-      n = n.next_sibling();
     }
   }
+  // While stopped: Node is about to be removed. The element that was next
+  // gives way to what follows it; an element above it takes the walk's
+  // place with it (Broken).
+  void Removing(pugi::xml_node Node) {
+    if (Node == fNode) {
+      if (const pugi::xml_node next = Node.next_sibling()) {
+        fNode = next;
+      } else if (const pugi::xml_node previous = Node.previous_sibling()) {
+        fNode = previous;
+        fMode = TMode::After;
+      } else {
+        fNode = Node.parent();
+        --fLevel;
+        fMode = TMode::Closing;
+      }
+      return;
+    }
+    for (pugi::xml_node n = fNode.parent(); n; n = n.parent()) {
+      if (n == Node) fBroken = true;
+    }
+  }
+  bool Broken() const { return fBroken; }
 
  private:
+  enum class TMode { Enter, After, Closing };
+
   bool Inline() const { return fInlineFrom >= 0; }
 
   // Writes what comes before the children of n; true when they follow.
@@ -291,43 +340,42 @@ class TTreeWriter {
   // n and its line end are written.
   void Ended(pugi::xml_node n, int Level) {
     fOut.Add(kEol);
-    if (Level > kPieceLevel) return;
     if (Level == kPieceLevel && fNew != nullptr) {
       fNew->push_back({n.internal_object(), fPieceStart, fOut.Offset() - fPieceStart});
     }
-    fOut.MaybeFlush();
   }
 
   // The pieces come in the order of the last save, less the removed ones;
   // a piece met out of that order is new.
   bool CopyPiece(pugi::xml_node n) {
-    const std::vector<TSavedPiece>& old = fOld->InOrder;
-    const bool anyRemoved = !fOld->Removed.empty();
-    while (fCursor < old.size() && anyRemoved && fOld->Removed.count(old[fCursor].Node) != 0) {
-      ++fCursor;
-    }
+    const std::vector<TSavedPiece>& old = *fOld->InOrder;
+    const bool anyRemoved = fOld->AnyRemoved();
+    while (fCursor < old.size() && anyRemoved && fOld->WasRemoved(old[fCursor].Node)) ++fCursor;
     if (fCursor == old.size() || old[fCursor].Node != n.internal_object()) return false;
     const TSavedPiece& piece = old[fCursor++];
-    if (!fOld->Changed.empty() && fOld->Changed.count(piece.Node) != 0) return false;
+    if (fOld->WasChanged(piece.Node)) return false;
     fOut.Copy(piece.Offset, piece.Length);
-    assert(fOut.Offset() == fPieceStart + piece.Length);
     if (fNew != nullptr) fNew->push_back({piece.Node, fPieceStart, piece.Length});
-    fOut.MaybeFlush();
     return true;
   }
 
   TSink& fOut;
-  const TSavedPieces* fOld;
+  const TOldPieces* fOld;
   std::vector<TSavedPiece>* fNew;
   std::unordered_map<const void*, int>* fUpperText;
   size_t fCursor = 0;
   uint64_t fPieceStart = 0;
   // The level of the element whose content is being written on its line.
   int fInlineFrom = -1;
+  pugi::xml_node fTop;
+  pugi::xml_node fNode;
+  int fLevel = 0;
+  TMode fMode = TMode::Enter;
+  bool fBroken = false;
 };
 
-void WriteDocument(const pugi::xml_document& ADoc, TSink& Out, const TSavedPieces* Old,
-                   std::vector<TSavedPiece>* New, std::unordered_map<const void*, int>* UpperText) {
+// The XML declaration the layout starts with.
+void WriteDeclaration(const pugi::xml_document& ADoc, TSink& Out) {
   pugi::xml_node decl;
   for (pugi::xml_node c = ADoc.first_child(); c; c = c.next_sibling()) {
     if (c.type() == pugi::node_declaration) decl = c;
@@ -337,28 +385,6 @@ void WriteDocument(const pugi::xml_document& ADoc, TSink& Out, const TSavedPiece
   if (standalone == "yes" || standalone == "no") Out.Add(" standalone=\"" + standalone + "\"");
   Out.Add("?>");
   Out.Add(kEol);
-  for (pugi::xml_node c = ADoc.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_element) {
-      TTreeWriter(Out, Old, New, UpperText).Write(c);
-    } else if (c.type() == pugi::node_comment) {
-      AddComment(Out, c);
-      Out.Add(kEol);
-    }
-  }
-}
-
-// Pieces that can stand in a file of FileSize bytes as a save leaves them:
-// each holds bytes, after the one before it, within the file.
-[[maybe_unused]] bool PiecesFit(const std::vector<TSavedPiece>& Pieces, uint64_t FileSize) {
-  uint64_t end = 0;
-  for (const TSavedPiece& piece : Pieces) {
-    if (piece.Length == 0 || piece.Offset < end || piece.Length > FileSize - piece.Offset ||
-        piece.Offset > FileSize) {
-      return false;
-    }
-    end = piece.Offset + piece.Length;
-  }
-  return true;
 }
 
 // The element at kPieceLevel that holds Node (or is it); none above that level.
@@ -391,7 +417,15 @@ std::string EscapeXMLAttribute(std::string_view AValue) { return Escaped(AValue,
 
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc) {
   TSink out;
-  WriteDocument(ADoc, out, nullptr, nullptr, nullptr);
+  WriteDeclaration(ADoc, out);
+  for (pugi::xml_node c = ADoc.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element) {
+      TTreeWriter(out, nullptr, nullptr, nullptr).Write(c);
+    } else if (c.type() == pugi::node_comment) {
+      AddComment(out, c);
+      out.Add(kEol);
+    }
+  }
   return std::move(out.Text());
 }
 
@@ -401,24 +435,75 @@ std::string RecordXML(pugi::xml_node ARecord) {
   return std::move(out.Text());
 }
 
-// ---- The file on disk ----------------------------------------------------------
+// ---- The walk of a new file ------------------------------------------------------
 
-// A save between its two steps: the new file, written, and what it took from
-// the bookkeeping (the pieces it wrote anew, which later changes must not be
-// mixed with).
-struct TCatalogueFile::TBegunSave {
-  TAtomicFileWriter File;
-  std::vector<TSavedPiece> Written;
-  uint64_t Size = 0;
-  std::unordered_set<const void*> Changed;
-  std::unordered_set<const void*> Removed;
-  // The records were forgotten since (a list removed whole): the written
-  // pieces may name nodes that are gone.
-  bool PiecesStale = false;
-  // Runs of the previous file are copied: it must not change before they are.
-  bool CopiesPrevious = false;
-  enum class TPhase { Writing, Retiring, Syncing } Phase = TPhase::Writing;
-  std::string FileName;
+// The most records one step of a walk passes, copied or written: a step
+// takes a few milliseconds at most, even over a million records.
+constexpr size_t kMaxRecordsPerStep = 20000;
+
+// One walk of the document: the declaration, then each child of the
+// document, the elements through a tree writer that stops between records.
+class TCatalogueFile::TWalk {
+ public:
+  TWalk(const pugi::xml_document& ADoc, TSavedPieces& Live, bool Reuse)
+      : fDoc(ADoc), fLive(Live), fReuse(Reuse) {
+    if (Reuse) {
+      fOldInOrder.swap(Live.InOrder);
+      fOldChanged.swap(Live.Changed);
+      fOldRemoved.swap(Live.Removed);
+      fOld = {&fOldInOrder, &fOldChanged, &fOldRemoved, &Live};
+    }
+    fWritten.reserve(fOldInOrder.size() + 16);
+  }
+
+  bool Step(uint64_t Budget, TFileSlice& Slice) {
+    if (fTree && fTree->Broken()) return true;
+    fSink.SetSlice(&Slice);
+    size_t records = 0;
+    const auto stop = [&] { return Slice.NewBytes >= Budget || ++records > kMaxRecordsPerStep; };
+    if (!fStarted) {
+      fStarted = true;
+      WriteDeclaration(fDoc, fSink);
+      fNext = fDoc.first_child();
+    }
+    while (true) {
+      if (fTree) {
+        if (!fTree->Run(stop)) return false;
+        fTree.reset();
+      }
+      if (!fNext) return true;
+      const pugi::xml_node top = fNext;
+      fNext = fNext.next_sibling();
+      if (top.type() == pugi::node_element) {
+        fTree.emplace(fSink, fReuse ? &fOld : nullptr, &fWritten, &fLive.UpperText);
+        fTree->Start(top, 0);
+      } else if (top.type() == pugi::node_comment) {
+        AddComment(fSink, top);
+        fSink.Add(kEol);
+      }
+    }
+  }
+  void Removing(pugi::xml_node Node) {
+    if (Node == fNext) fNext = fNext.next_sibling();
+    if (fTree) fTree->Removing(Node);
+  }
+  bool Broken() const { return fTree && fTree->Broken(); }
+  uint64_t Size() const { return fSink.Offset(); }
+  std::vector<TSavedPiece>& Written() { return fWritten; }
+
+ private:
+  const pugi::xml_document& fDoc;
+  TSavedPieces& fLive;
+  const bool fReuse;
+  std::vector<TSavedPiece> fOldInOrder;
+  std::unordered_set<const void*> fOldChanged;
+  std::unordered_set<const void*> fOldRemoved;
+  TOldPieces fOld;
+  std::vector<TSavedPiece> fWritten;
+  TSink fSink;
+  std::optional<TTreeWriter> fTree;
+  pugi::xml_node fNext;
+  bool fStarted = false;
 };
 
 TCatalogueFile::TCatalogueFile() = default;
@@ -436,7 +521,7 @@ void TCatalogueFile::Know(const TFileIdentity& AFile) {
 
 bool TCatalogueFile::OnDiskAsKnown(const std::string& AFileName) const {
   TFileIdentity onDisk;
-  return fKnown && IdentityOf(AFileName, onDisk) && onDisk.SameFileAs(fIdentity) &&
+  return fKnown && fFileSystem->IdentityOf(AFileName, onDisk) && onDisk.SameFileAs(fIdentity) &&
          onDisk.SameSizeAndTime(fIdentity);
 }
 
@@ -451,11 +536,11 @@ void TCatalogueFile::Changed(pugi::xml_node Node) {
 
 void TCatalogueFile::Removing(pugi::xml_node Node) {
   fChanged = true;
+  if (fWalk) fWalk->Removing(Node);
   const pugi::xml_node piece = PieceOf(Node);
   if (!piece) {
     // Every piece below may go with it, and its node come back as a new one.
     fPieces.Clear();
-    if (fBegun) fBegun->PiecesStale = true;
   } else if (piece == Node) {
     fPieces.Removed.insert(piece.internal_object());
   } else {
@@ -465,156 +550,49 @@ void TCatalogueFile::Removing(pugi::xml_node Node) {
 
 void TCatalogueFile::Forget() {
   fPieces.Clear();
+  fWritten.reset();
   fChanged = true;
 }
 
-bool TCatalogueFile::WrittenFileUnchanged() const {
+void TCatalogueFile::BeginWalk(const pugi::xml_document& ADoc) {
+  assert(!fWalk);
+  // The previous file's runs are copied only from the file as it was
+  // written: anything else that wrote to it since makes it no source.
   TFileIdentity now;
-  return fWritten.IsOpen() && fWritten.Identity(now) && now.SameSizeAndTime(fIdentity);
-}
-
-bool TCatalogueFile::Save(const pugi::xml_document& ADoc, const std::string& AFileName,
-                          std::string& Reason) {
-  return BeginSave(ADoc, AFileName, Reason) && FinishSave(Reason);
-}
-
-bool TCatalogueFile::BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName,
-                               std::string& Reason) {
-  // Whatever became of it, this save writes every change the earlier one
-  // held, since a failed one hands them back.
-  if (fBegun) FinishSave(Reason);
-  Reason.clear();
-  if (!fChanged && OnDiskAsKnown(AFileName)) {
-    fLastSaveWorked = true;
-    return true;
-  }
-  const bool reuse = WrittenFileUnchanged();
-  if (!reuse) fPieces.Clear();
-  bool sourceFailed = false;
-  bool written = TryWrite(ADoc, AFileName, reuse, Reason, sourceFailed);
-  if (!written && sourceFailed) {
-    // The previous file let us down: write everything from the document.
-    Forget();
-    written = TryWrite(ADoc, AFileName, false, Reason, sourceFailed);
-  }
-  if (!written) {
-    fLastSaveWorked = false;
-    return false;
-  }
-  // From here on, the bookkeeping gathers the next save's changes.
-  fBegun->Changed.swap(fPieces.Changed);
-  fBegun->Removed.swap(fPieces.Removed);
-  fBegun->FileName = AFileName;
-  fChanged = false;
-  return true;
-}
-
-bool TCatalogueFile::TryWrite(const pugi::xml_document& ADoc, const std::string& AFileName,
-                              bool Reuse, std::string& Reason, bool& SourceFailed) {
-  fBegun = std::make_unique<TBegunSave>();
-  TAtomicFileWriter& file = fBegun->File;
-  if (!file.Open(AFileName, Reason)) {
-    fBegun.reset();
-    return false;
-  }
-  std::vector<TSavedPiece>& written = fBegun->Written;
-  written.reserve(fPieces.InOrder.size() + 16);
-  // The pieces copied come from the file last written, as its save left it.
-  assert(!Reuse || PiecesFit(fPieces.InOrder, fIdentity.Size));
-  // With runs to copy, the walk only describes the file: the steps write it.
-  fBegun->CopiesPrevious = Reuse;
-  if (Reuse) file.QueueWork();
-  TSink out(&file, Reuse ? &fWritten : nullptr);
-  WriteDocument(ADoc, out, Reuse ? &fPieces : nullptr, &written, &fPieces.UpperText);
-  out.Finish();
-  fBegun->Size = out.Offset();
-  SourceFailed = file.SourceFailed();
-  if (SourceFailed) {
-    // Abandoned: the writer's end removes the temporary file.
-    fBegun.reset();
-    Reason = "lecture du catalogue précédent";
-    return false;
-  }
-  return true;
-}
-
-TSaveStep TCatalogueFile::ContinueSave(std::string& Reason) {
-  if (!fBegun) return fLastSaveWorked ? TSaveStep::Saved : TSaveStep::Failed;
-  TBegunSave& begun = *fBegun;
-  switch (begun.Phase) {
-    case TBegunSave::TPhase::Writing:
-      if (!begun.File.WriteSome(kSaveStepBytes)) return TSaveStep::Next;
-      begun.Phase = TBegunSave::TPhase::Retiring;
-      if (begun.CopiesPrevious && !begun.File.SourceFailed() && !WrittenFileUnchanged()) {
-        // Something wrote to the previous file while its runs were copied.
-        Reason = "lecture du catalogue précédent : modifié pendant l'enregistrement";
-        Unbegin();
-        Forget();
-        fLastSaveWorked = false;
-        return TSaveStep::Failed;
-      }
-      return TSaveStep::Next;
-    case TBegunSave::TPhase::Retiring:
-      fRetired.Close();
-      begun.Phase = TBegunSave::TPhase::Syncing;
-      return TSaveStep::Going;
-    case TBegunSave::TPhase::Syncing:
-      if (!begun.File.WaitForSome(kSaveStepBytes)) return TSaveStep::Next;
-      break;
-  }
-  return Commit(Reason) ? TSaveStep::Saved : TSaveStep::Failed;
-}
-
-bool TCatalogueFile::FinishSave(std::string& Reason) {
-  TSaveStep step = ContinueSave(Reason);
-  while (step == TSaveStep::Next || step == TSaveStep::Going) step = ContinueSave(Reason);
-  return step == TSaveStep::Saved;
-}
-
-bool TCatalogueFile::Commit(std::string& Reason) {
-  if (fBeforeReplace) fBeforeReplace(fBegun->FileName);
-  TAtomicFileWriter& file = fBegun->File;
-  TOpenFile replaced = file.CommitKeepingOpen(Reason);
-  if (!replaced.IsOpen() && file.TargetBusy()) {
-    // A system that cannot replace a file held open: the previous file,
-    // whose pieces are copied by now, is let go first.
-    fWritten.Close();
-    replaced = file.CommitKeepingOpen(Reason);
-  }
-  if (!replaced.IsOpen()) {
-    const bool sourceFailed = file.SourceFailed();
-    Unbegin();
-    if (sourceFailed) {
-      // The previous file let us down: the next save writes everything.
-      Reason = "lecture du catalogue précédent : " + Reason;
-      Forget();
-    }
-    fLastSaveWorked = false;
-    return false;
-  }
-  TFileIdentity identity;
-  replaced.Identity(identity);
-  // Written whole (a failed write stops counting): the pieces recorded lie
-  // within the file as it now stands.
-  assert(identity.Size == fBegun->Size && PiecesFit(fBegun->Written, fBegun->Size));
-  fRetired = std::exchange(fWritten, std::move(replaced));
-  Know(identity);
-  if (fBegun->PiecesStale) {
+  const bool reuse = fWritten && fWritten->Identity(now) && now.SameSizeAndTime(fIdentity);
+  if (!reuse) {
     fPieces.Clear();
-  } else {
-    // The changes since the begin stay recorded against the new file.
-    fPieces.InOrder.swap(fBegun->Written);
+    fWritten.reset();
   }
-  fBegun.reset();
-  fLastSaveWorked = true;
-  return true;
+  fWalk = std::make_unique<TWalk>(ADoc, fPieces, reuse);
+  fChanged = false;
 }
 
-void TCatalogueFile::Unbegin() {
-  fPieces.Changed.merge(fBegun->Changed);
-  fPieces.Removed.merge(fBegun->Removed);
-  fChanged = true;
-  fBegun.reset();
+bool TCatalogueFile::Walk(uint64_t Budget, TFileSlice& Slice) {
+  assert(fWalk);
+  return fWalk->Step(Budget, Slice);
+}
+
+bool TCatalogueFile::Abandoned() const { return fWalk && fWalk->Broken(); }
+
+std::unique_ptr<TFile> TCatalogueFile::TakeSource() { return std::move(fWritten); }
+
+uint64_t TCatalogueFile::WalkSize() const { return fWalk ? fWalk->Size() : 0; }
+
+void TCatalogueFile::WalkWritten(std::unique_ptr<TFile> ANewFile, const TFileIdentity& AIdentity) {
+  assert(fWalk && !fWalk->Broken());
+  // The pieces changed or removed since the walk began are the live ones,
+  // still recorded against the new file.
+  fPieces.InOrder.swap(fWalk->Written());
+  fWalk.reset();
+  fWritten = std::move(ANewFile);
+  Know(AIdentity);
+}
+
+void TCatalogueFile::WalkFailed() {
+  fWalk.reset();
+  // The file written last went to the job: the next file is written whole.
+  Forget();
 }
 
 }  // namespace vorelan

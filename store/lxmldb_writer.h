@@ -1,6 +1,6 @@
 // The catalogue file writer: our own serializer over the pugixml document,
 // writing the fixed layout the catalogue check and the other tools read line
-// by line, and the safe replacement of the file on disk.
+// by line, and the walk that describes a new catalogue file in steps.
 //
 // Layout: the XML declaration (version as read, encoding "utf-8", standalone
 // only when the file read had it), CR LF line ends, two spaces of indent per
@@ -25,6 +25,7 @@
 
 #include <pugixml.hpp>
 
+#include "platform/os/file_system.h"
 #include "platform/os/open_file.h"
 
 namespace vorelan {
@@ -58,9 +59,19 @@ struct TSavedPieces {
   }
 };
 
-// Where a save in steps stands after one step: Next, call again after a
-// turn of the event loop; Going, call again once the disk has had time.
-enum class TSaveStep { Next, Going, Saved, Failed };
+// A part of a new catalogue file as a walk of the document describes it:
+// bytes to write, and runs of the file written last to copy (Bytes empty),
+// in file order.
+struct TFileSliceItem {
+  std::string Bytes;
+  uint64_t RunOffset = 0;
+  uint64_t RunLength = 0;
+};
+struct TFileSlice {
+  std::vector<TFileSliceItem> Items;
+  // The new bytes among them: what the slice holds in memory.
+  uint64_t NewBytes = 0;
+};
 
 // The whole document in the catalogue layout.
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc);
@@ -76,16 +87,19 @@ std::string EscapeXMLAttribute(std::string_view AValue);
 // The catalogue file as the store last wrote it. The records of a catalogue
 // (the elements two levels below the root, each child of a list under the
 // root) are its pieces: the file keeps where each piece's bytes stand, so
-// that a save writes anew only the pieces that changed since and copies the
-// others from the previous file, inside the kernel. The store tells it of
-// every change.
+// that a new file needs only the pieces that changed since written anew,
+// the others being copied from the previous one. The store tells it of every
+// change.
 //
-// Every save replaces the file whole and atomically: the bytes go to a new
-// temporary file in the same folder, which is flushed to disk, renamed over
-// the catalogue, and the folder is synced. The file written last stays open
-// as the source of the next save's unchanged pieces; if anything else has
-// written to it since (its size or time of change differ), the next save
-// serializes the whole document instead.
+// A new file is described by a walk of the document, in steps (Walk), so
+// that the program can go on with other work between them; what each step
+// describes is written by a TCatalogueFileJob (store/catalogue_file_job.h),
+// on another thread, into a new file that then replaces the old one whole.
+// The document may change between two steps: a record changed before the
+// walk reached it is written as it is then, one changed after as it was;
+// either way the change is the next file's too. The file written last stays
+// open as the source of the next file's unchanged pieces; the job holds it
+// while it runs.
 class TCatalogueFile {
  public:
   TCatalogueFile();
@@ -94,8 +108,8 @@ class TCatalogueFile {
   TCatalogueFile& operator=(const TCatalogueFile&) = delete;
 
   // The document was just read from the file AFile identifies: until it
-  // changes, a save of it to that same file has nothing to write. Its pieces
-  // are not known, so the first save that writes writes whole.
+  // changes, there is nothing to write. Its pieces are not known, so the
+  // first file written is written whole.
   void Loaded(const TFileIdentity& AFile);
   // Something at or below Node changed (a text, an attribute, a new child).
   void Changed(pugi::xml_node Node);
@@ -103,71 +117,58 @@ class TCatalogueFile {
   void Removing(pugi::xml_node Node);
   // The whole document was replaced: no piece of the file is known any more.
   void DocumentReplaced() { Forget(); }
+  // Where the catalogue's name is looked at (the system's file system
+  // unless a test wraps it).
+  void SetFileSystem(TFileSystem& AFileSystem) { fFileSystem = &AFileSystem; }
 
-  // Called with the file's name before each save that replaces it (not when
-  // there is nothing to write).
-  void SetBeforeReplace(std::function<void(const std::string&)> ABeforeReplace) {
-    fBeforeReplace = std::move(ABeforeReplace);
-  }
+  // Whether a new file would differ from the one known to be at AFileName.
+  bool Differs(const std::string& AFileName) const { return fChanged || !OnDiskAsKnown(AFileName); }
 
-  // Replaces AFileName with the document. When the document has not changed
-  // since it was loaded or last saved and AFileName is still the file read or
-  // written then (same file, size and time of change), there is nothing to
-  // write. On failure the previous file is left as it
-  // was, the temporary file is removed and Reason says what failed.
-  bool Save(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
-
-  // The same save in steps, so that the program can go on with other work
-  // between them while the disk writes. BeginSave walks the document: the
-  // pieces it writes anew are serialized, the runs of the previous file are
-  // noted. Each ContinueSave then does one short step: the copies and
-  // writes, a few megabytes at a time, each handed to the disk at once
-  // (Next); the file the save before replaced is let go (Going: the disk
-  // needs time); the wait for the new file to be on the disk, a few
-  // megabytes at a time (Next); the sync and the rename (Saved or Failed).
-  // FinishSave does every step left at once. The document may change
-  // between the steps: those changes are the next save's. A save begun and
-  // not finished is finished first by the next BeginSave or Save; with none
-  // begun, ContinueSave and FinishSave answer how the last save ended.
-  bool BeginSave(const pugi::xml_document& ADoc, const std::string& AFileName, std::string& Reason);
-  TSaveStep ContinueSave(std::string& Reason);
-  bool FinishSave(std::string& Reason);
-  bool SaveBegun() const { return fBegun != nullptr; }
+  // Begins the walk of a new file of ADoc. The walk takes the file written
+  // last, when its unchanged pieces can be copied from it: TakeSource gives
+  // it to the job that will read it. REQUIRES: no walk under way.
+  void BeginWalk(const pugi::xml_document& ADoc);
+  bool Walking() const { return fWalk != nullptr; }
+  // Describes about Budget more bytes of the file into Slice; true once the
+  // walk has reached the document's end. A walk a change above the records
+  // broke off (see Abandoned) describes nothing more.
+  bool Walk(uint64_t Budget, TFileSlice& Slice);
+  // The walk was broken off by a change its position could not survive (a
+  // list removed): the file it described is useless.
+  bool Abandoned() const;
+  // The open file the runs of the walk are copied from, for the job; none
+  // when the walk copies nothing.
+  std::unique_ptr<TFile> TakeSource();
+  // The bytes the walk has described so far: the new file's size once it
+  // has ended.
+  uint64_t WalkSize() const;
+  // The walk's file is in place: ANewFile (open, for the next walk's runs)
+  // with its identity. The pieces it wrote are the known ones from now on,
+  // less those changed since the walk passed them.
+  void WalkWritten(std::unique_ptr<TFile> ANewFile, const TFileIdentity& AIdentity);
+  // The walk's file was not put in place (or the walk was abandoned): the
+  // changes it took are the next one's, which writes everything anew.
+  void WalkFailed();
 
  private:
   void Forget();
-  bool WrittenFileUnchanged() const;
   // AFileName is the file last read or written, as it was then.
   bool OnDiskAsKnown(const std::string& AFileName) const;
   void Know(const TFileIdentity& AFile);
-  // Writes the new file of a save into fBegun; false with Reason when it
-  // failed (fBegun is then gone), SourceFailed when the previous file was.
-  bool TryWrite(const pugi::xml_document& ADoc, const std::string& AFileName, bool Reuse,
-                std::string& Reason, bool& SourceFailed);
-  // The last step of a begun save: sync, rename, record.
-  bool Commit(std::string& Reason);
-  // The begun save failed: its changes are the next save's again.
-  void Unbegin();
 
-  struct TBegunSave;
-  // The save written and not yet finished, if any.
-  std::unique_ptr<TBegunSave> fBegun;
-  // How the last finished save ended.
-  bool fLastSaveWorked = true;
+  TFileSystem* fFileSystem = &SystemFileSystem();
+  class TWalk;
+  std::unique_ptr<TWalk> fWalk;
 
-  // The file written last (closed until one is: a file only read is not a
+  // The file written last (none until one is: a file only read is not a
   // source of pieces), its pieces, and what the file last read or written
-  // looked like then (fKnown).
-  TOpenFile fWritten;
-  // The file the last save replaced, let go at the next save's first step:
-  // freeing a large file's room on the disk takes time of its own.
-  TOpenFile fRetired;
+  // looked like then.
+  std::unique_ptr<TFile> fWritten;
   TSavedPieces fPieces;
   bool fKnown = false;
   TFileIdentity fIdentity;
   // The document differs from the file read or written last (or there is none).
   bool fChanged = true;
-  std::function<void(const std::string&)> fBeforeReplace;
 };
 
 }  // namespace vorelan

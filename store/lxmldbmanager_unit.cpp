@@ -23,6 +23,7 @@
 
 #include "log/ltrace_unit.h"
 #include "platform/os/open_file.h"
+#include "store/catalogue_file_job.h"
 #include "store/lxmldb_load_checks.h"
 #include "store/lxmldb_nodes.h"
 #include "store/lxmldb_unstorable_text.h"
@@ -113,15 +114,15 @@ namespace {
 // Reads the whole file into a buffer from pugixml's allocator, which the
 // document then owns and parses in place, so that the catalogue is never
 // held twice in memory. Nullptr with Reason when it cannot be read.
-void* ReadCatalogueFile(const std::string& DBFileName, TFileIdentity& Identity,
-                        std::string& Reason) {
-  TOpenFile file;
+void* ReadCatalogueFile(TFileSystem& AFileSystem, const std::string& DBFileName,
+                        TFileIdentity& Identity, std::string& Reason) {
   std::string why;
-  if (!file.OpenForReading(DBFileName, why)) {
+  const std::unique_ptr<TFile> file = AFileSystem.OpenForReading(DBFileName, why);
+  if (!file) {
     Reason = ReadError(DBFileName, why);
     return nullptr;
   }
-  if (!file.Identity(Identity) || !Identity.Regular) {
+  if (!file->Identity(Identity) || !Identity.Regular) {
     Reason = ReadError(DBFileName, "ce n'est pas un fichier");
     return nullptr;
   }
@@ -131,10 +132,15 @@ void* ReadCatalogueFile(const std::string& DBFileName, TFileIdentity& Identity,
     Reason = ReadError(DBFileName, "mémoire insuffisante");
     return nullptr;
   }
-  if (!file.ReadFromStart(buffer, size, why)) {
-    pugi::get_memory_deallocation_function()(buffer);
-    Reason = ReadError(DBFileName, why);
-    return nullptr;
+  size_t done = 0;
+  while (done < size) {
+    size_t got = 0;
+    if (!file->ReadAt(done, static_cast<char*>(buffer) + done, size - done, got, why) || got == 0) {
+      pugi::get_memory_deallocation_function()(buffer);
+      Reason = ReadError(DBFileName, got == 0 && why.empty() ? "lecture incomplète" : why);
+      return nullptr;
+    }
+    done += got;
   }
   return buffer;
 }
@@ -142,13 +148,15 @@ void* ReadCatalogueFile(const std::string& DBFileName, TFileIdentity& Identity,
 }  // namespace
 
 std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileName,
-                                                     std::string& Reason) {
+                                                     std::string& Reason,
+                                                     TFileSystem& AFileSystem) {
   TFileIdentity identity;
-  void* buffer = ReadCatalogueFile(DBFileName, identity, Reason);
+  void* buffer = ReadCatalogueFile(AFileSystem, DBFileName, identity, Reason);
   if (buffer == nullptr) return nullptr;
   const size_t size = static_cast<size_t>(identity.Size);
 
   std::unique_ptr<TXMLDBManager> store(new TXMLDBManager(DBFileName));
+  store->SetFileSystem(AFileSystem);
   // Before the parse, which changes the buffer in place.
   const TUnstorableTextCheck unstorable(static_cast<const char*>(buffer), size);
   const bool parseDecodes = RawReferencesAllKnown(static_cast<const char*>(buffer), size);
@@ -161,8 +169,6 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
   }
   if (!parsed || !CheckLoadedCatalogue(store->fMainDB, parseDecodes, fault)) {
     Reason = ReadError(DBFileName, LoadFaultText(DBFileName, fault));
-    // Released without saving: an unreadable catalogue is never overwritten.
-    store->fDBFileName.clear();
     return nullptr;
   }
   // Kept as it is, so that an old file loads and saves unchanged in meaning;
@@ -181,9 +187,7 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
   return store;
 }
 
-TXMLDBManager::~TXMLDBManager() {
-  if (!fDBFileName.empty()) Save();
-}
+TXMLDBManager::~TXMLDBManager() = default;
 
 void TXMLDBManager::LeaveToProcessExit(std::unique_ptr<TXMLDBManager> AStore) {
   TXMLDBManager* kept = AStore.release();
@@ -193,34 +197,30 @@ void TXMLDBManager::LeaveToProcessExit(std::unique_ptr<TXMLDBManager> AStore) {
   static_cast<void>(kept);
 }
 
-bool TXMLDBManager::Save() { return BeginSave() && FinishSave(); }
-
-bool TXMLDBManager::BeginSave() {
-  // An earlier save's failure is reported as its own.
-  if (fBookkeeping.SaveBegun()) FinishSave();
-  std::string reason;
-  if (fBookkeeping.BeginSave(fMainDB, fDBFileName, reason)) return true;
-  M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName, reason);
-  return false;
+void TXMLDBManager::SetFileSystem(TFileSystem& AFileSystem) {
+  fFileSystem = &AFileSystem;
+  fBookkeeping.File().SetFileSystem(AFileSystem);
 }
 
-TSaveStep TXMLDBManager::ContinueSave() {
-  const bool begun = fBookkeeping.SaveBegun();
-  std::string reason;
-  const TSaveStep step = fBookkeeping.ContinueSave(reason);
-  if (step == TSaveStep::Failed && begun) {
-    M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName, reason);
+bool TXMLDBManager::Save(const std::function<std::string(const std::string&)>& ABeforeReplace) {
+  TCatalogueFile& file = fBookkeeping.File();
+  if (file.Walking() || !file.Differs(fDBFileName)) return !file.Walking();
+  file.BeginWalk(fMainDB);
+  TCatalogueFileJob job(*fFileSystem, fDBFileName, file.TakeSource());
+  TFileSlice slice;
+  while (!file.Walk(uint64_t{8} << 20, slice)) {
+    job.Write(slice);
+    slice = {};
   }
-  return step;
-}
-
-bool TXMLDBManager::FinishSave() {
-  const bool begun = fBookkeeping.SaveBegun();
-  std::string reason;
-  if (fBookkeeping.FinishSave(reason)) return true;
-  if (begun) {
-    M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName, reason);
+  job.Write(slice);
+  if (job.Commit(file.WalkSize(), ABeforeReplace)) {
+    file.WalkWritten(job.TakeWritten(), job.WrittenIdentity());
+    if (!job.Warning().empty()) M->Warning(job.Warning());
+    return true;
   }
+  file.WalkFailed();
+  M->Error("TXMLDBManager.Save : impossible d'enregistrer le catalogue :", fDBFileName,
+           job.Reason());
   return false;
 }
 

@@ -1,9 +1,12 @@
 // The catalogue store: the whole article catalogue as one XML document, read
-// and changed only through dotted paths (see lxmldb_path.h), and written back
-// to its file by Save and when the store is destroyed.
+// and changed only through dotted paths (see lxmldb_path.h). Its changes are
+// taken for the write-ahead log as they are made, and the file is written
+// anew by checkpoints (a walk of the document in steps, whose bytes a job
+// writes elsewhere: store/lxmldb_writer.h, store/catalogue_file_job.h), or
+// at once by Save.
 //
 // A store exists only for a file that was read and parsed: Create gives
-// nullptr and a reason otherwise, and nothing is ever written then.
+// nullptr and a reason otherwise.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +50,8 @@ class TXMLDBManager {
   // text naming the file, what is wrong and its line. A file holding text XML
   // cannot hold is loaded as it is, with one warning at its first place (see
   // lxmldb_unstorable_text.h).
-  static std::unique_ptr<TXMLDBManager> Create(const std::string& DBFileName, std::string& Reason);
-  // Saves as Save does.
+  static std::unique_ptr<TXMLDBManager> Create(const std::string& DBFileName, std::string& Reason,
+                                               TFileSystem& AFileSystem = SystemFileSystem());
   ~TXMLDBManager();
   // For the end of the process, once the document has been saved: AStore
   // is neither saved again nor freed (freeing a large document node by node
@@ -92,23 +95,23 @@ class TXMLDBManager {
                               const TRowVisitor& Visit) const;
   // Removes the elements APath names; always answers "".
   std::string Delete(const std::string& APath);
-  // Writes the document to its file. A document that has not changed since
-  // it was loaded or last saved, whose file is still the one read or written
-  // then, is not written again (and answers true). A failure is reported
-  // through the message log, leaves the previous file whole and answers false.
-  bool Save();
-  // The same save in steps, the program free to answer requests between
-  // them while the disk writes (see TCatalogueFile): changes made in between
-  // are the next save's. Each reports its failure as Save does.
-  bool BeginSave();
-  TSaveStep ContinueSave();
-  bool FinishSave();
+  // Writes the document to its file, here and now. A document that has not
+  // changed since it was loaded or last written, whose file is still the
+  // one read or written then, is not written again (and answers true). A
+  // failure is reported through the message log, leaves the previous file
+  // whole and answers false. ABeforeReplace, when given, is called before
+  // the file is replaced (see TCatalogueFileJob::Commit).
+  bool Save(const std::function<std::string(const std::string&)>& ABeforeReplace = {});
 
-  // ABeforeReplace is called with the file's name before each save that
-  // replaces the file (a save with nothing to write does not call it).
-  void SetBeforeReplace(std::function<void(const std::string&)> ABeforeReplace) {
-    fBookkeeping.SetBeforeReplace(std::move(ABeforeReplace));
-  }
+  // ---- Checkpoints: the walk of a new file, in steps ----
+  // Whether the document differs from the file last read or written.
+  bool FileDiffers() const { return fBookkeeping.File().Differs(fDBFileName); }
+  TCatalogueFile& CatalogueFile() { return fBookkeeping.File(); }
+  const pugi::xml_document& Document() const { return fMainDB; }
+  // Where the store looks at its file (the system's file system unless a
+  // test wraps it).
+  void SetFileSystem(TFileSystem& AFileSystem);
+  TFileSystem& FileSystem() const { return *fFileSystem; }
 
   const std::string& DBFileName() const { return fDBFileName; }
   // The document as the catalogue file would hold it.
@@ -169,6 +172,7 @@ class TXMLDBManager {
 
   pugi::xml_document fMainDB;
   std::string fDBFileName;
+  TFileSystem* fFileSystem = &SystemFileSystem();
   // The file as last written and the index that finds an article by code
   // without visiting every article: every change to fMainDB is announced to
   // it, which keeps both in step.
