@@ -1,16 +1,44 @@
-// The loaded catalogue: its construction, saving and the barcode history's
-// load. The operations are in app/commands/.
+// The loaded catalogue: its construction, its log's start and the barcode
+// history's load. The operations are in app/commands/.
 #include "app/article_catalogue.h"
 
 #include <cassert>
+#include <fstream>
+#include <iterator>
 
 #include "app/data_files.h"
 #include "app/storable_fields.h"
 #include "base/lutils_unit.h"
+#include "log/ltrace_unit.h"
+#include "platform/os/atomic_file.h"
 
 namespace vorelan {
 
-TArticleCatalogue::TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore, const TClock& AClock,
+namespace {
+
+// The history file's text: each barcode line ended by CR LF.
+std::string HistoryText(const std::vector<std::string>& ALines) {
+  std::string text;
+  for (const std::string& line : ALines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The bytes of a file; false when it cannot be read.
+bool ReadBytes(const std::string& AFileName, std::string& Bytes) {
+  std::ifstream in(AFileName, std::ios::binary);
+  if (!in) return false;
+  Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+TArticleCatalogue::TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore,
+                                     TCatalogueLogSettings ALogSettings, TDiskWriter& AWriter,
+                                     TTimerFactory& ATimers, const TClock& AClock,
                                      TChangeJournal& AJournal, TCatalogueWindow AWindow)
     : UnstorableTextReports(CONST_UNSTORABLE_TEXT_REPORTS_KIND),
       fStore(std::move(AStore)),
@@ -18,28 +46,51 @@ TArticleCatalogue::TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore, cons
       fJournal(AJournal),
       fWindow(AWindow) {
   assert(fStore != nullptr);
+  fLog = std::make_unique<TCatalogueLog>(*fStore, AWriter, ATimers, std::move(ALogSettings));
+  fJournal.SetSink([log = fLog.get()](const std::string& AFileName, const std::string& ALine) {
+    log->AppendToSideFile(AFileName, ALine);
+  });
 }
 
-bool TArticleCatalogue::Save() {
-  if (!fStore->Save()) return false;
-  if (OnSaved) OnSaved();
+TArticleCatalogue::~TArticleCatalogue() {
+  fJournal.SetSink(nullptr);
+  // The log goes first: it uses the store to its end.
+  fLog.reset();
+}
+
+bool TArticleCatalogue::Recover(std::string& Reason) {
+  if (!fLog->Recover(Reason)) return false;
+  LoadBarCodeHistory();
   return true;
 }
 
-TSaveStep TArticleCatalogue::ContinueSave() {
-  const TSaveStep step = fStore->ContinueSave();
-  if (step == TSaveStep::Saved && OnSaved) OnSaved();
-  return step;
-}
-
 void TArticleCatalogue::LeaveToProcessExit() {
+  fJournal.SetSink(nullptr);
+  fLog.reset();
   TXMLDBManager::LeaveToProcessExit(std::move(fStore));
 }
 
 void TArticleCatalogue::LoadBarCodeHistory() {
   AddedBarCodes.clear();
   // No history file yet is an empty history.
-  LoadTextLines(CONST_ADDED_BARCODES_FILENAME, AddedBarCodes);
+  if (!LoadTextLines(CONST_ADDED_BARCODES_FILENAME, AddedBarCodes)) return;
+  // Each addition adds its line at the end of the file: a file written
+  // another way (other line ends, no last one) is put in the history's
+  // layout first, whole.
+  const std::string text = HistoryText(AddedBarCodes);
+  std::string onDisk;
+  if (!ReadBytes(CONST_ADDED_BARCODES_FILENAME, onDisk) || onDisk == text) return;
+  std::string reason;
+  if (!ReplaceFileWith(CONST_ADDED_BARCODES_FILENAME, text, reason)) {
+    M->Error("Vorelan_Server.AddBarCode : ecriture impossible du fichier :",
+             CONST_ADDED_BARCODES_FILENAME, reason);
+  }
+}
+
+void TArticleCatalogue::AddToBarCodeHistory(const std::string& ALine) {
+  AddedBarCodes.push_back(ALine);
+  // Durable with the change that adds it: its bytes travel in the log.
+  fLog->AppendToSideFile(CONST_ADDED_BARCODES_FILENAME, ALine + "\r\n");
 }
 
 }  // namespace vorelan

@@ -1,9 +1,14 @@
 // The loaded catalogue and everything the article operations work on: the
-// store, the general grid's line cache, the per-client update lists of the
-// general and production grids, the history of added barcodes, and the parts
-// of the main window they write to (the request log, the listing box, the
-// progress bar). Each operation a client request or a maintenance button
-// names is a member; their bodies live in app/commands/, one file per family.
+// store and its write-ahead log, the general grid's line cache, the
+// per-client update lists of the general and production grids, the history
+// of added barcodes, and the parts of the main window they write to (the
+// request log, the listing box, the progress bar). Each operation a client
+// request or a maintenance button names is a member; their bodies live in
+// app/commands/, one file per family.
+//
+// The operations change the store and answer at once; what makes their
+// changes durable is the log (store/catalogue_log.h): whoever runs an
+// operation ends the change (EndOfChange) and, for a reply, waits for it.
 //
 // A catalogue exists only once loaded: the main window owns it from then on,
 // and whether the server has one is the window's single question.
@@ -18,8 +23,11 @@
 #include "app/lupdate_lists.h"
 #include "app/vorelan_clock.h"
 #include "log/lreport_limiter.h"
+#include "platform/disk_writer.h"
 #include "platform/memo.h"
 #include "platform/progress_bar.h"
+#include "platform/timer.h"
+#include "store/catalogue_log.h"
 #include "store/lxmldbmanager_unit.h"
 
 namespace vorelan {
@@ -34,36 +42,38 @@ struct TCatalogueWindow {
 
 class TArticleCatalogue {
  public:
-  // REQUIRES: AStore is a loaded store. AClock and AJournal outlive the
-  // catalogue; every change the operations make is recorded in AJournal.
-  TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore, const TClock& AClock,
+  // REQUIRES: AStore is a loaded store. AWriter, ATimers, AClock and
+  // AJournal outlive the catalogue; every change the operations make is
+  // recorded in AJournal.
+  TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore, TCatalogueLogSettings ALogSettings,
+                    TDiskWriter& AWriter, TTimerFactory& ATimers, const TClock& AClock,
                     TChangeJournal& AJournal, TCatalogueWindow AWindow);
+  ~TArticleCatalogue();
   TArticleCatalogue(const TArticleCatalogue&) = delete;
   TArticleCatalogue& operator=(const TArticleCatalogue&) = delete;
 
   TXMLDBManager& Store() { return *fStore; }
   const TXMLDBManager& Store() const { return *fStore; }
+  TCatalogueLog& Log() { return *fLog; }
 
-  // Writes the catalogue to its file; false when that failed (reported by the
-  // store, the previous file kept). OnSaved runs after each save that worked.
-  bool Save();
-  std::function<void()> OnSaved;
-  // The same save in steps, requests answered between them while the disk
-  // writes (see TXMLDBManager); OnSaved runs once a step ends it saved.
-  bool BeginSave() { return fStore->BeginSave(); }
-  TSaveStep ContinueSave();
-  // What an operation calls once it has changed the catalogue: saves, or,
-  // while a TSavesDeferred lives (the server saves the changes of several
-  // requests at once before answering any of them), leaves it to that save
-  // and answers true.
-  bool SaveChange() { return fSavesDeferred || Save(); }
-  // The process is about to end: the store, saved already, is left to the
+  // Replays the log left by the last run and loads the history of added
+  // barcodes: what the start does once the catalogue is read. False with a
+  // reason for the operator when the log cannot be replayed.
+  bool Recover(std::string& Reason);
+  // The changes an operation made become the log's next frame; answers the
+  // frame its reply waits for.
+  uint64_t EndOfChange() { return fLog->EndOfChange(); }
+  // Every change durable and the catalogue file holding them all, here and
+  // now (the stop); false with Reason when not (see TCatalogueLog::Close).
+  bool Close(std::string& Reason) { return fLog->Close(Reason); }
+  // The process is about to end: the store, written already, is left to the
   // system instead of being freed node by node. Nothing may use the
   // catalogue afterwards.
   void LeaveToProcessExit();
 
   // Loads the history of added barcodes from ./Data/NewBarCodes.txt (none
-  // yet is an empty history).
+  // yet is an empty history), written again in its own layout first when
+  // another wrote it: each addition adds its line at the file's end.
   void LoadBarCodeHistory();
 
   // --- Editing: one article's fields, its creation, change and deletion -------
@@ -97,7 +107,7 @@ class TArticleCatalogue {
 
   // --- Catalogue check and listing ------------------------------------------------
   // Lists every fault in the request log, corrects what can be corrected and
-  // saves once at the end.
+  // has the catalogue file written anew once it is over.
   void CheckAndRepair();
   // Writes code;designation;sale price of every article into the listing box.
   void ListArticles();
@@ -107,41 +117,22 @@ class TArticleCatalogue {
   // Per-client pending changes of the general and the production grids.
   TGrilleUpdatesList GrilleArticlesUpdates;
   TGrilleUpdatesList GrilleArticlesUpdatesPourProd;
-  // Barcodes added since the history file was started, oldest first; the
-  // whole history is written to ./Data/NewBarCodes.txt after each addition.
+  // Barcodes added since the history file was started, oldest first; each
+  // addition adds its line to ./Data/NewBarCodes.txt.
   std::vector<std::string> AddedBarCodes;
   // Requests with text the catalogue cannot hold come from outside at any
   // rate: a burst is reported in full, the rest summarised.
   TReportLimiter UnstorableTextReports;
 
  private:
-  // Adds ALine to the barcode history and writes the whole history; false
-  // (reported) when the file could not be written.
-  bool AddToBarCodeHistory(const std::string& ALine);
+  // Adds ALine to the barcode history and to the end of its file.
+  void AddToBarCodeHistory(const std::string& ALine);
 
   std::unique_ptr<TXMLDBManager> fStore;
+  std::unique_ptr<TCatalogueLog> fLog;
   const TClock& fClock;
   TChangeJournal& fJournal;
   TCatalogueWindow fWindow;
-  bool fSavesDeferred = false;
-  friend class TSavesDeferred;
-};
-
-// While it lives, the operations of ACatalogue (none when null) leave their
-// saves to the one who holds it.
-class TSavesDeferred {
- public:
-  explicit TSavesDeferred(TArticleCatalogue* ACatalogue) : fCatalogue(ACatalogue) {
-    if (fCatalogue) fCatalogue->fSavesDeferred = true;
-  }
-  ~TSavesDeferred() {
-    if (fCatalogue) fCatalogue->fSavesDeferred = false;
-  }
-  TSavesDeferred(const TSavesDeferred&) = delete;
-  TSavesDeferred& operator=(const TSavesDeferred&) = delete;
-
- private:
-  TArticleCatalogue* fCatalogue;
 };
 
 }  // namespace vorelan

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "log/ltrace_unit.h"
 #include "platform/os/files.h"
 #include "platform/os/local_time.h"
 #include "platform/os/open_file.h"
@@ -49,25 +48,28 @@ std::string LocalDate(TClock::TTimePoint At) {
   return text;
 }
 
-void TCatalogueBackups::BeforeReplace(const std::string& ACatalogueFile) {
-  if (fDays <= 0) return;
+std::string TCatalogueBackups::BeforeReplace(const std::string& ACatalogueFile) {
+  if (fDays <= 0) return "";
   const std::string today = LocalDate(fClock.Now());
-  if (today == fDoneFor) return;
+  if (today == fDoneFor) return "";
   fDoneFor = today;
   const std::string backup = fDir + "/" + BackupFileName(today);
   // A backup of today already made (before a restart) is the one to keep;
   // without a catalogue on disk there is nothing to keep.
   TFileIdentity catalogue;
-  if (NameIsTaken(backup) || !IdentityOf(ACatalogueFile, catalogue)) return;
+  if (NameIsTaken(backup) || !IdentityOf(ACatalogueFile, catalogue)) return "";
   // The backups are as private as the catalogue: their folder gets the
   // permissions of the folder that holds it.
   const std::string parent = std::filesystem::path(ACatalogueFile).parent_path().string();
   std::string reason;
+  std::string problems;
   if (!MakeFolderLike(fDir, parent.empty() ? "." : parent, reason) ||
       !Keep(ACatalogueFile, backup, reason)) {
-    M->Warning("TCatalogueBackups : sauvegarde du jour impossible :", backup, reason);
+    problems = "TCatalogueBackups : sauvegarde du jour impossible : " + backup + " " + reason;
   }
-  RemoveOldBackups();
+  const std::string old = RemoveOldBackups();
+  if (!old.empty()) problems += (problems.empty() ? "" : "; ") + old;
+  return problems;
 }
 
 bool TCatalogueBackups::Keep(const std::string& ACatalogueFile, const std::string& ABackup,
@@ -76,23 +78,27 @@ bool TCatalogueBackups::Keep(const std::string& ACatalogueFile, const std::strin
   return LinkOrCopyFile(ACatalogueFile, ABackup, Reason);
 }
 
-void TCatalogueBackups::RemoveOldBackups() {
+std::string TCatalogueBackups::RemoveOldBackups() {
   std::vector<std::string> dated;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(fDir, error)) {
     const std::string name = entry.path().filename().string();
     if (IsDatedBackupName(name)) dated.push_back(name);
   }
-  if (dated.size() <= static_cast<size_t>(fDays)) return;
+  if (dated.size() <= static_cast<size_t>(fDays)) return "";
   // Dates in their names sort as the days do: the oldest come first.
   std::sort(dated.begin(), dated.end());
+  std::string problems;
   for (size_t i = 0; i + static_cast<size_t>(fDays) < dated.size(); ++i) {
     const std::string old = fDir + "/" + dated[i];
     std::string reason;
     if (!RemoveFile(old, reason)) {
-      M->Warning("TCatalogueBackups : ancienne sauvegarde non supprimée :", old, reason);
+      problems += (problems.empty() ? "" : "; ") +
+                  std::string("TCatalogueBackups : ancienne sauvegarde non supprimée : ") + old +
+                  " " + reason;
     }
   }
+  return problems;
 }
 
 }  // namespace vorelan

@@ -5,7 +5,7 @@
 // place and the link keeps the old one), a copy otherwise. The BackupDays
 // most recent backups are kept and the older dated ones removed; no other
 // file of the folder is touched. A backup that fails is reported in the
-// trace and the save goes on.
+// trace and the checkpoint goes on.
 #pragma once
 
 #include <string>
@@ -33,17 +33,19 @@ class TCatalogueBackups {
   void SetDays(int Days) { fDays = Days; }
   int Days() const { return fDays; }
 
-  // Called before each save that replaces ACatalogueFile: keeps the file as
-  // the day's backup when the day has none yet, then removes the backups
-  // beyond the kept number. Failures are reported, never returned: the save
-  // goes on whatever happens here.
-  void BeforeReplace(const std::string& ACatalogueFile);
+  // Called before each checkpoint replaces ACatalogueFile, on the disk
+  // writer's thread (so it reports nothing itself): keeps the file as the
+  // day's backup when the day has none yet, then removes the backups beyond
+  // the kept number. Answers what failed, for the operator ("" when
+  // nothing): the checkpoint goes on whatever happens here.
+  std::string BeforeReplace(const std::string& ACatalogueFile);
 
  private:
   // Links or copies ACatalogueFile to ABackup. False with Reason.
   static bool Keep(const std::string& ACatalogueFile, const std::string& ABackup,
                    std::string& Reason);
-  void RemoveOldBackups();
+  // Answers what could not be removed.
+  std::string RemoveOldBackups();
 
   const TClock& fClock;
   std::string fDir;

@@ -136,41 +136,25 @@ const std::string& TChangeJournal::NowStamp() {
 }
 
 void TChangeJournal::Append(const std::string& ALine) {
+  if (!fSink) return;
   // The day of the line is the day of its stamp.
   const std::string date = NowStamp().substr(0, kDateShape.size());
   std::string reason;
-  if (!OpenDay(date, reason) || !fFile.Append(ALine, reason)) {
+  if (!FolderReady(date, reason)) {
     Failed(reason);
     return;
   }
-  fUnsynced = true;
+  fSink(fDir + "/" + JournalFileName(date), ALine);
   fFailureSaid = false;
 }
 
-bool TChangeJournal::OpenDay(const std::string& ADate, std::string& Reason) {
-  if (fFile.IsOpen() && fFileDate == ADate) return true;
-  // The day before is made durable before its file is let go.
-  Sync();
-  fFile.Close();
-  fFileDate.clear();
+bool TChangeJournal::FolderReady(const std::string& ADate, std::string& Reason) {
+  if (fFolderDate == ADate) return true;
   const std::string parent = std::filesystem::path(fDir).parent_path().string();
-  if (!MakeFolderLike(fDir, parent.empty() ? "." : parent, Reason) ||
-      !fFile.Open(fDir + "/" + JournalFileName(ADate), Reason)) {
-    return false;
-  }
-  fFileDate = ADate;
+  if (!MakeFolderLike(fDir, parent.empty() ? "." : parent, Reason)) return false;
+  fFolderDate = ADate;
   DailyUpkeep();
   return true;
-}
-
-void TChangeJournal::Sync() {
-  if (!fUnsynced) return;
-  std::string reason;
-  if (!fFile.Sync(reason)) {
-    Failed(reason);
-    return;
-  }
-  fUnsynced = false;
 }
 
 void TChangeJournal::Failed(const std::string& Reason) {

@@ -17,14 +17,16 @@
 // "...;correction;PATH;OLD;NEW". In every field "\" is written "\\", a
 // carriage return "\r" and a line feed "\n", so a line is always one line.
 //
-// Each line is appended and flushed to the system when the change is made,
-// and synced to the disk before the catalogue file is next replaced: the
-// journal never lags behind the catalogue. A line is written whole or not at
-// all. A journal that cannot be written is reported once (until it works
-// again) and never stops a change.
+// Each line travels in the write-ahead log's frame of its change, and is
+// written at the end of the day's file once that frame is durable: the
+// journal never lags behind the catalogue, and a start after a crash writes
+// again the lines the log holds, at their place. A journal whose folder
+// cannot be made is reported once (until it works again) and never stops a
+// change.
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -32,7 +34,6 @@
 
 #include "app/data_files.h"
 #include "app/vorelan_clock.h"
-#include "platform/os/append_file.h"
 
 namespace vorelan {
 
@@ -64,6 +65,11 @@ class TChangeJournal {
       : fClock(AClock), fDir(std::move(ADir)) {}
   TChangeJournal(const TChangeJournal&) = delete;
   TChangeJournal& operator=(const TChangeJournal&) = delete;
+
+  // Where each line goes: the log whose frames carry it to the end of the
+  // day's file AFileName (none: no line is written).
+  using TLineSink = std::function<void(const std::string& AFileName, const std::string& ALine)>;
+  void SetSink(TLineSink ASink) { fSink = std::move(ASink); }
 
   // How many days of journal are kept (today included); 0: no journal, and
   // the files already there are left alone.
@@ -98,17 +104,14 @@ class TChangeJournal {
   // A change the server makes by itself, whoever's request led to it.
   void RecordByServer(std::string_view AName, std::string_view AMessage);
 
-  // Makes every line appended so far survive a power cut: called before
-  // the catalogue file is replaced.
-  void Sync();
   // Once a day (called at start-up and every minute): removes the day
   // files older than the days kept. Nothing else in the folder is touched.
   void DailyUpkeep();
 
  private:
   void Append(const std::string& ALine);
-  // The file of the day ADate, opened (and its folder made) when needed.
-  bool OpenDay(const std::string& ADate, std::string& Reason);
+  // The folder made, once a day.
+  bool FolderReady(const std::string& ADate, std::string& Reason);
   void RemoveOldFiles(const std::string& AToday);
   // Reported once, until a line is written again.
   void Failed(const std::string& Reason);
@@ -119,9 +122,8 @@ class TChangeJournal {
   std::string fDir;
   int fDays = 0;
   std::string fSource = CONST_SOURCE_SERVER;
-  TAppendFile fFile;
-  std::string fFileDate;
-  bool fUnsynced = false;
+  TLineSink fSink;
+  std::string fFolderDate;
   bool fFailureSaid = false;
   std::string fUpkeptFor;
   std::time_t fStampSecond = -1;

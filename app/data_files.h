@@ -7,8 +7,11 @@ namespace vorelan {
 inline constexpr const char* CONST_DATA_DIRNAME = "./Data";
 // The settings, read once at start-up.
 inline constexpr const char* CONST_PARAMETRE_FILENAME = "./Data/Parametres.ini";
-// The catalogue, loaded whole at start-up and replaced by each save.
+// The catalogue, loaded whole at start-up and replaced by each checkpoint.
 inline constexpr const char* CONST_ARTICLES_XML_FILENAME = "./Data/Articles.xml";
+// The write-ahead log beside it: every change since the last checkpoint,
+// replayed by each start.
+inline constexpr const char* CONST_ARTICLES_LOG_FILENAME = "./Data/Articles.wal";
 // The history of added barcodes, one "code;barcode" line each, CR LF.
 inline constexpr const char* CONST_ADDED_BARCODES_FILENAME = "./Data/NewBarCodes.txt";
 // The daily backups of the catalogue, Articles-YYYY-MM-DD.xml.

@@ -33,16 +33,23 @@ std::unique_ptr<TReferenceLists> DataReferenceLists() {
 
 }  // namespace
 
-TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers)
-    : fUdpComponent(AUdpComponent), fTimers(ATimers) {
+TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers,
+                               TDiskWriter* AWriter)
+    : fOwnedWriter(AWriter != nullptr ? nullptr : CreateThreadedDiskWriter(ATimers)),
+      fWriter(AWriter != nullptr ? *AWriter : *fOwnedWriter),
+      fUdpComponent(AUdpComponent),
+      fTimers(ATimers) {
   Articles_Form = this;
   // A maintenance run needs a catalogue, and moves the progress bar; once
   // it is over the bar is empty again, ready for the next one.
   const auto run = [this](void (TArticles_Form::*Button)()) {
     return [this, Button] {
       if (!HasCatalogue()) return;
-      const TChangeJournal::TSourceScope source(Journal, CONST_SOURCE_OPERATOR);
-      (this->*Button)();
+      {
+        const TChangeJournal::TSourceScope source(Journal, CONST_SOURCE_OPERATOR);
+        (this->*Button)();
+      }
+      EndOfChange();
       EmptyProgressBar();
     };
   };
@@ -65,6 +72,8 @@ TArticles_Form::~TArticles_Form() {
   // they call into goes away.
   if (Timer2) Timer2->SetEnabled(false);
   ArticlesComm.reset();
+  // Its log's last Dones still reach the window's controls.
+  Catalogue.reset();
   if (Articles_Form == this) Articles_Form = nullptr;
 }
 
@@ -101,26 +110,29 @@ bool TArticles_Form::StartUp(std::string& Reason) {
 }
 
 void TArticles_Form::StartCommunicator() {
-  // Every change is durable before its reply leaves, and the changes of a
-  // burst share one save: the operations a request runs leave their save to
-  // the communicator, which holds the replies of the commands that change
-  // the catalogue until its next save.
+  // Every change is durable before its reply leaves: each request's changes
+  // become a frame of the log as soon as it is handled, and the replies of
+  // the commands that change the catalogue wait until the log says their
+  // frame is on the disk. The frames of a burst share their syncs.
   const auto handler = [this](const std::string& TheId, const std::string& TheMsg,
                               const std::string& TheSrcIP, uint16_t TheSrcPort) {
-    const TSavesDeferred deferred(Catalogue.get());
-    return OnReceiveArticles(TheId, TheMsg, TheSrcIP, TheSrcPort);
+    std::string reply = OnReceiveArticles(TheId, TheMsg, TheSrcIP, TheSrcPort);
+    if (Catalogue) Catalogue->EndOfChange();
+    return reply;
   };
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
                                                        handler, fSettings.Listen);
   ArticlesComm->SetApplicationTitle(ApplicationTitle);
-  // The save of a group is done in steps: the clients' reads are answered
-  // between them while the disk writes.
+  TCatalogueLog& log = Catalogue->Log();
   ArticlesComm->SetReplyCommit({[](const std::string& TheId) {
                                   const TCommand* command = FindCommand(TheId);
                                   return command != nullptr && command->Edits;
                                 },
-                                [this] { return !Catalogue || Catalogue->BeginSave(); },
-                                CONST_REFUSED_REPLY, [this] { return ContinueGroupSave(); }});
+                                [&log] { return log.LastFrame(); }, [&log] { log.Flush(); },
+                                CONST_REFUSED_REPLY, log.DurableUpTo()});
+  log.OnDurable = [this](uint64_t UpTo, bool Ok) {
+    if (ArticlesComm) ArticlesComm->ReleaseHeldReplies(UpTo, Ok);
+  };
   ArticlesComm->OnListenChanged = [this] { RefreshStatus(); };
   Controls.Articles_Memo.Add("listening on port " + fSettings.PortText);
   RefreshStatus(true);
@@ -129,40 +141,50 @@ void TArticles_Form::StartCommunicator() {
 bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   std::string loadReason;
   std::unique_ptr<TXMLDBManager> store =
-      TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, loadReason);
-  if (store) {
-    // The journal reaches the disk before the catalogue it describes.
-    store->SetBeforeReplace([this](const std::string& AFile) {
-      Journal.Sync();
-      Backups.BeforeReplace(AFile);
-    });
-    Catalogue = std::make_unique<TArticleCatalogue>(
-        std::move(store), Clock, Journal,
-        TCatalogueWindow{Controls.Articles_Memo, Controls.Memo1, Controls.ProgressBar1});
-    Catalogue->OnSaved = [this] {
-      Status.SetLastSave(Clock.NowStamp());
-      RefreshStatus();
-    };
-    return true;
+      TXMLDBManager::Create(CONST_ARTICLES_XML_FILENAME, loadReason, *fFileSystem);
+  if (!store) {
+    Reason = std::string("cannot load the catalogue ") + CONST_ARTICLES_XML_FILENAME +
+             (loadReason.empty() ? "" : ": " + loadReason);
+    std::error_code error;
+    if (!std::filesystem::exists(CONST_ARTICLES_XML_FILENAME, error)) {
+      Reason += " (vorelan-server --init creates an empty one)";
+    }
+    return false;
   }
-  Reason = std::string("cannot load the catalogue ") + CONST_ARTICLES_XML_FILENAME +
-           (loadReason.empty() ? "" : ": " + loadReason);
-  std::error_code error;
-  if (!std::filesystem::exists(CONST_ARTICLES_XML_FILENAME, error)) {
-    Reason += " (vorelan-server --init creates an empty one)";
+  TCatalogueLogSettings settings;
+  settings.FileName = CONST_ARTICLES_LOG_FILENAME;
+  // Runs on the disk writer's thread, before a checkpoint replaces the file.
+  settings.BeforeReplace = [this](const std::string& AFile) {
+    return Backups.BeforeReplace(AFile);
+  };
+  Catalogue = std::make_unique<TArticleCatalogue>(
+      std::move(store), std::move(settings), fWriter, fTimers, Clock, Journal,
+      TCatalogueWindow{Controls.Articles_Memo, Controls.Memo1, Controls.ProgressBar1});
+  std::string logReason;
+  if (!Catalogue->Recover(logReason)) {
+    Catalogue.reset();
+    Reason = std::string("cannot replay the changes kept for the catalogue ") +
+             CONST_ARTICLES_XML_FILENAME + ": " + logReason;
+    return false;
   }
-  return false;
+  Catalogue->Log().OnCheckpoint = [this] {
+    Status.SetLastSave(Clock.NowStamp());
+    RefreshStatus(std::exchange(fArticleCountStale, false));
+  };
+  return true;
 }
 
-TCommitStep TArticles_Form::ContinueGroupSave() {
-  const TSaveStep step = Catalogue ? Catalogue->ContinueSave() : TSaveStep::Saved;
-  if (step == TSaveStep::Next) return TCommitStep::Next;
-  if (step == TSaveStep::Going) return TCommitStep::Going;
-  RefreshStatus(std::exchange(fArticleCountStale, false));
-  return step == TSaveStep::Saved ? TCommitStep::Saved : TCommitStep::Failed;
+bool TArticles_Form::SaveCatalogue() {
+  if (!Catalogue) return true;
+  std::string reason;
+  return Catalogue->Log().CheckpointNow(reason);
 }
 
-bool TArticles_Form::SaveCatalogue() { return !Catalogue || Catalogue->Save(); }
+void TArticles_Form::EndOfChange() {
+  if (!Catalogue) return;
+  Catalogue->EndOfChange();
+  Catalogue->Log().Flush();
+}
 
 void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue) {
   EmptyProgressBar();
@@ -193,13 +215,32 @@ void TArticles_Form::FormClose() {
   if (fClosed) return;
   fClosed = true;
   if (Timer2) Timer2->SetEnabled(false);
-  // No request may change the catalogue, or be answered, once the final
-  // save has begun: the communicator goes first, with the datagrams it has
+  // No request may change the catalogue, or be answered, once the log's
+  // close has begun: the communicator goes first, with the datagrams it has
   // not read and the replies still waiting.
   ArticlesComm.reset();
-  fSavedAtClose = SaveCatalogue();
-  // The history file is written by each addition, not here.
-  if (Catalogue) Catalogue->AddedBarCodes.clear();
+  if (Catalogue) {
+    fSavedAtClose = Catalogue->Close(fCloseProblem);
+    fLostAtClose = Catalogue->Log().LostChanges();
+    // The history file is written by each addition, not here.
+    Catalogue->AddedBarCodes.clear();
+  }
+}
+
+std::string TArticles_Form::CloseFailureTrace() const {
+  return std::string("Vorelan_Server.FormClose : le catalogue ") + CONST_ARTICLES_XML_FILENAME +
+         " n'a pas été enregistré à l'arrêt (" + fCloseProblem + ") : " +
+         (fLostAtClose ? "les changements depuis le dernier enregistrement réussi sont perdus"
+                       : std::string("ses changements restent dans ") +
+                             CONST_ARTICLES_LOG_FILENAME + ", repris au prochain démarrage");
+}
+
+std::string TArticles_Form::CloseFailureText() const {
+  return std::string("the catalogue ") + CONST_ARTICLES_XML_FILENAME +
+         " was not written at exit (" + fCloseProblem + "): " +
+         (fLostAtClose ? "the changes since its last save are lost"
+                       : std::string("its changes are kept in ") + CONST_ARTICLES_LOG_FILENAME +
+                             " and replayed at the next start");
 }
 
 void TArticles_Form::LeaveCatalogueToExit() {
@@ -209,9 +250,7 @@ void TArticles_Form::LeaveCatalogueToExit() {
 }
 
 void TArticles_Form::Timer2Timer() {
-  // A group's save in steps takes in every change so far, without holding
-  // the server for the disk as a save here would.
-  if (!ArticlesComm || !ArticlesComm->CommitPending()) SaveCatalogue();
+  if (Catalogue) Catalogue->Log().ConsiderCheckpoint();
   UnknownIdReports.Tick();
   RefusedEditReports.Tick();
   Journal.DailyUpkeep();

@@ -1,9 +1,9 @@
 // The main window object of the server: it starts the server (settings,
-// catalogue, communicator), holds the request log and the maintenance
-// buttons, saves the catalogue every minute and at close, and owns the
-// catalogue once it is loaded. The article operations belong to the
-// catalogue (app/article_catalogue.h); the window forwards the requests and
-// buttons that name them.
+// catalogue and its log, communicator), holds the request log and the
+// maintenance buttons, has the catalogue's log consider a checkpoint every
+// minute and close at the end, and owns the catalogue once it is loaded. The article operations
+// belong to the catalogue (app/article_catalogue.h); the window forwards the requests and buttons
+// that name them.
 //
 // Nothing here depends on Qt: the window binding shows the controls, the
 // headless server and the tests read them directly.
@@ -23,6 +23,7 @@
 #include "app/vorelan_server_dispatcher.h"
 #include "log/lreport_limiter.h"
 #include "net/lcommunicator_unit.h"
+#include "platform/disk_writer.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
 
@@ -34,10 +35,12 @@ inline constexpr int CONST_SAVE_TIMER_INTERVAL_MS = 60000;
 
 class TArticles_Form {
  public:
-  // Neither argument is owned; both must outlive the window. AUdpComponent
-  // may be null (a maintenance run opens no port). Registers this object as
-  // the global Articles_Form.
-  TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers);
+  // No argument is owned; all must outlive the window. AUdpComponent may be
+  // null (a maintenance run opens no port). The disk writer (the thread that
+  // waits for the disk) is the window's own unless AWriter is given (tests
+  // run theirs by hand). Registers this object as the global Articles_Form.
+  TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATimers,
+                 TDiskWriter* AWriter = nullptr);
   ~TArticles_Form();
   TArticles_Form(const TArticles_Form&) = delete;
   TArticles_Form& operator=(const TArticles_Form&) = delete;
@@ -48,23 +51,32 @@ class TArticles_Form {
   // run (the catalogue cannot be loaded, a setting is malformed); nothing is
   // written then.
   bool FormCreate(std::string& Reason);
-  // Loads ./Data/Articles.xml as the catalogue, as start-up and the
-  // maintenance runs do. False with a reason for the operator (naming the
-  // file and what is wrong) when it cannot be read or parsed.
+  // Loads ./Data/Articles.xml as the catalogue and replays its log, as
+  // start-up and the maintenance runs do. False with a reason for the
+  // operator (naming the file and what is wrong) when either cannot be read,
+  // parsed or replayed.
   bool LoadCatalogue(std::string& Reason);
   // Stops the communicator (no request is read or answered from then on),
-  // saves the catalogue and releases the added-barcodes list. Safe to call
-  // more than once.
+  // closes the catalogue's log (every change durable, then written into the
+  // catalogue file) and releases the added-barcodes list. Safe to call more
+  // than once.
   void FormClose();
-  // False once FormClose's save of the catalogue has failed: the changes
-  // since the last save that worked are not in the file.
+  // False once FormClose could not write every change into the catalogue
+  // file; CloseProblem() says why, and ChangesLostAtClose() whether the log
+  // failed to keep them too.
   bool CatalogueSavedAtClose() const { return fSavedAtClose; }
+  const std::string& CloseProblem() const { return fCloseProblem; }
+  bool ChangesLostAtClose() const { return fLostAtClose; }
+  // What the operator is told when the close failed: in the trace's words
+  // (French) or stderr's (English).
+  std::string CloseFailureTrace() const;
+  std::string CloseFailureText() const;
   // The process is about to end: the catalogue, saved by FormClose, is left
   // to the system instead of being freed node by node (a large catalogue
   // takes tens of milliseconds to free, and nothing else would use it).
   void LeaveCatalogueToExit();
-  // Every minute: saves the catalogue when it changed, and summarises the
-  // reports held back.
+  // Every minute: a checkpoint when one is due, and the reports held back
+  // summarised.
   void Timer2Timer();
   // "clear": empties the request log.
   void Button2Click();
@@ -72,16 +84,27 @@ class TArticles_Form {
   void Memo1Change() {}
 
   // --- The catalogue ------------------------------------------------------------
+ private:
+  std::unique_ptr<TDiskWriter> fOwnedWriter;
+  TDiskWriter& fWriter;
+
+ public:
   // Whether a catalogue is loaded: the one place that decides it. No
   // request is handled and no button runs without one.
   bool HasCatalogue() const { return Catalogue != nullptr; }
-  // Null until LoadCatalogue succeeds.
+  // Null until LoadCatalogue succeeds. Declared after the disk writer it
+  // uses: it goes first.
   std::unique_ptr<TArticleCatalogue> Catalogue;
-  // Writes the catalogue to its file; false when that failed (reported by
-  // the store, the previous file kept). True when there is no catalogue.
+  // What a request, a button or the stop changed becomes the log's next
+  // frame, and goes to the disk.
+  void EndOfChange();
+  // Writes the catalogue file now, every change made durable first (a
+  // checkpoint, here and now); false when that failed (reported, the
+  // changes kept in the log). True when there is no catalogue.
   bool SaveCatalogue();
-  // One step of the save of a group of changing requests, after the first.
-  TCommitStep ContinueGroupSave();
+  // Where the catalogue and its log are read and written (the system's file
+  // system unless a test wraps it); before LoadCatalogue.
+  void SetFileSystem(TFileSystem& AFileSystem) { fFileSystem = &AFileSystem; }
 
   // --- Article operations, one per request keyword ---------------------------
   // Each forwards to the catalogue; REQUIRES: HasCatalogue().
@@ -115,9 +138,10 @@ class TArticles_Form {
   // --- What the window holds ------------------------------------------------------
   TArticlesFormControls Controls;
   TClock Clock;
-  // The daily backups, taken before the saves that replace the catalogue.
+  // The daily backups, taken before the checkpoints that replace the
+  // catalogue.
   TCatalogueBackups Backups{Clock};
-  // The journal of every change, made durable before each save.
+  // The journal of every change, durable with the change.
   TChangeJournal Journal{Clock};
   std::unique_ptr<TServerCommunicator> ArticlesComm;
   // The 60 s save timer; created with the window.
@@ -141,8 +165,8 @@ class TArticles_Form {
   // A request from TheSrcIP was handled (a grid or a statistics update that
   // moved the progress bar is over: the bar is emptied); AChangedCatalogue
   // when its command may have added or removed articles. Counting them walks
-  // the whole catalogue: it is done once per save of the changes (and each
-  // minute), not once per request.
+  // the whole catalogue: it is done at each checkpoint and each minute, not
+  // once per request.
   void RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue);
   // Brings Controls.Status_Label up to date with the socket and the catalogue.
   void RefreshStatus(bool ACountArticles = false);
@@ -160,11 +184,14 @@ class TArticles_Form {
 
   TLUDPComponent* fUdpComponent;
   TTimerFactory& fTimers;
+  TFileSystem* fFileSystem = &SystemFileSystem();
   TServerSettings fSettings;
   bool fClosed = false;
   // A request may have added or removed articles since they were counted.
   bool fArticleCountStale = false;
   bool fSavedAtClose = true;
+  bool fLostAtClose = false;
+  std::string fCloseProblem;
 };
 
 // The one main window, reachable by the dispatcher and the article

@@ -1,6 +1,7 @@
 #include "net/lcommunicator_unit.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -71,12 +72,6 @@ TServerCommunicator::TServerCommunicator(TLUDPComponent* AComponent, TTimerFacto
   SendTimer = ATimers.CreateTimer();
   SendTimer->SetInterval(CONST_SEND_STEP_MS);
   SendTimer->OnTimer = [this] { ServerOnTimer(); };
-  // Armed only while replies wait for their save.
-  fCommitTimer = ATimers.CreateTimer();
-  fCommitTimer->OnTimer = [this] { CommitHeldReplies(); };
-  fSaveStepTimer = ATimers.CreateTimer();
-  fSaveStepTimer->OnTimer = [this] { ContinueCommit(); };
-
   if (!fComponent) {
     M->Error("TServerCommunicator.Create: composant UDP absent");
     return;
@@ -132,7 +127,13 @@ void TServerCommunicator::OnRe(const std::string& Datagram, const std::string& S
       HandleText(std::move(joined), senderKey, SenderAddress, SenderPort, LocalAddress);
     }
   }
-  ConsiderCommit();
+  // What waits is handled first, and the changes of a burst share their way
+  // to the disk; a long burst still sends them now and then.
+  const bool more = fComponent->DatagramWaiting();
+  if (fCommit.AfterRequests && (!more || ++fRequestsInARow >= CONST_REQUESTS_BEFORE_COMMIT)) {
+    fRequestsInARow = 0;
+    fCommit.AfterRequests();
+  }
 }
 
 void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey,
@@ -180,135 +181,28 @@ void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey
 void TServerCommunicator::Answer(std::string Reply, const std::string& TheId,
                                  const std::string& SrcIP, uint16_t SrcPort,
                                  const std::string& LocalAddress) {
-  if (!fCommit.MustWait || !fCommit.MustWait(TheId)) {
+  const uint64_t ticket =
+      fCommit.MustWait && fCommit.MustWait(TheId) && fCommit.Ticket ? fCommit.Ticket() : 0;
+  if (ticket <= fReleasedUpTo) {
     SendWithLengthManagement(Reply, TheId, SrcIP, SrcPort, LocalAddress);
     return;
   }
-  if (fHeld.empty()) fFirstHeldMs = fTimers.NowMs();
-  const auto client = std::make_pair(SrcIP, SrcPort);
-  if (std::find(fHeldClients.begin(), fHeldClients.end(), client) == fHeldClients.end()) {
-    fHeldClients.push_back(client);
-  }
-  fHeld.push_back({std::move(Reply), TheId, SrcIP, SrcPort, LocalAddress});
+  assert(fHeld.empty() || fHeld.back().Ticket <= ticket);
+  fHeld.push_back({ticket, std::move(Reply), TheId, SrcIP, SrcPort, LocalAddress});
 }
 
-void TServerCommunicator::SetReplyCommit(TReplyCommit ACommit) { fCommit = std::move(ACommit); }
-
-void TServerCommunicator::ConsiderCommit() {
-  if (fHeld.empty()) return;
-  const long long now = fTimers.NowMs();
-  // Clients with many replies still queued would not get these sooner if
-  // they were saved now: the save waits until, done by then, it delays no
-  // one (each sent datagram looks again), and takes in the changes that
-  // come meanwhile.
-  const long long queuedHoldEnd = fFirstHeldMs + CONST_MAX_QUEUED_HOLD_MS;
-  if (fHeld.size() < CONST_MAX_HELD_REPLIES && now < queuedHoldEnd && HeldClientsStillQueued()) {
-    ArmCommitTimer(queuedHoldEnd - now);
-    return;
-  }
-  const long long holdEnd = fFirstHeldMs + CONST_MAX_REPLY_HOLD_MS;
-  if (fHeld.size() >= CONST_MAX_HELD_REPLIES || now >= holdEnd) {
-    CommitHeldReplies();
-    return;
-  }
-  // While a burst goes on, its changes gather for one save; the commit
-  // timer still saves them by the hold's bound.
-  long long commitAt = holdEnd;
-  if (!fComponent || !fComponent->DatagramWaiting()) {
-    const long long spacingEnd = fLastSaveEndMs + CONST_SAVE_SPACING_FACTOR * fLastSaveMs;
-    if (now >= spacingEnd && !fCommitting) {
-      CommitHeldReplies();
-      return;
-    }
-    commitAt = std::min(std::max(spacingEnd, now + 1), holdEnd);
-  }
-  ArmCommitTimer(std::max(commitAt - now, 1LL));
+void TServerCommunicator::SetReplyCommit(TReplyCommit ACommit) {
+  fCommit = std::move(ACommit);
+  fReleasedUpTo = std::max(fReleasedUpTo, fCommit.DurableUpTo);
 }
 
-void TServerCommunicator::ArmCommitTimer(long long AfterMs) {
-  fCommitTimer->SetEnabled(false);
-  fCommitTimer->SetInterval(static_cast<int>(AfterMs));
-  fCommitTimer->SetEnabled(true);
-}
-
-bool TServerCommunicator::HeldClientsStillQueued() const {
-  // At most one datagram leaves per step while the save runs.
-  const size_t leaveDuringASave = static_cast<size_t>(fLastSaveWallMs / CONST_SEND_STEP_MS) + 1;
-  for (const auto& [address, port] : fHeldClients) {
-    if (fSendBuffer.DatagramsFor(address, port) <= leaveDuringASave) return false;
-  }
-  return !fHeldClients.empty();
-}
-
-void TServerCommunicator::CommitHeldReplies() {
-  fCommitTimer->SetEnabled(false);
-  // A save that shows an error box runs a nested event loop, and a save in
-  // two steps answers requests between them: what is held meanwhile waits
-  // for the next save, which this one's end looks at.
-  if (fHeld.empty() || fCommitting) return;
-  fCommitting = true;
-  fSaving.swap(fHeld);
-  fHeldClients.clear();
-  const long long start = fTimers.NowMs();
-  fSaveStartMs = start;
-  const bool begun = !fCommit.Save || fCommit.Save();
-  fSaveBusyMs = fTimers.NowMs() - start;
-  if (begun && fCommit.ContinueSave) {
-    // The next step after a turn of the event loop: what waits is read first.
-    fStepAfterDiskWait = false;
-    ArmSaveStep(1);
-    return;
-  }
-  EndCommit(begun);
-}
-
-void TServerCommunicator::ArmSaveStep(long long AfterMs) {
-  fSaveStepTimer->SetEnabled(false);
-  fSaveStepTimer->SetInterval(static_cast<int>(AfterMs));
-  fSaveStepTimer->SetEnabled(true);
-}
-
-void TServerCommunicator::ContinueCommit() {
-  fSaveStepTimer->SetEnabled(false);
-  if (!fCommitting) return;
-  const long long start = fTimers.NowMs();
-  const TCommitStep step = fCommit.ContinueSave();
-  const long long took = fTimers.NowMs() - start;
-  fSaveBusyMs += took;
-  if (fStepAfterDiskWait) fDiskStepsMs += took;
-  if (step == TCommitStep::Next) {
-    ArmSaveStep(1);
-    return;
-  }
-  if (step == TCommitStep::Going) {
-    fStepAfterDiskWait = true;
-    fDiskStepsMs = 0;
-    ArmSaveStep(fWritebackWaitMs);
-    return;
-  }
-  if (fStepAfterDiskWait) {
-    // The disk took about the wait and what the steps after it still
-    // waited; the next wait is that long, forgetting older ones by an eighth.
-    fWritebackWaitMs = std::clamp(fWritebackWaitMs - fWritebackWaitMs / 8 + fDiskStepsMs, 1LL,
-                                  static_cast<long long>(CONST_MAX_WRITEBACK_WAIT_MS));
-  }
-  EndCommit(step == TCommitStep::Saved);
-}
-
-void TServerCommunicator::EndCommit(bool Saved) {
-  fLastSaveEndMs = fTimers.NowMs();
-  fLastSaveMs = fSaveBusyMs;
-  fLastSaveWallMs = fLastSaveEndMs - fSaveStartMs;
-  fCommitting = false;
-  std::vector<THeldReply> saved;
-  saved.swap(fSaving);
-  for (const THeldReply& h : saved) {
-    SendWithLengthManagement(Saved ? h.Reply : fCommit.FailureReply, h.Id, h.Address, h.Port,
-                             h.LocalAddress);
-  }
-  if (!fHeld.empty()) {
-    fFirstHeldMs = fLastSaveEndMs;
-    ConsiderCommit();
+void TServerCommunicator::ReleaseHeldReplies(uint64_t UpTo, bool Durable) {
+  fReleasedUpTo = std::max(fReleasedUpTo, UpTo);
+  while (!fHeld.empty() && fHeld.front().Ticket <= UpTo) {
+    const THeldReply held = std::move(fHeld.front());
+    fHeld.pop_front();
+    SendWithLengthManagement(Durable ? held.Reply : fCommit.FailureReply, held.Id, held.Address,
+                             held.Port, held.LocalAddress);
   }
 }
 
@@ -482,8 +376,6 @@ void TServerCommunicator::SendStep() {
     }
   }
   if (TempBuffer.Text.empty() && fSendBuffer.Empty()) SendTimer->SetEnabled(false);
-  // A save put off while its clients' queues drained may be due now.
-  if (!fHeld.empty() && !fCommitting) ConsiderCommit();
 }
 
 void TServerCommunicator::StartSending() {

@@ -5,15 +5,16 @@
 // step (the first after a quiet step at once), each to the address and port
 // of the request it answers and from the local address that request was sent
 // to, the client addresses taking the steps in turn and, within one
-// address's turns, its ports. Replies to changes may wait for the save that
-// makes them durable (net/lreply_commit.h). It says when it listens, and once
-// why it cannot.
+// address's turns, its ports. Replies to changes wait until they are told
+// their changes are durable (net/lreply_commit.h). It says when it listens,
+// and once why it cannot.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ namespace vorelan {
 inline constexpr int CONST_MAX_REQUEST_PARTS = 1000;
 // The protocol's pace: at most one datagram per step for the whole server.
 inline constexpr int CONST_SEND_STEP_MS = 20;
+// During a burst, the changes of this many requests go to the disk together
+// at most, so that a burst never keeps its replies waiting for its end.
+inline constexpr int CONST_REQUESTS_BEFORE_COMMIT = 64;
 
 // The request handler: keyword, message, sender address and port in, reply
 // out.
@@ -106,23 +110,15 @@ class TServerCommunicator {
   // port of the address whose turn it is. Empty Text when none.
   TOutgoingDatagram GetNewChunk();
 
-  // Group commit: from now on the reply to each request ACommit.MustWait
-  // names is held until ACommit.Save has run (and each step of
-  // ACommit.ContinueSave, when set, on the save step timer), which happens once no
-  // datagram waits to be read (not sooner after the last save than that
-  // save's spacing), at CONST_MAX_HELD_REPLIES held, or CONST_MAX_REPLY_HOLD_MS
-  // after the first was held; but while every held reply's client still has
-  // more datagrams queued than leave during a save, the save waits for them
-  // to leave (up to CONST_MAX_QUEUED_HOLD_MS after the first was held); then
-  // every held reply is queued together, or
-  // ACommit.FailureReply in its place when the save failed. Other replies
-  // leave without waiting.
+  // From now on the reply to each request ACommit.MustWait names is held
+  // until ReleaseHeldReplies covers its ticket; other replies leave without
+  // waiting.
   void SetReplyCommit(TReplyCommit ACommit);
-  // Saves now and releases the held replies (nothing to do when none waits).
-  void CommitHeldReplies();
+  // The changes up to UpTo are durable (Durable), or could not be made so:
+  // the replies held for them leave, in the order they were held, each as it
+  // is or as ACommit.FailureReply.
+  void ReleaseHeldReplies(uint64_t UpTo, bool Durable);
   size_t HeldReplies() const { return fHeld.size(); }
-  // Replies are held or being saved: a save of their own is on its way.
-  bool CommitPending() const { return fCommitting || !fHeld.empty(); }
 
   // Socket events: one datagram has arrived from SenderAddress:SenderPort,
   // sent to this machine's LocalAddress; the socket can send again.
@@ -201,18 +197,6 @@ class TServerCommunicator {
   // Holds a handled request's reply, or queues it when it need not wait.
   void Answer(std::string Reply, const std::string& TheId, const std::string& SrcIP,
               uint16_t SrcPort, const std::string& LocalAddress);
-  // After each datagram: saves and releases the held replies when their
-  // time has come, or arms the commit timer for when it will.
-  void ConsiderCommit();
-  // Whether each held reply's client still has more datagrams queued than
-  // leave while a save runs.
-  bool HeldClientsStillQueued() const;
-  void ArmCommitTimer(long long AfterMs);
-  // The save step timer: the next step of a save in steps.
-  void ContinueCommit();
-  void ArmSaveStep(long long AfterMs);
-  // The save of the replies being saved has ended: releases them.
-  void EndCommit(bool Saved);
   // Listens on the configured port and address, and says so, or says once
   // why it cannot; true on success.
   bool Listen();
@@ -242,28 +226,11 @@ class TServerCommunicator {
   long long fLastSentMs;
 
   TReplyCommit fCommit;
-  std::vector<THeldReply> fHeld;
-  long long fFirstHeldMs = 0;
-  // The clients of the held replies, each once.
-  std::vector<std::pair<std::string, uint16_t>> fHeldClients;
-  // The clock of fTimers when the last save ended, how long it kept the
-  // server busy, and how long it took from its begin to its end.
-  long long fLastSaveEndMs = 0;
-  long long fLastSaveMs = 0;
-  long long fLastSaveWallMs = 0;
-  long long fSaveStartMs = 0;
-  bool fCommitting = false;
-  std::unique_ptr<TTimer> fCommitTimer;
-  // The replies whose save is under way, the time the save kept the
-  // server busy so far, how long a step waits for the disk, and whether
-  // the next step comes after such a wait.
-  std::vector<THeldReply> fSaving;
-  long long fSaveBusyMs = 0;
-  long long fWritebackWaitMs = CONST_FIRST_WRITEBACK_WAIT_MS;
-  bool fStepAfterDiskWait = false;
-  // What the steps after the wait for the disk took, so far.
-  long long fDiskStepsMs = 0;
-  std::unique_ptr<TTimer> fSaveStepTimer;
+  // The held replies, oldest first: their tickets never go down.
+  std::deque<THeldReply> fHeld;
+  uint64_t fReleasedUpTo = 0;
+  // Requests handled in a row while more datagrams waited.
+  int fRequestsInARow = 0;
 
   std::string fApplicationTitle = "vorelan-server";
   size_t fAssemblyBytes = 0;

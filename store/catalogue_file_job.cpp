@@ -14,8 +14,12 @@ constexpr uint64_t kInFlightBytes = uint64_t{16} << 20;
 }  // namespace
 
 TCatalogueFileJob::TCatalogueFileJob(TFileSystem& AFileSystem, std::string ATarget,
-                                     std::unique_ptr<TFile> ASource)
-    : fTarget(std::move(ATarget)), fSource(std::move(ASource)), fReplacement(AFileSystem) {}
+                                     std::unique_ptr<TFile> ASource,
+                                     const TFileIdentity& ASourceIdentity)
+    : fTarget(std::move(ATarget)),
+      fSource(std::move(ASource)),
+      fSourceIdentity(ASourceIdentity),
+      fReplacement(AFileSystem) {}
 
 void TCatalogueFileJob::Fail(const std::string& What, const std::string& Why) {
   if (fReason.empty()) fReason = What + (Why.empty() ? "" : " : " + Why);
@@ -69,6 +73,11 @@ bool TCatalogueFileJob::Commit(
   if (size != Size) {
     Fail("écriture",
          "fichier de " + std::to_string(size) + " octets au lieu de " + std::to_string(Size));
+    return false;
+  }
+  TFileIdentity source;
+  if (fSource && (!fSource->Identity(source) || !source.SameSizeAndTime(fSourceIdentity))) {
+    Fail("lecture du catalogue précédent", "modifié pendant l'enregistrement");
     return false;
   }
   // The runs are all copied: the previous file is let go here, where the

@@ -25,8 +25,11 @@ namespace vorelan {
 class TCatalogueFileJob {
  public:
   // Source: the file the slices' runs are copied from (none when they hold
-  // none).
-  TCatalogueFileJob(TFileSystem& AFileSystem, std::string ATarget, std::unique_ptr<TFile> ASource);
+  // none), as ASourceIdentity says it was when the walk began: a source
+  // changed since (by anything but this program) fails the job, whose runs
+  // may have taken bytes of both.
+  TCatalogueFileJob(TFileSystem& AFileSystem, std::string ATarget, std::unique_ptr<TFile> ASource,
+                    const TFileIdentity& ASourceIdentity = {});
   // An unfinished job removes its temporary.
   ~TCatalogueFileJob() = default;
   TCatalogueFileJob(const TCatalogueFileJob&) = delete;
@@ -57,6 +60,7 @@ class TCatalogueFileJob {
 
   std::string fTarget;
   std::unique_ptr<TFile> fSource;
+  TFileIdentity fSourceIdentity;
   TFileReplacement fReplacement;
   std::unique_ptr<TFile> fFile;
   uint64_t fWritten = 0;

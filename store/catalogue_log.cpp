@@ -149,7 +149,9 @@ void TCatalogueLog::AppendToSideFile(const std::string& AFileName, std::string_v
   auto [it, added] = fSideSizes.try_emplace(AFileName, 0);
   if (added) {
     TFileIdentity identity;
-    if (fFileSystem.IdentityOf(AFileName, identity)) it->second = identity.Size;
+    if (fFileSystem.IdentityOf(AFileName, identity) && identity.Regular) {
+      it->second = identity.Size;
+    }
   }
   fSides.push_back({AFileName, it->second, std::string(ABytes)});
   it->second += ABytes.size();
@@ -267,7 +269,8 @@ void TCatalogueLog::BeginCheckpoint() {
   fOldestChangeMs = -1;
   TCatalogueFile& file = fStore.CatalogueFile();
   file.BeginWalk(fStore.Document());
-  fJob = std::make_shared<TCatalogueFileJob>(fFileSystem, fStore.DBFileName(), file.TakeSource());
+  fJob = std::make_shared<TCatalogueFileJob>(fFileSystem, fStore.DBFileName(), file.TakeSource(),
+                                             file.SourceIdentity());
 }
 
 void TCatalogueLog::ArmStep(long long AfterMs) {
@@ -371,15 +374,17 @@ void TCatalogueLog::CheckpointFailed(const std::string& Reason) {
 
 // ---- The stop ----------------------------------------------------------------------
 
-bool TCatalogueLog::Close(std::string& Reason) {
+bool TCatalogueLog::CheckpointNow(std::string& Reason) {
+  // Nothing else runs meanwhile: the timers' steps and a checkpoint begun by
+  // a group's end wait, and this walk runs to its end at once.
+  const bool closing = fClosing;
   fClosing = true;
   fStepTimer->SetEnabled(false);
-  fRetryTimer->SetEnabled(false);
   EndOfChange();
   Flush();
   fWriter.Drain();
   // A group whose sync failed gets one more try.
-  if (fDurable < fLast) {
+  if (fDurable < fLast && !fInFlight) {
     SubmitGroup();
     fWriter.Drain();
   }
@@ -389,19 +394,27 @@ bool TCatalogueLog::Close(std::string& Reason) {
     }
     fWriter.Drain();
   };
-  // The checkpoint under way ends first; then the last one.
+  // The checkpoint under way ends first; then one of everything.
   walkToTheEnd();
   if (fStore.FileDiffers() || fLogBytes > 0) {
+    fRetryAtMs = 0;
     BeginCheckpoint();
     walkToTheEnd();
   } else {
     fLastCheckpointOk = true;
   }
-  fStepTimer->SetEnabled(false);
-  fRetryTimer->SetEnabled(false);
+  fClosing = closing;
   if (fLastCheckpointOk && !LostChanges()) return true;
   Reason = LostChanges() ? "journal d'écriture non synchronisé" : fLastCheckpointReason;
   return false;
+}
+
+bool TCatalogueLog::Close(std::string& Reason) {
+  const bool written = CheckpointNow(Reason);
+  fClosing = true;
+  fStepTimer->SetEnabled(false);
+  fRetryTimer->SetEnabled(false);
+  return written;
 }
 
 }  // namespace vorelan

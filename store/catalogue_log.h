@@ -111,11 +111,15 @@ class TCatalogueLog {
   uint64_t LogBytes() const { return fLogBytes; }
   uint64_t Bound() const;
 
+  // Every change made durable, then a checkpoint, here and now (when the
+  // file lacks any change): the catalogue file holds every change and the
+  // log none. False with Reason when that could not be done: the changes
+  // the log holds stay there, for the next start, unless its own sync failed
+  // too (LostChanges()).
+  bool CheckpointNow(std::string& Reason);
+
   // ---- The stop ----
-  // Every change made durable, then a last checkpoint, here and now: the
-  // catalogue file holds every change and the log none. False with Reason
-  // when that could not be done: the changes the log holds stay there, for
-  // the next start, unless its own sync failed too (LostChanges()).
+  // CheckpointNow, after which nothing more is written.
   bool Close(std::string& Reason);
   bool LostChanges() const { return fDurable < fLast; }
 

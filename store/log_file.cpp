@@ -43,7 +43,22 @@ void TLogFile::Mark(const std::string& Bytes, uint64_t Offset) {
   }
 }
 
-bool TLogFile::Append(const std::string& AFrames, std::string& Reason) {
+bool TLogFile::Append(const std::string& AGroup, std::string& Reason) {
+  // Frames the log's base already covers (made before a checkpoint's walk
+  // began, and sent after it restarted the log) are in the catalogue file.
+  std::string kept;
+  const std::string* frames = &AGroup;
+  TFrameView first;
+  if (!AGroup.empty() && ReadFrameAt(AGroup, 0, first) && first.Sequence <= fBase) {
+    uint64_t at = 0;
+    TFrameView frame;
+    while (at < AGroup.size() && ReadFrameAt(AGroup, at, frame) && frame.Sequence <= fBase) {
+      at += frame.Length;
+    }
+    kept = AGroup.substr(static_cast<size_t>(at));
+    frames = &kept;
+  }
+  const std::string& AFrames = *frames;
   if (InDoubt()) {
     Mark(AFrames, fTrusted + fHeld.size());
     fHeld += AFrames;

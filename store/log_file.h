@@ -35,11 +35,12 @@ class TLogFile {
   // No log yet: a new one, empty, its base ABase.
   bool Create(uint64_t ABase, std::string& Reason);
 
-  // Adds AFrames (whole frames, numbered after the last) and makes them
+  // Adds AGroup (whole frames, numbered after the last) and makes them
   // durable: false, with Reason, when that failed; they are then held for
-  // the next call, which writes them again in a new file. With no frames,
-  // only writes again what a failure left held.
-  bool Append(const std::string& AFrames, std::string& Reason);
+  // the next call, which writes them again in a new file. Frames the base
+  // covers already are left out. With no frames, only writes again what a
+  // failure left held.
+  bool Append(const std::string& AGroup, std::string& Reason);
   // Starts the log again at ABase: the catalogue file holds every change up
   // to ABase, so a new file holding the header and the frames after ABase
   // only replaces this one.

@@ -137,8 +137,9 @@ class TCatalogueFile {
   // list removed): the file it described is useless.
   bool Abandoned() const;
   // The open file the runs of the walk are copied from, for the job; none
-  // when the walk copies nothing.
+  // when the walk copies nothing. SourceIdentity: what it was when written.
   std::unique_ptr<TFile> TakeSource();
+  const TFileIdentity& SourceIdentity() const { return fIdentity; }
   // The bytes the walk has described so far: the new file's size once it
   // has ended.
   uint64_t WalkSize() const;

@@ -206,7 +206,7 @@ bool TXMLDBManager::Save(const std::function<std::string(const std::string&)>& A
   TCatalogueFile& file = fBookkeeping.File();
   if (file.Walking() || !file.Differs(fDBFileName)) return !file.Walking();
   file.BeginWalk(fMainDB);
-  TCatalogueFileJob job(*fFileSystem, fDBFileName, file.TakeSource());
+  TCatalogueFileJob job(*fFileSystem, fDBFileName, file.TakeSource(), file.SourceIdentity());
   TFileSlice slice;
   while (!file.Walk(uint64_t{8} << 20, slice)) {
     job.Write(slice);

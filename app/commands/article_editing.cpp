@@ -142,14 +142,12 @@ std::string TArticleCatalogue::UpdateArticle(const std::string& TheDatas) {
     }
   }
   fJournal.Record("UPDATEARTICLE", TheDatas, before);
-  // "ok" means saved. An update whose save failed (reported by the store)
-  // stays in memory, where the grids already see it, and is written by the
-  // next save that works: the clients are told of it all the same.
-  const bool saved = SaveChange();
-
   GrilleArticlesUpdates.Append(update.Code + ";" + update.Designation + ";" + update.Prix_Achat +
                                ";" + update.Prix_Vente);
-  return saved ? "ok" : CONST_REFUSED_REPLY;
+  // The reply leaves once the change is durable (or as a refusal when it
+  // could not be made so: it stays in memory, where the grids already see
+  // it, and the next sync that works writes it).
+  return "ok";
 }
 
 std::string TArticleCatalogue::DeleteArticle(const std::string& ACode) {
@@ -161,8 +159,8 @@ std::string TArticleCatalogue::DeleteArticle(const std::string& ACode) {
     if (fJournal.Enabled()) {
       fJournal.Record("DELETEARTICLE", ACode, fStore->GetBelow(entete, CONST_ARTICLE_FIELDS));
     }
-    // Removes the first article with that code; the server saves the
-    // change before it answers.
+    // Removes the first article with that code; the reply waits for the
+    // change to be durable.
     fStore->Delete(entete);
     GrilleArticlesUpdates.AppendDeletion(ACode);
   }

@@ -10,7 +10,6 @@
 #include "app/storable_fields.h"
 #include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
-#include "platform/os/atomic_file.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
@@ -18,16 +17,6 @@ namespace vorelan {
 namespace {
 
 inline constexpr size_t CONST_TAILLECIP13 = 13;
-
-// The history file's text: each barcode line ended by CR LF.
-std::string HistoryText(const std::vector<std::string>& ALines) {
-  std::string text;
-  for (const std::string& line : ALines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
 
 // What ADDBARCODE and ADDCIP13 attach, to which article.
 struct TAttachment {
@@ -78,10 +67,10 @@ std::optional<TAttachment> OpenAttachment(TReportLimiter& Reports, const TAttach
 
 }  // namespace
 
-// Both commands answer "ok" once the change is saved, like the other editing
-// commands; a refusal is reported in the message log and answered "", and so
-// is a change that could not be saved (it stays in memory, and the next save
-// that works writes it).
+// Both commands answer "ok" once the change is durable, like the other
+// editing commands; a refusal is reported in the message log and answered "",
+// and so is a change that could not be made durable (it stays in memory, and
+// the next sync that works writes it).
 std::string TArticleCatalogue::AddBarCode(const std::string& TheDatas) {
   const std::optional<TAttachment> a = OpenAttachment(UnstorableTextReports, kAddBarCode, TheDatas);
   if (!a) return CONST_REFUSED_REPLY;
@@ -107,22 +96,9 @@ std::string TArticleCatalogue::AddBarCode(const std::string& TheDatas) {
   }
   fStore->Put(entete + "." + CONST_FIELD_CODE_BARRE + "=" + EscapePathValue(CurCode_Barre));
   fJournal.Record(kAddBarCode.Keyword, TheDatas);
-  const bool saved = SaveChange();
   GrilleArticlesUpdatesPourProd.Append(a->Code + ";" + CurCode_Barre);
-  const bool historyWritten = AddToBarCodeHistory(a->Code + ";" + a->Value);
-  return saved && historyWritten ? "ok" : CONST_REFUSED_REPLY;
-}
-
-bool TArticleCatalogue::AddToBarCodeHistory(const std::string& ALine) {
-  AddedBarCodes.push_back(ALine);
-  // Replaced whole: a crash leaves the old or the new history, never a cut one.
-  std::string reason;
-  if (ReplaceFileWith(CONST_ADDED_BARCODES_FILENAME, HistoryText(AddedBarCodes), reason)) {
-    return true;
-  }
-  M->Error("Vorelan_Server.AddBarCode : ecriture impossible du fichier :",
-           CONST_ADDED_BARCODES_FILENAME);
-  return false;
+  AddToBarCodeHistory(a->Code + ";" + a->Value);
+  return "ok";
 }
 
 std::string TArticleCatalogue::AddCip13(const std::string& TheDatas) {
@@ -139,9 +115,8 @@ std::string TArticleCatalogue::AddCip13(const std::string& TheDatas) {
   }
   fStore->Put(entete + "." + CONST_FIELD_CIP13 + "=" + EscapePathValue(a->Value));
   fJournal.Record(kAddCip13.Keyword, TheDatas);
-  const bool saved = SaveChange();
   M->Mess("Ajout CIP13 " + a->Value + " pour article " + a->Code);
-  return saved ? "ok" : CONST_REFUSED_REPLY;
+  return "ok";
 }
 
 }  // namespace vorelan

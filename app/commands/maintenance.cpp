@@ -3,7 +3,8 @@
 //
 // The check lists every fault it finds in the request log, corrects what can
 // be corrected (designation spaces, the coefficient, the weight, an empty
-// barcode list, missing counters) and saves the catalogue once at the end.
+// barcode list, missing counters) and has the catalogue file written anew
+// once it is over.
 // The grids pair the values of different fields by position, so those gaps
 // would shift columns onto other articles; the check fills them.
 #include <cmath>
@@ -212,9 +213,10 @@ void TArticleCatalogue::CheckAndRepair() {
   bar.SetMax(static_cast<int>(codes.size()));
   M->Mess("Analyse physique du fichier");
 
-  // The file as last saved: an article's start tag must be followed by its
+  // The file as last written: an article's start tag must be followed by its
   // `code` line. Only reported; the record is not touched here. Closed
-  // before the save below: Windows replaces no file held open elsewhere.
+  // before the checkpoint below: Windows replaces no file held open
+  // elsewhere.
   {
     TLineReader file(fStore->DBFileName());
     std::string previous;
@@ -235,7 +237,10 @@ void TArticleCatalogue::CheckAndRepair() {
     TArticleCheck(*fStore, fJournal, log, codes[i]).Run();
   }
   log.Repaint();
-  Save();
+  // The corrections are durable with the log like any change; the file
+  // shows them as soon as a checkpoint can write it.
+  EndOfChange();
+  fLog->RequestCheckpoint();
 }
 
 void TArticleCatalogue::ListArticles() {

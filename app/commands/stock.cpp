@@ -1,8 +1,9 @@
 // Statistics, scans and stock: the counters and flags kept under each
 // article's `stats` element, and the two lists built from them.
 //
-// None of these commands saves the catalogue: their writes reach the file
-// with the next periodic or final save.
+// Their changes are durable as every other change is, through the log; the
+// replies of the scans and stock commands wait for that like the editing
+// ones.
 #include <chrono>
 #include <cmath>
 #include <cstdio>

@@ -41,7 +41,7 @@ constexpr TMaintenanceMode kMaintenanceModes[] = {
     {"stats", &TArticles_Form::Button1Click},
 };
 
-// The run saves the catalogue like the server, so it keeps the same daily
+// The run writes the catalogue like the server, so it keeps the same daily
 // backups and journals its changes the same way. A data directory without
 // settings has the default numbers.
 bool ConfigureBackupsAndJournal(TArticles_Form& Form, std::string& Reason) {
@@ -95,9 +95,9 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   const std::string leftovers = RemoveAbandonedTemporaryFiles();
   if (!leftovers.empty()) std::fprintf(Err, "%s\n", leftovers.c_str());
 
-  // Only the catalogue and the backup setting are read: no communicator, no
-  // port. The run has no event loop: the window's save timer never fires,
-  // and the catalogue is saved once at the end instead.
+  // Only the catalogue, its log and the backup setting are read: no
+  // communicator, no port. The run has no event loop: the window's timer
+  // never fires, and the catalogue is written once at the end instead.
   TInertTimerFactory timers;
   TArticles_Form form(nullptr, timers);
   if (!ConfigureBackupsAndJournal(form, reason) || !form.LoadCatalogue(reason)) {
@@ -121,11 +121,11 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   PrintLinesFrom(form.Controls.Memo1, listingFrom, Out);
   std::fflush(Out);
 
-  // What closing the window does; a failed save has been reported already.
-  const bool saved = form.SaveCatalogue();
+  // What closing the window does: the log's close writes the catalogue file.
+  form.FormClose();
+  const bool saved = form.CatalogueSavedAtClose();
   if (!saved) {
-    std::fprintf(Err, "vorelan-server: the catalogue %s could not be saved\n",
-                 CONST_ARTICLES_XML_FILENAME);
+    std::fprintf(Err, "vorelan-server: %s\n", form.CloseFailureText().c_str());
   }
   form.LeaveCatalogueToExit();
   return saved ? 0 : 1;

@@ -11,18 +11,14 @@ namespace vorelan {
 
 namespace {
 
-// The final save failed: the exit status says so, and so do stderr and the
-// trace, since the changes since the last save that worked are lost.
-int CatalogueNotSaved() {
-  const std::string line = std::string("Vorelan_Server.FormClose : le catalogue ") +
-                           CONST_ARTICLES_XML_FILENAME +
-                           " n'a pas été enregistré à l'arrêt : les changements depuis le "
-                           "dernier enregistrement réussi sont perdus";
-  M->Mess(line);
+// The close could not write every change into the catalogue file: the exit
+// status says so, and so do stderr and the trace, with whether the log still
+// holds the changes for the next start.
+int CatalogueNotSaved(const TArticles_Form& AForm) {
+  M->Mess(AForm.CloseFailureTrace());
   M->Save();
   M->PrintOnStderr(TMessenger::TStderrPriority::Error,
-                   std::string("vorelan-server: the catalogue ") + CONST_ARTICLES_XML_FILENAME +
-                       " was not saved at exit: the changes since its last save are lost");
+                   "vorelan-server: " + AForm.CloseFailureText());
   return 1;
 }
 
@@ -57,7 +53,7 @@ int Serve(TServerPlatform& APlatform, TArticles_Form& AForm, bool AHeadless,
   int status = APlatform.Run();
   notifier.Stopping();  // already sent on a signal; sent once
   AForm.FormClose();    // already done by a close or a signal; harmless again
-  if (!AForm.CatalogueSavedAtClose()) status = CatalogueNotSaved();
+  if (!AForm.CatalogueSavedAtClose()) status = CatalogueNotSaved(AForm);
   AForm.LeaveCatalogueToExit();
   APlatform.CloseWindows();
   M->SetTraceMemo(nullptr);

@@ -1,7 +1,8 @@
 // The life of a started server on its event loop: the trace begins, the
 // windows show (unless headless), the service manager is kept informed, and
 // the loop runs until the main window closes or a stop is requested. Either
-// way the catalogue is saved before it returns.
+// way the catalogue's log is closed (the catalogue file written) before it
+// returns.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ namespace vorelan {
 // Runs AForm (its FormCreate done) on APlatform's loop. A stop request on
 // AStopRequests (SIGINT, SIGTERM) stops the server as closing the main window
 // does, whatever the operator has open or clicked. Answers the exit status:
-// 0, or 1 when the final save of the catalogue failed.
+// 0, or 1 when the close could not write every change into the catalogue
+// file.
 int Serve(TServerPlatform& APlatform, TArticles_Form& AForm, bool AHeadless,
           std::intptr_t AStopRequests);
 

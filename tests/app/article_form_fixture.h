@@ -74,11 +74,15 @@ class ArticleFormTest : public ::testing::Test {
   }
 
   std::string Get(const std::string& Path) { return Form->Catalogue->Store().Get(Path, -1); }
-  std::string SavedCatalogue() const { return ReadWholeFile("Data/Articles.xml"); }
+  // The catalogue file once a checkpoint has written every change made.
+  std::string SavedCatalogue() {
+    EXPECT_TRUE(Form->SaveCatalogue());
+    return ReadWholeFile("Data/Articles.xml");
+  }
   std::string TraceFile() const { return ReadWholeFile("trace.txt"); }
   // The saved form of one article, from its start tag to its end tag, both
   // lines included; "" when the file has no such article.
-  std::string SavedArticle(const std::string& ACode) const {
+  std::string SavedArticle(const std::string& ACode) {
     const std::string saved = SavedCatalogue();
     const size_t start = saved.find("    <article code=\"" + ACode + "\">");
     if (start == std::string::npos) return "";

@@ -32,7 +32,13 @@ class ArticlesBarcodesTest : public ArticleFormTest {
   }
 
   std::string BarCodes(const std::string& Code) { return Get(Entete(Code) + ".code_barre"); }
-  std::string History() const { return ReadWholeFile("Data/NewBarCodes.txt"); }
+  // The history file once the changes made are durable: their lines travel
+  // in the log, and reach the file once their frame is synced.
+  std::string History() {
+    Form->EndOfChange();
+    Harness.RunDisk();
+    return ReadWholeFile("Data/NewBarCodes.txt");
+  }
 
   std::string CodeDash, CodeList, CodeBare, CodeAbsent;
 };
@@ -74,13 +80,13 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
   EXPECT_TRUE(Messages.Errors().empty());
   EXPECT_EQ(TraceFile(),
             "---Warning---\r\nVorelan_Server.AddBarCode : mauvais code CIP : PARA01\r\n");
-  // The history is replaced whole: no temporary file is left beside it.
+  // No temporary file is left beside the history or the catalogue.
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("Data")) {
     // The daily backups' and the journal's folders aside.
     files += entry.path().filename() != "Backups" && entry.path().filename() != "Changes";
   }
-  EXPECT_EQ(files, 3);  // Parametres.ini, Articles.xml, NewBarCodes.txt
+  EXPECT_EQ(files, 4);  // Parametres.ini, Articles.xml, Articles.wal, NewBarCodes.txt
 }
 
 TEST_F(ArticlesBarcodesTest, EmptyBarcodeOnAnArticleWithoutListCreatesAnEmptyOne) {
@@ -130,22 +136,29 @@ TEST_F(ArticlesBarcodesTest, HistoryIsStartedWhenThereWasNone) {
   EXPECT_EQ(History(), CodeDash + ";1\r\n");
 }
 
-// The barcode is saved in the catalogue but not in the history: not "ok".
-TEST_F(ArticlesBarcodesTest, UnwritableHistoryIsReportedAndLeavesNoTemporaryFile) {
+// The barcode and its history line are durable in the log ("ok"); a history
+// file that cannot be written stops the checkpoints, which say so and keep
+// the changes in the log, until it can.
+TEST_F(ArticlesBarcodesTest, UnwritableHistoryStopsTheCheckpointsUntilItCanBeWritten) {
   std::filesystem::remove("Data/NewBarCodes.txt");
   std::filesystem::create_directory("Data/NewBarCodes.txt");  // cannot be replaced by a file
-  EXPECT_EQ(Form->AddBarCode(CodeDash + ";1"), "");
+  EXPECT_EQ(Form->AddBarCode(CodeDash + ";1"), "ok");
   EXPECT_EQ(BarCodes(CodeDash), "1");
-  EXPECT_NE(SavedArticle(CodeDash).find("<code_barre>1</code_barre>"), std::string::npos);
+  EXPECT_FALSE(Form->SaveCatalogue());
+  ASSERT_EQ(Messages.Errors().size(), 1u);
   EXPECT_EQ(
-      Messages.Errors(),
-      std::vector<std::string>{
-          "Vorelan_Server.AddBarCode : ecriture impossible du fichier : ./Data/NewBarCodes.txt"});
+      Messages.Errors()[0].rfind("TXMLDBManager.Save : impossible d'enregistrer le catalogue", 0),
+      0u);
+  EXPECT_NE(Messages.Errors()[0].find("NewBarCodes.txt"), std::string::npos);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("Data")) {
     files += entry.path().filename() != "Backups" && entry.path().filename() != "Changes";
   }
-  EXPECT_EQ(files, 3);
+  EXPECT_EQ(files, 4);  // no temporary left
+  std::filesystem::remove("Data/NewBarCodes.txt");
+  EXPECT_TRUE(Form->SaveCatalogue());
+  EXPECT_EQ(ReadWholeFile("Data/NewBarCodes.txt"), CodeDash + ";1\r\n");
+  EXPECT_NE(SavedArticle(CodeDash).find("<code_barre>1</code_barre>"), std::string::npos);
 }
 
 TEST_F(ArticlesBarcodesTest, Cip13IsSetOrReplacedWhenThirteenLong) {

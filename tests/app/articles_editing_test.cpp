@@ -220,9 +220,10 @@ TEST_F(ArticlesEditingTest, InfoArticleAnswersSevenFieldsWhateverTheCatalogueHol
   EXPECT_TRUE(Messages.Errors().empty());
 }
 
-TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave) {
+TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndReachesTheFileAtTheNextCheckpoint) {
   AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.5");
   const std::string before = SavedCatalogue();
+  const auto file = [] { return ReadWholeFile("Data/Articles.xml"); };
 
   EXPECT_EQ(Form->DeleteArticle(CodeTwice), "ok");
   EXPECT_EQ(Get(Entete(CodeTwice) + ".designation"), "SECOND DOUBLON");
@@ -236,8 +237,12 @@ TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndWaitsForTheNextSave
   EXPECT_EQ(Get("articles.article.code"), CodeA + ";" + CodeB);
   EXPECT_TRUE(Messages.Errors().empty());
 
-  EXPECT_EQ(SavedCatalogue(), before);
+  // Durable in the log, not yet in the file: the minute's timer leaves it
+  // to a checkpoint, which writes it.
+  Form->EndOfChange();
+  Harness.RunDisk();
   Form->Timer2Timer();
+  EXPECT_EQ(file(), before);
   EXPECT_EQ(SavedCatalogue().find("DOUBLON"), std::string::npos);
 }
 

@@ -161,9 +161,10 @@ TEST_F(ArticlesRefusalsTest, RefusalReportsAreLimitedAndSummarisedEachMinute) {
   EXPECT_EQ(Get(Entete(CodeA) + ".cip13"), "");
 }
 
-// "ok" means saved: a change whose save fails is answered "", reported once
-// (by the store), kept in memory and written by the next save that works.
-TEST_F(ArticlesRefusalsTest, AChangeWhoseSaveFailsIsNotAnsweredOk) {
+// "ok" means durable in the log: a catalogue file that cannot be replaced
+// refuses no change; its checkpoints report it once and keep the changes in
+// the log, and the next one that works writes them all.
+TEST_F(ArticlesRefusalsTest, ACatalogueFileThatCannotBeReplacedRefusesNoChange) {
   const std::string before = SavedCatalogue();
   // The catalogue's place is taken by a folder: no save can replace it.
   fs::remove("Data/Articles.xml");
@@ -176,14 +177,15 @@ TEST_F(ArticlesRefusalsTest, AChangeWhoseSaveFailsIsNotAnsweredOk) {
       {"ADDBARCODE", CodeA + ";3401111111111"},
       {"ADDCIP13", CodeA + ";3400930000017"},
   };
+  Messages.Clear();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);
-    Messages.Clear();
-    EXPECT_EQ(Handle(c.keyword, c.message), "");
-    ASSERT_EQ(Messages.Errors().size(), 1u);
-    EXPECT_EQ(Messages.Errors()[0].rfind("TXMLDBManager.Save : impossible d'enregistrer", 0), 0u)
-        << Messages.Errors()[0];
+    EXPECT_EQ(Handle(c.keyword, c.message), "ok");
+    EXPECT_FALSE(Form->SaveCatalogue());
   }
+  ASSERT_EQ(Messages.Errors().size(), 1u);
+  EXPECT_EQ(Messages.Errors()[0].rfind("TXMLDBManager.Save : impossible d'enregistrer", 0), 0u)
+      << Messages.Errors()[0];
   // In memory, and told to the clients, as every change is.
   EXPECT_EQ(Form->BuildArticleInfo(CodeA),
             CodeA + ";DOLIPRANE 1000MG CPR 8;1,30;2,50;1,9;5;3401111111111");
@@ -194,12 +196,11 @@ TEST_F(ArticlesRefusalsTest, AChangeWhoseSaveFailsIsNotAnsweredOk) {
             std::vector<std::string>{CodeA + ";3401111111111"});
   EXPECT_EQ(ReadWholeFile("Data/NewBarCodes.txt"), CodeA + ";3401111111111\r\n");
 
-  // Room again: the periodic save writes all three.
+  // Room again: the next checkpoint writes all three.
   fs::remove_all("Data/Articles.xml");
   Messages.Clear();
-  Form->Timer2Timer();
-  EXPECT_TRUE(Messages.Errors().empty());
   const std::string saved = SavedArticle(CodeA);
+  EXPECT_TRUE(Messages.Errors().empty());
   EXPECT_NE(saved.find("<designation>DOLIPRANE 1000MG CPR 8</designation>"), std::string::npos);
   EXPECT_NE(saved.find("<code_barre>3401111111111</code_barre>"), std::string::npos);
   EXPECT_NE(saved.find("<cip13>3400930000017</cip13>"), std::string::npos);

@@ -1,6 +1,7 @@
 // The catalogue's daily backups, with the window's clock fixed: one backup
-// before the first save of a day that replaces the file, the BackupDays most
-// recent kept, none with 0, and a failure that never stops the save.
+// before the first checkpoint of a day that replaces the file, the BackupDays
+// most recent kept, none with 0, and a failure that never stops the
+// checkpoint.
 #include "app/catalogue_backups.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,10 @@ class CatalogueBackupsTest : public ::testing::Test {
     ASSERT_TRUE(Harness.Start(reason, At)) << reason;
     Form = Harness.Form.get();
   }
-  // Changes the article, then saves as the periodic save does.
+  // Changes the article, then writes the file as a checkpoint does.
   void EditAndSave(const std::string& Designation) {
     Form->Catalogue->Store().Put(Entete("3400930000001") + ".designation=" + Designation);
-    Form->Timer2Timer();
+    Form->SaveCatalogue();
   }
   // The names in Data/Backups, sorted.
   static std::vector<std::string> Backups() {
@@ -62,7 +63,7 @@ TEST_F(CatalogueBackupsTest, FirstSaveOfEachDayKeepsTheFileItReplaces) {
   Start("", LocalTime(2024, 3, 10, 9, 0));
   const std::string first = ReadWholeFile("Data/Articles.xml");
   // Nothing changed since the start: the save writes nothing and keeps nothing.
-  Form->Timer2Timer();
+  Form->SaveCatalogue();
   EXPECT_TRUE(Backups().empty());
   EditAndSave("A");
   EXPECT_EQ(Backups(), std::vector<std::string>{"Articles-2024-03-10.xml"});
@@ -78,7 +79,7 @@ TEST_F(CatalogueBackupsTest, FirstSaveOfEachDayKeepsTheFileItReplaces) {
   const std::string afterB = ReadWholeFile("Data/Articles.xml");
   EXPECT_NE(afterA, afterB);
   Form->Clock.SetFixed(LocalTime(2024, 3, 11, 0, 1));
-  Form->Timer2Timer();
+  Form->SaveCatalogue();
   EXPECT_EQ(Backups().size(), 1u);
   EditAndSave("C");
   EXPECT_EQ(Backups(),

@@ -65,7 +65,13 @@ class ChangeJournalTest : public ArticleFormTest {
     Start(CatalogueText({kArticle}));
     Form->Clock.SetFixed(LocalTime(2024, 3, 9, 15, 30));
   }
-  std::vector<std::string> Today() { return Lines("Data/Changes/2024-03-09.log"); }
+  // The day's file once the changes made are durable: their lines travel in
+  // the log, and reach the file once their frame is synced.
+  std::vector<std::string> Today() {
+    Form->EndOfChange();
+    Harness.RunDisk();
+    return Lines("Data/Changes/2024-03-09.log");
+  }
   std::string Request(const std::string& Keyword, const std::string& Message) {
     return OnReceiveArticles(Keyword, Message, "10.0.0.5", 4000);
   }
@@ -98,7 +104,7 @@ TEST_F(ChangeJournalTest, EachChangeIsOneLineWithItsSourceAndTheArticleAsItWas) 
     SCOPED_TRACE(c.Keyword);
     EXPECT_EQ(Request(c.Keyword, c.Message), "ok");
     expected.push_back(Lead + c.Line);
-    // On the disk at once, before any later save.
+    // In the file with the change's frame, before any checkpoint.
     EXPECT_EQ(Today(), expected);
   }
 }
@@ -170,6 +176,12 @@ TEST_F(ChangeJournalTest, AJournalThatCannotBeWrittenIsReportedOnceAndStopsNothi
 class JournalDaysTest : public ::testing::Test {
  protected:
   void Touch(const std::string& Name) { WriteWholeFile(Dir / Name, "x\r\n"); }
+  // The lines go straight to their file, as the log's frames take them there.
+  static void Sink(TChangeJournal& AJournal) {
+    AJournal.SetSink([](const std::string& AFileName, const std::string& ALine) {
+      WriteWholeFile(AFileName, ReadWholeFile(AFileName) + ALine);
+    });
+  }
   TTempDir Dir;
   TClock Clock;
 };
@@ -189,6 +201,7 @@ TEST_F(JournalDaysTest, OlderDayFilesAreRemovedAndNothingElse) {
   for (const std::string& name : names) Touch(name);
   Clock.SetFixed(LocalTime(2024, 3, 9, 23, 59, 59));
   TChangeJournal journal(Clock, Dir.Path().string());
+  Sink(journal);
   journal.SetDays(3);
   journal.DailyUpkeep();
   EXPECT_EQ(Dir.Names(), kept);
@@ -208,10 +221,10 @@ TEST_F(JournalDaysTest, NoDaysMeansNoJournalAndTheOldFilesStay) {
   Touch("2000-01-01.log");
   Clock.SetFixed(LocalTime(2024, 3, 9, 12, 0));
   TChangeJournal journal(Clock, Dir.Path().string());
+  Sink(journal);
   journal.SetDays(0);
   journal.DailyUpkeep();
   journal.Record("ARTICLESCAN", "A");
-  journal.Sync();
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"2000-01-01.log"});
 }
 

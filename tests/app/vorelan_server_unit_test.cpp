@@ -13,9 +13,11 @@
 #include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
 #include "net/lreply_commit.h"
+#include "store/log_frames.h"
 #include "tests/app/article_form_fixture.h"
 #include "tests/support/catalogue_generator.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/form_harness.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/temp_dir.h"
@@ -349,7 +351,7 @@ TEST_F(FormCreateTest, UnloadableCatalogueStopsStartUpAndWritesNothing) {
   }
 }
 
-TEST_F(FormCreateTest, SaveTimerAndCloseRewriteTheCatalogue) {
+TEST_F(FormCreateTest, TheTimerLeavesTheFileToCheckpointsAndTheCloseRewritesIt) {
   TFormHarness harness;
   WriteData(harness, "[general]\nArticlesServerPort=7123\n");
   std::string reason;
@@ -359,14 +361,22 @@ TEST_F(FormCreateTest, SaveTimerAndCloseRewriteTheCatalogue) {
   EXPECT_EQ(form.Timer2->Interval(), 60000);
   EXPECT_TRUE(form.Timer2->Enabled());
 
-  // Nothing changed since the load: the timer's save leaves the file alone.
+  // Nothing changed since the load: the timer leaves the file alone.
   static_cast<FakeTimer*>(form.Timer2.get())->Fire();
   EXPECT_EQ(ReadWholeFile("Data/Articles.xml"), kCatalogue);
 
-  // The fixture is one line without declaration; a save writes the
-  // catalogue's own layout, which starts with the declaration.
-  form.ScanArticle("3400930000001", true);  // waits for the next save
+  // A change durable in the log waits there for a checkpoint (its bound, or
+  // an hour): the minute's timer does not write it yet.
+  form.ScanArticle("3400930000001", true);
+  form.EndOfChange();
+  harness.RunDisk();
   static_cast<FakeTimer*>(form.Timer2.get())->Fire();
+  harness.RunDisk();
+  EXPECT_EQ(ReadWholeFile("Data/Articles.xml"), kCatalogue);
+
+  // The fixture is one line without declaration; a checkpoint writes the
+  // catalogue's own layout, which starts with the declaration.
+  ASSERT_TRUE(form.SaveCatalogue());
   const std::string saved = ReadWholeFile("Data/Articles.xml");
   EXPECT_EQ(saved.rfind("<?xml", 0), 0u) << saved;
   EXPECT_NE(saved.find("DOLIPRANE 500MG CPR 16"), std::string::npos);
@@ -431,56 +441,60 @@ TEST_F(FormCreateTest, NoRequestIsHandledOnceTheCloseHasBegun) {
   EXPECT_NE(form.Catalogue->Store().Get(Entete("3400930000001") + ".code", -1), "");
 }
 
-// Through the server, the reply of a change leaves once the change is in the
-// file, deletions included; when that save fails, it is refused ("") and the
-// change stays in memory for the next save.
-TEST_F(FormCreateTest, AChangesReplyLeavesOnceSavedOrRefusedWhenTheSaveFails) {
+// Through the server, the reply of a change leaves once the change is durable
+// in the log, deletions included; when the log's sync fails, it is refused
+// ("") and the change stays in memory, and in the log once it is written
+// again.
+TEST_F(FormCreateTest, AChangesReplyLeavesOnceDurableOrRefusedWhenTheLogFails) {
+  TFaultyFileSystem faulty;  // outlives the window, which writes at its close
   TFormHarness harness;
+  harness.Files = &faulty;
   WriteData(harness, "[general]\nArticlesServerPort=7123\n");
   std::string reason;
   ASSERT_TRUE(harness.Start(reason)) << reason;
   harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
-  // Saved in two steps, the disk writing between them.
   EXPECT_TRUE(harness.Udp.Sent().empty());
-  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
+  harness.RunDisk();
   ASSERT_EQ(harness.Udp.Sent().size(), 1u);
   EXPECT_EQ(harness.Udp.Sent()[0].Text, "DELETEARTICLE;ok");
-  EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml").find("3400930000001"),
-            std::string::npos);
+  // In the log, not yet in the file.
+  EXPECT_EQ(ScanLog(ReadWholeFile(harness.Dir / "Data/Articles.wal")).Frames.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml"), kCatalogue);
 
-#ifndef _WIN32
-  // A folder in the catalogue's place makes the next save fail. Windows keeps
-  // the name of a file the server still holds open, so there it cannot be
-  // taken away like this.
-  fs::remove(harness.Dir / "Data/Articles.xml");
-  fs::create_directories(harness.Dir / "Data/Articles.xml/occupied");
   harness.Udp.ClearSent();
   Messages.Clear();
+  faulty.FailCall(0, OfKind(TCallKind::Sync));
   harness.Udp.Deliver("UPDATEARTICLE;3400930000002;EFFERALGAN 1G CPR;1;2;2;;", "10.0.0.5", 4000);
-  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
+  harness.RunDisk();
   ASSERT_EQ(harness.Udp.Sent().size(), 1u);
   EXPECT_EQ(harness.Udp.Sent()[0].Text, "UPDATEARTICLE;");
   EXPECT_FALSE(Messages.Errors().empty());
   EXPECT_EQ(harness.Form->BuildArticleInfo("3400930000002").rfind("3400930000002;EFFERALGAN", 0),
             0u);
-#endif
+  harness.Form->FormClose();
+  EXPECT_TRUE(harness.Form->CatalogueSavedAtClose());
+  EXPECT_NE(ReadWholeFile(harness.Dir / "Data/Articles.xml").find("EFFERALGAN"), std::string::npos);
 }
 
-// The minute's save leaves a group's save to its steps: the server is not
-// held while the disk writes, and the group's reply still follows its save.
-TEST_F(FormCreateTest, TheMinutesSaveLeavesAGroupsSaveToItsSteps) {
+// A change waits in the log for an hour at most: the minute's timer then
+// has the file written, the server going on meanwhile.
+TEST_F(FormCreateTest, AChangeReachesTheFileWithinTheHour) {
   TFormHarness harness;
   WriteData(harness, "[general]\nArticlesServerPort=7123\n");
   std::string reason;
   ASSERT_TRUE(harness.Start(reason)) << reason;
   harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
-  static_cast<FakeTimer*>(harness.Form->Timer2.get())->Fire();
+  harness.RunDisk();
+  for (int minute = 0; minute < 59; ++minute) {
+    harness.Timers.Advance(CONST_SAVE_TIMER_INTERVAL_MS);
+    harness.RunDisk();
+  }
   EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml"), kCatalogue);
-  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
-  ASSERT_EQ(harness.Udp.Sent().size(), 1u);
-  EXPECT_EQ(harness.Udp.Sent()[0].Text, "DELETEARTICLE;ok");
+  harness.Timers.Advance(2 * CONST_SAVE_TIMER_INTERVAL_MS);
+  harness.RunDisk();
   EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml").find("3400930000001"),
             std::string::npos);
+  EXPECT_TRUE(ScanLog(ReadWholeFile(harness.Dir / "Data/Articles.wal")).Frames.empty());
 }
 
 // The status line says where the server listens, how many articles and
@@ -498,13 +512,19 @@ TEST_F(FormCreateTest, TheStatusLineFollowsTheSocketTheEditsAndTheSaves) {
   harness.Udp.Deliver("UPDATEARTICLE;3400930000002;EFFERALGAN 1G CPR;1;2;2;;", "10.0.0.5", 4000);
   harness.Udp.Deliver("INFOARTICLE;3400930000002", "10.0.0.6", 4000);
   harness.Udp.Deliver("INFOARTICLE;3400930000002", "10.0.0.6", 4001);
-  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
+  harness.RunDisk();
+  // Durable, not yet written into the file.
+  EXPECT_NE(status.Caption().find("dernier enregistrement : aucun"), std::string::npos)
+      << status.Caption();
+  ASSERT_TRUE(harness.Form->SaveCatalogue());
   EXPECT_EQ(status.Caption(),
             "en écoute sur 127.0.0.2:7123 · 2 articles · 2 clients · dernier enregistrement : "
             "03/02/2024 04:05:06");
 
   harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
-  harness.Timers.Advance(CONST_MAX_WRITEBACK_WAIT_MS);
+  harness.RunDisk();
+  // Counted each minute, and at each checkpoint.
+  harness.Timers.Advance(CONST_SAVE_TIMER_INTERVAL_MS);
   EXPECT_NE(status.Caption().find("· 1 article ·"), std::string::npos) << status.Caption();
 
   // The socket closed: the line says what the server waits for.

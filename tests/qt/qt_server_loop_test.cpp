@@ -121,8 +121,10 @@ TEST_F(ServerLoopTest, AnErrorBoxWaitsForTheOperatorWhileClientsAreAnswered) {
               "UPDATEARTICLE;ok");
     const std::string statusLine =
         Window("Articles_Form")->findChild<QLabel*>("Status_Label")->text().toStdString();
-    EXPECT_NE(statusLine.find("2 articles · 1 client"), std::string::npos) << statusLine;
-    EXPECT_EQ(statusLine.find("dernier enregistrement : aucun"), std::string::npos) << statusLine;
+    // The articles are counted, and the line's last write follows, at the
+    // checkpoints and each minute: the change is in the log for now.
+    EXPECT_NE(statusLine.find("1 article · 1 client"), std::string::npos) << statusLine;
+    EXPECT_NE(statusLine.find("dernier enregistrement : aucun"), std::string::npos) << statusLine;
 
     // A second error while the box is open: one box, the newest text, and
     // how many came since the operator last looked.

@@ -55,11 +55,14 @@ bool MakeFolderLike(const std::string& AFolder, const std::string& AModel, std::
   struct stat st;
   if (::stat(AFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   const mode_t mode = ::stat(AModel.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
-  if (::mkdir(AFolder.c_str(), mode) != 0 && errno != EEXIST) {
-    Reason = Failure("création du dossier " + AFolder, errno);
-    return false;
-  }
-  return true;
+  if (::mkdir(AFolder.c_str(), mode) == 0) return true;
+  // Made meanwhile by someone else, or something else of that name.
+  const int err = errno == EEXIST && ::stat(AFolder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)
+                      ? ENOTDIR
+                      : errno;
+  if (err == EEXIST) return true;
+  Reason = Failure("création du dossier " + AFolder, err);
+  return false;
 }
 
 bool LinkOrCopyFile(const std::string& ASource, const std::string& ATarget, std::string& Reason) {

@@ -46,11 +46,16 @@ bool MakeFolderLike(const std::string& AFolder, const std::string&, std::string&
   const std::wstring folder = Wide(AFolder);
   const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    Reason = Failure("création du dossier " + AFolder, GetLastError());
-    return false;
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+  DWORD error = GetLastError();
+  // Made meanwhile by someone else, or something else of that name.
+  if (error == ERROR_ALREADY_EXISTS) {
+    const DWORD now = GetFileAttributesW(folder.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    error = ERROR_DIRECTORY;
   }
-  return true;
+  Reason = Failure("création du dossier " + AFolder, error);
+  return false;
 }
 
 bool LinkOrCopyFile(const std::string& ASource, const std::string& ATarget, std::string& Reason) {

@@ -835,246 +835,70 @@ TEST_F(CommunicatorTest, DestructionReleasesTheSocketEvents) {
 // something.
 bool IsEdit(const std::string& Id) { return Id.rfind("EDIT", 0) == 0; }
 
-// Group commit: the replies of the requests that change something wait for
-// one save of them all, taken when the burst is over.
+// Replies to changes: held until the log says their changes are durable.
+// Here a "change" is a request whose keyword starts with EDIT, and each one
+// takes the next ticket.
 class ReplyCommitTest : public CommunicatorTest {
  protected:
   void SetUp() override {
     CommunicatorTest::SetUp();
-    comm->SetReplyCommit({IsEdit,
-                          [this] {
-                            ++saves;
-                            editsSentAtSave = 0;
-                            for (const std::string& text : SentTexts()) {
-                              if (IsEdit(text)) ++editsSentAtSave;
-                            }
-                            timers.Advance(saveMs);
-                            saveMs = 0;
-                            return saveWorks;
-                          },
-                          "refused",
-                          {}});
+    reply = [this](const std::string& id, const std::string& msg) {
+      if (IsEdit(id)) ++lastTicket;
+      return "R:" + msg;
+    };
+    comm->SetReplyCommit(
+        {IsEdit, [this] { return lastTicket; }, [this] { ++flushes; }, "refused", lastTicket});
   }
 
-  int saves = 0;
-  bool saveWorks = true;
-  // The replies to edits that had left when the last save began.
-  int editsSentAtSave = 0;
-  // How long the next save takes on the fake clock.
-  long long saveMs = 0;
+  uint64_t lastTicket = 10;
+  int flushes = 0;
 };
 
-TEST_F(ReplyCommitTest, HeldRepliesLeaveAfterTheSaveOrAreRefusedWhenItFails) {
-  for (const bool works : {true, false}) {
-    SCOPED_TRACE(works);
-    saveWorks = works;
-    saves = 0;
+TEST_F(ReplyCommitTest, HeldRepliesLeaveOnceDurableOrAsTheRefusalWhenNot) {
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable);
     udp.ClearSent();
-    // A burst: more datagrams wait behind these.
-    udp.SetMoreWaiting(true);
     udp.Deliver("EDIT1;a", "10.0.0.1", 1);
     udp.Deliver("READ;b", "10.0.0.2", 2);  // a read does not wait
     udp.Deliver("EDIT2;c", "10.0.0.3", 3);
     EXPECT_EQ(comm->HeldReplies(), 2u);
+    Drain();
     EXPECT_EQ(SentTexts(), std::vector<std::string>{"READ;R:b"});
-    // The burst's last datagram: one save for all, then every held reply.
-    udp.SetMoreWaiting(false);
-    udp.Deliver("EDIT3;d", "10.0.0.1", 1);
-    EXPECT_EQ(saves, 1);
-    EXPECT_EQ(editsSentAtSave, 0);
+    // The first change's frame alone: only its reply goes.
+    comm->ReleaseHeldReplies(lastTicket - 1, durable);
+    EXPECT_EQ(comm->HeldReplies(), 1u);
+    comm->ReleaseHeldReplies(lastTicket, durable);
     EXPECT_EQ(comm->HeldReplies(), 0u);
     Drain();
-    const std::string a = works ? "R:a" : "refused";
-    const std::string c = works ? "R:c" : "refused";
-    const std::string d = works ? "R:d" : "refused";
-    EXPECT_EQ(SentTexts(),
-              (std::vector<std::string>{"READ;R:b", "EDIT1;" + a, "EDIT2;" + c, "EDIT3;" + d}));
-    timers.Advance(1000);
-  }
-}
-
-TEST_F(ReplyCommitTest, AContinuingBurstIsSavedByTheCountAndTimeBounds) {
-  udp.SetMoreWaiting(true);
-  for (size_t i = 1; i < CONST_MAX_HELD_REPLIES; ++i) udp.Deliver("EDIT;", "10.0.0.1", 1);
-  EXPECT_EQ(saves, 0);
-  udp.Deliver("EDIT;", "10.0.0.1", 1);
-  EXPECT_EQ(saves, 1);
-  EXPECT_EQ(comm->HeldReplies(), 0u);
-
-  // From a client with no reply queued (the first client's 200 will take a while).
-  udp.Deliver("EDIT;", "10.0.0.2", 2);
-  timers.Advance(CONST_MAX_REPLY_HOLD_MS - 1);
-  EXPECT_EQ(saves, 1);
-  timers.Advance(1);
-  EXPECT_EQ(saves, 2);
-  EXPECT_EQ(comm->HeldReplies(), 0u);
-}
-
-// After a save that took D, a quiet server waits until 9 D have passed
-// before the next: a steady stream of changes leaves time for the rest.
-TEST_F(ReplyCommitTest, SavesAreSpacedByNineTimesTheLastSavesLength) {
-  saveMs = 10;
-  udp.Deliver("EDIT;", "10.0.0.1", 1);
-  EXPECT_EQ(saves, 1);  // a quiet server saves at once
-  udp.Deliver("EDIT;", "10.0.0.1", 1);
-  EXPECT_EQ(comm->HeldReplies(), 1u);
-  timers.Advance(CONST_SAVE_SPACING_FACTOR * 10 - 1);
-  EXPECT_EQ(saves, 1);
-  timers.Advance(1);
-  EXPECT_EQ(saves, 2);
-  // That save took no time: the next change is saved at once.
-  udp.Deliver("EDIT;", "10.0.0.1", 1);
-  EXPECT_EQ(saves, 3);
-}
-
-// A change from a client whose earlier replies still queue is saved while
-// the last of them leave: its reply comes no later, and the changes that
-// come meanwhile share the save. A change from a client with nothing queued
-// is saved at once, and takes the held ones with it.
-TEST_F(ReplyCommitTest, AClientsQueuedRepliesLeaveWhileItsChangeWaitsForTheSave) {
-  for (int i = 0; i < 10; ++i) udp.Deliver("READ;", "10.0.0.1", 1);
-  const size_t queued = comm->QueuedDatagramsFor("10.0.0.1", 1);
-  ASSERT_GE(queued, 5u);
-  udp.Deliver("EDIT1;a", "10.0.0.1", 1);
-  udp.Deliver("EDIT2;b", "10.0.0.1", 1);
-  timers.Advance(CONST_SEND_STEP_MS * (static_cast<long long>(queued) - 2));
-  EXPECT_EQ(saves, 0);
-  EXPECT_EQ(comm->HeldReplies(), 2u);
-  timers.Advance(CONST_SEND_STEP_MS);
-  EXPECT_EQ(saves, 1);
-  // Saved while a read's reply was still to leave: the edits' replies
-  // follow the reads' without a gap.
-  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.1", 1), 3u);
-  Drain();
-  std::vector<std::string> expected(10, "READ;R:");
-  expected.insert(expected.end(), {"EDIT1;R:a", "EDIT2;R:b"});
-  EXPECT_EQ(SentTexts(), expected);
-
-  for (int i = 0; i < 10; ++i) udp.Deliver("READ;", "10.0.0.1", 1);
-  udp.Deliver("EDIT3;c", "10.0.0.1", 1);
-  EXPECT_EQ(saves, 1);
-  udp.Deliver("EDIT4;d", "10.0.0.2", 2);
-  EXPECT_EQ(saves, 2);
-  EXPECT_EQ(comm->HeldReplies(), 0u);
-
-  // However long the queue, the save has a bound.
-  Drain();
-  for (int i = 0; i < CONST_MAX_QUEUED_HOLD_MS / CONST_SEND_STEP_MS + 10; ++i) {
-    udp.Deliver("READ;", "10.0.0.1", 1);
-  }
-  udp.Deliver("EDIT5;e", "10.0.0.1", 1);
-  timers.Advance(CONST_MAX_QUEUED_HOLD_MS - 1);
-  EXPECT_EQ(saves, 2);
-  timers.Advance(1);
-  EXPECT_EQ(saves, 3);
-}
-
-// A save in steps: requests are answered between them, the group's replies
-// leave after the last, and the wait for the disk follows what the disk took
-// the last time.
-class SaveInStepsTest : public CommunicatorTest {
- protected:
-  void SetUp() override {
-    CommunicatorTest::SetUp();
-    comm->SetReplyCommit({IsEdit,
-                          [this] {
-                            ++begun;
-                            steps = 0;
-                            return true;
-                          },
-                          "refused",
-                          [this] {
-                            // A step of writing, one that leaves the disk
-                            // writing, then two that wait for it.
-                            switch (++steps) {
-                              case 1: return TCommitStep::Next;
-                              case 2: return TCommitStep::Going;
-                              case 3: timers.Advance(lastStepMs / 2); return TCommitStep::Next;
-                              default:
-                                ++finished;
-                                timers.Advance(lastStepMs - lastStepMs / 2);
-                                return finishWorks ? TCommitStep::Saved : TCommitStep::Failed;
-                            }
-                          }});
-  }
-
-  int begun = 0;
-  int steps = 0;
-  int finished = 0;
-  bool finishWorks = true;
-  // How long the steps after the wait still wait for the disk, on the fake
-  // clock.
-  long long lastStepMs = 0;
-};
-
-TEST_F(SaveInStepsTest, TheGroupLeavesAfterTheLastStepAndRequestsAreAnsweredBetween) {
-  for (const bool works : {true, false}) {
-    SCOPED_TRACE(works);
-    finishWorks = works;
-    begun = finished = 0;
-    udp.ClearSent();
-    udp.Deliver("EDIT1;a", "10.0.0.1", 1);
-    EXPECT_EQ(begun, 1);
-    timers.Advance(1);
-    EXPECT_EQ(steps, 1);
-    timers.Advance(1);
-    EXPECT_EQ(steps, 2);
-    // While the disk writes: a read is answered, a change waits for the next save.
-    udp.Deliver("READ;b", "10.0.0.2", 2);
-    udp.Deliver("EDIT2;c", "10.0.0.3", 3);
-    EXPECT_EQ(begun, 1);
-    EXPECT_EQ(SentTexts(), std::vector<std::string>{"READ;R:b"});
-    // The wait, and the steps after it (the second round's wait is shorter:
-    // the first's disk took no time).
-    timers.Advance(CONST_FIRST_WRITEBACK_WAIT_MS + 1);
-    EXPECT_EQ(finished, 1);
-    // The first group leaves; the second's save begins at once.
-    EXPECT_EQ(begun, 2);
-    timers.Advance(3 + CONST_MAX_WRITEBACK_WAIT_MS);
-    EXPECT_EQ(finished, 2);
-    Drain();
-    const std::string a = works ? "R:a" : "refused";
-    const std::string c = works ? "R:c" : "refused";
+    const std::string a = durable ? "R:a" : "refused";
+    const std::string c = durable ? "R:c" : "refused";
     EXPECT_EQ(SentTexts(), (std::vector<std::string>{"READ;R:b", "EDIT1;" + a, "EDIT2;" + c}));
-    timers.Advance(1000);
   }
 }
 
-TEST_F(SaveInStepsTest, TheWaitForTheDiskFollowsWhatTheDiskTook) {
-  // The steps after the first wait still waited 30 ms: the next save waits
-  // about that much longer before them.
-  lastStepMs = 30;
+TEST_F(ReplyCommitTest, AChangeThatAddedNothingWaitsOnlyForWhatCameBefore) {
+  // An edit that changed nothing keeps the ticket of the last change: it
+  // leaves once that one is durable, at once when it is already.
+  reply = [](const std::string&, const std::string& msg) { return "R:" + msg; };
+  udp.Deliver("EDIT;unchanged", "10.0.0.1", 1);
+  EXPECT_EQ(comm->HeldReplies(), 0u);
+  ++lastTicket;  // another request's change, not yet durable
+  udp.Deliver("EDIT;behind it", "10.0.0.2", 1);
+  EXPECT_EQ(comm->HeldReplies(), 1u);
+  comm->ReleaseHeldReplies(lastTicket, true);
+  Drain();
+  EXPECT_EQ(SentTexts(), (std::vector<std::string>{"EDIT;R:unchanged", "EDIT;R:behind it"}));
+}
+
+TEST_F(ReplyCommitTest, TheChangesGoToTheDiskOnceNoDatagramWaitsAndNowAndThenInABurst) {
+  udp.SetMoreWaiting(true);
+  for (int i = 1; i < CONST_REQUESTS_BEFORE_COMMIT; ++i) udp.Deliver("EDIT;", "10.0.0.1", 1);
+  EXPECT_EQ(flushes, 0);
   udp.Deliver("EDIT;", "10.0.0.1", 1);
-  timers.Advance(100);
-  ASSERT_EQ(finished, 1);
-  lastStepMs = 0;
-  timers.Advance(1000);
-  udp.Deliver("EDIT;", "10.0.0.1", 1);
-  ASSERT_EQ(begun, 2);
-  timers.Advance(2);
-  ASSERT_EQ(steps, 2);
-  const long long expected = CONST_FIRST_WRITEBACK_WAIT_MS - CONST_FIRST_WRITEBACK_WAIT_MS / 8 + 30;
-  timers.Advance(expected - 1);
-  EXPECT_EQ(steps, 2);
-  timers.Advance(1);
-  EXPECT_EQ(steps, 3);
-  timers.Advance(1);
-  EXPECT_EQ(finished, 2);
-  // However slow the disk, the wait has a bound.
-  lastStepMs = 100000;
-  timers.Advance(100000);
-  udp.Deliver("EDIT;", "10.0.0.1", 1);
-  timers.Advance(2 * lastStepMs);
-  ASSERT_EQ(finished, 3);
-  lastStepMs = 0;
-  timers.Advance(1000000);
-  udp.Deliver("EDIT;", "10.0.0.1", 1);
-  timers.Advance(2 + CONST_MAX_WRITEBACK_WAIT_MS - 1);
-  EXPECT_EQ(steps, 2);
-  timers.Advance(1);
-  EXPECT_EQ(steps, 3);
-  timers.Advance(1);
-  EXPECT_EQ(finished, 4);
+  EXPECT_EQ(flushes, 1);
+  udp.SetMoreWaiting(false);
+  udp.Deliver("READ;", "10.0.0.2", 1);
+  EXPECT_EQ(flushes, 2);
 }
 
 }  // namespace

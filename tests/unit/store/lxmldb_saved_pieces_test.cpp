@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "store/catalogue_file_job.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/temp_dir.h"
@@ -128,39 +129,64 @@ TEST_F(SavedPiecesTest, EverySaveHoldsTheBytesOfAWholeSave) {
   EXPECT_TRUE(fMessages.Errors().empty());
 }
 
-// A save in steps lets the document change between them: the file holds
-// what was there when it began, and the next save what came after.
-TEST_F(SavedPiecesTest, EditsBetweenTheStepsOfASaveAreTheNextSaves) {
-  const std::vector<TStep> steps = EditSteps();
-  auto store = Open("Articles.xml", kCatalogue);
-  ASSERT_TRUE(store->Save());
-  std::vector<TEdit> done;
-  int stepsFirst = 0;
-  int editsBetweenSteps = 0;
-  for (const TStep& step : steps) {
-    SCOPED_TRACE(step.What);
-    ASSERT_TRUE(store->BeginSave());
-    // Edits come right after the begin, or after one, two or three steps,
-    // in turn (a save with nothing to write is saved at once).
-    stepsFirst = (stepsFirst + 1) % 4;
-    TSaveStep last = TSaveStep::Next;
-    for (int i = 0; i < stepsFirst && last != TSaveStep::Saved; ++i) {
-      last = store->ContinueSave();
-      ASSERT_NE(last, TSaveStep::Failed);
+// A new file written by a walk in steps, Edit made after EditAfter steps
+// (or at the end): the job of a checkpoint, done here on one thread. False
+// when the file was not put in place.
+bool WalkInSteps(TXMLDBManager& Store, int EditAfter, const TEdit& Edit) {
+  TCatalogueFile& file = Store.CatalogueFile();
+  file.BeginWalk(Store.Document());
+  TCatalogueFileJob job(SystemFileSystem(), Store.DBFileName(), file.TakeSource(),
+                        file.SourceIdentity());
+  int steps = 0;
+  bool ended = false;
+  bool edited = false;
+  while (!ended) {
+    TFileSlice slice;
+    // A budget of one byte: a record a step.
+    ended = file.Walk(1, slice);
+    job.Write(slice);
+    if (++steps == EditAfter && !ended) {
+      Edit(Store);
+      edited = true;
     }
-    if (stepsFirst > 0 && last != TSaveStep::Saved) ++editsBetweenSteps;
-    step.Edit(*store);
-    ASSERT_TRUE(store->FinishSave());
-    EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
-    done.push_back(step.Edit);
   }
-  ASSERT_TRUE(store->Save());
-  EXPECT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
-  EXPECT_GE(editsBetweenSteps, 6);
+  if (file.Abandoned() || !job.Commit(file.WalkSize(), {})) {
+    file.WalkFailed();
+    if (!edited) Edit(Store);
+    return false;
+  }
+  file.WalkWritten(job.TakeWritten(), job.WrittenIdentity());
+  if (!edited) Edit(Store);
+  return true;
+}
+
+// A walk in steps lets the document change between them: the file it
+// writes holds each record as the walk found it, and the next file, written
+// from what the walk knew, holds exactly the bytes of a whole save.
+TEST_F(SavedPiecesTest, EditsBetweenTheStepsOfAWalkAreAllInTheNextFile) {
+  const std::vector<TStep> steps = EditSteps();
+  for (int editAfter = 1; editAfter <= 6; ++editAfter) {
+    auto store = Open("Articles.xml", kCatalogue);
+    ASSERT_TRUE(store->Save());
+    std::vector<TEdit> done;
+    for (const TStep& step : steps) {
+      SCOPED_TRACE(std::string(step.What) + " after step " + std::to_string(editAfter));
+      const bool written = WalkInSteps(*store, editAfter, step.Edit);
+      done.push_back(step.Edit);
+      if (written) {
+        // A catalogue that reads back.
+        std::string reason;
+        EXPECT_NE(TXMLDBManager::Create((fDir / "Articles.xml").string(), reason), nullptr)
+            << reason;
+      }
+      ASSERT_TRUE(store->Save());
+      ASSERT_EQ(ReadWholeFile(fDir / "Articles.xml"), WholeSaveAfter(done));
+    }
+  }
   EXPECT_TRUE(fMessages.Errors().empty());
 }
 
-TEST_F(SavedPiecesTest, AFailedSecondStepLeavesItsChangesToTheNextSave) {
+TEST_F(SavedPiecesTest, AFailedFileLeavesItsChangesToTheNextOne) {
   const fs::path file = fDir / "Articles.xml";
   auto store = Open("Articles.xml", kCatalogue);
   ASSERT_TRUE(store->Save());
@@ -169,26 +195,15 @@ TEST_F(SavedPiecesTest, AFailedSecondStepLeavesItsChangesToTheNextSave) {
       [](TXMLDBManager& S) { S.Delete(ByCode("A")); },
   };
   edits[0](*store);
-  ASSERT_TRUE(store->BeginSave());
-  edits[1](*store);
   // Nothing can be renamed over a folder.
   fs::remove(file);
   fs::create_directory(file);
-  EXPECT_FALSE(store->FinishSave());
+  EXPECT_FALSE(WalkInSteps(*store, 2, edits[1]));
+  EXPECT_FALSE(store->Save());
   EXPECT_EQ(fMessages.Errors().size(), 1u);
   fs::remove(file);
-  // A second step with none begun tells how the last save ended.
-  EXPECT_FALSE(store->FinishSave());
   ASSERT_TRUE(store->Save());
   EXPECT_EQ(ReadWholeFile(file), WholeSaveAfter(edits));
-  EXPECT_TRUE(store->FinishSave());
-  // A save begun is finished by the next save, before it.
-  edits[0](*store);
-  ASSERT_TRUE(store->BeginSave());
-  store->Put(ByCode("B") + ".designation=NEUF");
-  ASSERT_TRUE(store->Save());
-  EXPECT_NE(ReadWholeFile(file).find("NEUF"), std::string::npos);
-  EXPECT_EQ(fMessages.Errors().size(), 1u);
 }
 
 // Other bytes of the same size, written into the file itself.
@@ -230,10 +245,10 @@ TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
   }
 }
 
-// A save copies the previous file's runs in its steps: a file changed
-// before they are copied fails that save (its bytes may be mixed), and the
-// next save writes everything from the document.
-TEST_F(SavedPiecesTest, AFileChangedWhileItsRunsAreCopiedFailsThatSaveOnly) {
+// A new file copies the previous file's runs after the walk described
+// them: a file changed before they are copied fails that file (its bytes may
+// be mixed), and the next one writes everything from the document.
+TEST_F(SavedPiecesTest, AFileChangedWhileItsRunsAreCopiedFailsThatFileOnly) {
   const fs::path file = fDir / "Articles.xml";
   // The first edit's save writes the file the second's copies from.
   const TEdit first = [](TXMLDBManager& S) { S.Put(ByCode("C") + ".designation=3"); };
@@ -254,11 +269,8 @@ TEST_F(SavedPiecesTest, AFileChangedWhileItsRunsAreCopiedFailsThatSaveOnly) {
     first(*store);
     ASSERT_TRUE(store->Save());
     edit(*store);
-    ASSERT_TRUE(store->BeginSave());
     ::usleep(20000);
-    c.Meddle();
-    EXPECT_FALSE(store->FinishSave());
-    EXPECT_EQ(fMessages.Errors().size(), 1u);
+    EXPECT_FALSE(WalkInSteps(*store, 1, [&](TXMLDBManager&) { c.Meddle(); }));
     ASSERT_TRUE(store->Save());
     EXPECT_EQ(ReadWholeFile(file), expected);
   }
@@ -268,31 +280,34 @@ TEST_F(SavedPiecesTest, AnUnchangedDocumentOnItsOwnFileIsNotRewritten) {
   const fs::path file = fDir / "Articles.xml";
   auto store = Open("Articles.xml", kCatalogue);
   int replaced = 0;
-  store->SetBeforeReplace([&replaced](const std::string&) { ++replaced; });
+  const auto counted = [&replaced](const std::string&) {
+    ++replaced;
+    return std::string();
+  };
   // Just loaded, the document is the file read: nothing to write.
   const ino_t read = InodeOf(file);
   const fs::file_time_type readTime = fs::last_write_time(file);
-  ASSERT_TRUE(store->Save());
+  ASSERT_TRUE(store->Save(counted));
   EXPECT_EQ(InodeOf(file), read);
   EXPECT_EQ(fs::last_write_time(file), readTime);
   EXPECT_EQ(replaced, 0);
   // The first change is written, whole: no piece of a file only read is known.
   const TEdit edit = [](TXMLDBManager& S) { S.Put(ByCode("C") + ".designation=3"); };
   edit(*store);
-  ASSERT_TRUE(store->Save());
+  ASSERT_TRUE(store->Save(counted));
   EXPECT_EQ(replaced, 1);
   EXPECT_EQ(ReadWholeFile(file), WholeSaveAfter({edit}));
   const ino_t saved = InodeOf(file);
-  ASSERT_TRUE(store->Save());
+  ASSERT_TRUE(store->Save(counted));
   EXPECT_EQ(InodeOf(file), saved);
   // Any change, even one that waits for the next save, is written by it.
   store->Delete(ByCode("C"));
-  ASSERT_TRUE(store->Save());
+  ASSERT_TRUE(store->Save(counted));
   EXPECT_NE(InodeOf(file), saved);
   EXPECT_EQ(ReadWholeFile(file).find("TROIS"), std::string::npos);
   // A file removed since is written again, changed or not.
   fs::remove(file);
-  ASSERT_TRUE(store->Save());
+  ASSERT_TRUE(store->Save(counted));
   EXPECT_NE(ReadWholeFile(file).find("QUATRE"), std::string::npos);
 }
 

@@ -782,10 +782,14 @@ TEST_F(StoreTest, CatalogueNestedToTheLimitIsReadWrittenAndSaved) {
   EXPECT_EQ(fStore->Get(leaf, -1), "");
 }
 
-TEST_F(StoreTest, DestructionSavesTheDocument) {
-  Load().Put(ByCode("A") + ".designation=CHANGÉ");
+// What makes changes durable is the log beside the catalogue, and what
+// writes the file its checkpoints: a store that goes writes nothing.
+TEST_F(StoreTest, DestructionWritesNothing) {
+  Load();
+  const std::string before = ReadWholeFile(fFile);
+  fStore->Put(ByCode("A") + ".designation=CHANGÉ");
   fStore.reset();
-  EXPECT_NE(ReadWholeFile(fFile).find("<designation>CHANGÉ</designation>"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(fFile), before);
 }
 
 TEST_F(StoreTest, SaveThatRunsOutOfSpaceLeavesTheOldFileWhole) {
