@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/catalogue_backups.h"
+#include "app/change_journal.h"
 #include "app/data_files.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/files.h"
@@ -51,13 +52,18 @@ std::string Joined(const std::vector<std::string>& Names) {
 
 std::string RemoveAbandonedTemporaryFiles() {
   const std::string catalogue = fs::path(CONST_ARTICLES_XML_FILENAME).filename().string();
+  const std::string log = fs::path(CONST_ARTICLES_LOG_FILENAME).filename().string();
   const std::string barcodes = fs::path(CONST_ADDED_BARCODES_FILENAME).filename().string();
   std::vector<std::string> removed, kept;
   RemoveIn(
       CONST_DATA_DIRNAME,
-      [&](std::string_view Target) { return Target == catalogue || Target == barcodes; }, removed,
-      kept);
+      [&](std::string_view Target) {
+        return Target == catalogue || Target == log || Target == barcodes;
+      },
+      removed, kept);
   RemoveIn(CONST_BACKUPS_DIRNAME, IsDatedBackupName, removed, kept);
+  // A journal written anew after a failed sync.
+  RemoveIn(CONST_CHANGES_DIRNAME, IsJournalFileName, removed, kept);
   if (removed.empty() && kept.empty()) return "";
   std::string line = "Vorelan_Server.StartUp : fichiers temporaires abandonnés par un arrêt brutal";
   if (!removed.empty()) line += ", supprimés : " + Joined(removed);

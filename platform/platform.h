@@ -7,7 +7,9 @@
 // no view is attached and the models simply hold their state, so tests read
 // them directly.
 //
-// Every call below happens on the one event-loop thread; nothing is locked.
+// Every call below happens on the one event-loop thread; nothing is locked,
+// but for a wake's Post() and the disk writer's works, which run on its own
+// thread and touch nothing the loop uses.
 //
 // --- Multi-line text (platform/memo.h) -------------------------------------
 //   TMemo::Add(line)          appends one line.
@@ -41,6 +43,15 @@
 //   TTimer::SetEnabled(b)         a disabled timer never fires.
 //   TTimer::OnTimer               called once per period while enabled, also
 //                                 while a modal message box is open.
+//   TTimerFactory::CreateWake()   a TLoopWake: Post() from any thread, OnWake
+//                                 then runs on the loop's thread (posts made
+//                                 before it runs are met by one call).
+//
+// --- Disk writer (platform/disk_writer.h) ----------------------------------
+//   TDiskWriter::Submit(priority, work, done)  work on the one thread that
+//                             waits for the disk (urgent before background,
+//                             in order within each), done back on the loop.
+//   TDiskWriter::Drain()      on the loop: waits for every work, runs the dones.
 //
 // --- UDP component (platform/udp.h) ----------------------------------------
 //   TLUDPComponent::Listen(port, address, reason)  binds on one IPv4 address
@@ -76,7 +87,7 @@
 // === The operating system (platform/os/) ===================================
 // The only code that calls the system. The headers are the same everywhere
 // and show no system type (handles are std::intptr_t, sizes uint64_t);
-// platform/os/posix/ implements them on Linux, platform/os/windows/ will on
+// platform/os/posix/ implements them on Linux, platform/os/windows/ on
 // Windows, and what is the same everywhere is in platform/os/ itself. Every
 // Reason is the system's own text unless said otherwise.
 //
@@ -90,19 +101,32 @@
 //                             "lecture incomplète" when the file is shorter.
 //   TOpenFile                 closes on destruction; movable, not copyable.
 //
-// --- Atomic file replacement (platform/os/atomic_file.h) -------------------
-//   TAtomicFileWriter::Open(name, reason)  a temporary "<name>.XXXXXX" beside
-//                             it, with the permissions of the file replaced.
-//   TAtomicFileWriter::Write(bytes)        buffered; a failure shows at Commit.
-//   TAtomicFileWriter::Copy(file, at, n)   n bytes of an open file, in the
-//                             kernel where it can; a short source fails it.
-//   TAtomicFileWriter::Commit(reason)      flush, sync, rename, folder sync:
-//                             the new file whole, or the old one untouched
-//                             and no temporary left.
-//   TAtomicFileWriter::CommitKeepingOpen(reason)  the same, answering the new
-//                             file still open (closed on failure).
-//   IsTemporaryNameFor(name, target)       the names Open gives.
-//   ReplaceFileWith(name, text, reason)    all of it in one call.
+// --- The file system seam (platform/os/file_system.h) ----------------------
+//   TFileSystem               what the store, its log and the journals reach
+//                             files by; SystemFileSystem() the system's own,
+//                             tests wrap it to fail any call.
+//   TFile::Append/WriteAt/AppendFrom/ReadAt/Size/Truncate   one open file.
+//   TFile::Sync(reason)       the bytes and size durable; after a failure the
+//                             bytes since the last good sync are lost: write
+//                             them anew elsewhere, never trust that file.
+//   TFile::StartWriteback/WaitWriteback   hand a range to the disk, wait for
+//                             it (its failure is the next sync's).
+//   TFileSystem::CreateTemporary(target, name, reason)  "<target>.XXXXXX".
+//   TFileSystem::Rename(from, to, reason, busy)  one step; busy: the target
+//                             is held open where the system cannot replace it.
+//   TFileSystem::SyncFolder(folder, reason)  renames and creations durable.
+//
+// --- Replacement whole or not at all (file_replacement.h, atomic_file.h) ---
+//   TFileReplacement::Begin(target, reason)  the temporary beside it.
+//   TFileReplacement::Commit(reason)   sync, rename, folder sync: the new file
+//                             whole, or the old one untouched and no
+//                             temporary left (kept for a second commit when
+//                             the target is busy).
+//   TFileReplacement::CommitKeepingOpen(reason)  the same, answering the new
+//                             file still open.
+//   IsTemporaryNameFor(name, target)       the names a temporary gets.
+//   ReplaceFileWith(name, text, reason)    all of it in one call;
+//   ReplaceFileWithCopy(from, to, reason)  the same with another file's bytes.
 //
 // --- Files and folders (platform/os/files.h) -------------------------------
 //   RegularFilesIn(folder)    names of its regular files: no link, no folder.

@@ -111,9 +111,12 @@ std::string EncodeChange(const TLoggedChange& AChange) {
 bool DecodeChange(std::string_view APayload, TLoggedChange& AChange, std::string& Reason) {
   AChange = {};
   TReader in(APayload);
+  // The entries come in the order EncodeChange writes them.
+  unsigned char last = kKeyedRecords;
   while (!in.AtEnd()) {
     unsigned char kind = 0;
-    bool read = in.Byte(kind);
+    bool read = in.Byte(kind) && kind >= last;
+    last = kind;
     if (read && kind == kKeyedRecords) {
       TKeyedRecords records;
       read = ReadKeyedRecords(in, records);

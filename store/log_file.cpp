@@ -105,6 +105,16 @@ bool TLogFile::Rewrite(uint64_t ABase, uint64_t KeepFrom, std::string& Reason) {
   // the old log may come back after a power cut, so nothing changes here
   // and the next append writes the new one again.
   std::unique_ptr<TFile> written = replacement.CommitKeepingOpen(Reason);
+  if (!written && replacement.TargetBusy()) {
+    // A system that replaces no file held open: the old log, copied by now,
+    // is let go first (and opened again if the replacement still fails).
+    fFile.reset();
+    written = replacement.CommitKeepingOpen(Reason);
+    if (!written) {
+      std::string why;
+      fFile = fFileSystem.OpenForWriting(fFileName, why);
+    }
+  }
   if (!written) return false;
   // The frames' places in the new file.
   std::deque<TMark> marks;

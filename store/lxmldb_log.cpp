@@ -33,13 +33,19 @@ uint32_t ElementIndexOf(pugi::xml_node Parent, pugi::xml_node List) {
   return index;
 }
 
+// Text read as the catalogue file is read, and held to the same checks: a
+// log can bring nothing a catalogue file could not.
+bool ParseAsCatalogue(const std::string& AText, pugi::xml_document& Doc) {
+  TLoadFault fault;
+  return Doc.load_buffer(AText.data(), AText.size(), CatalogueParseOptions(true),
+                         pugi::encoding_utf8) &&
+         CheckLoadedCatalogue(Doc, true, fault);
+}
+
 // An image as the catalogue file holds it, read back as the file would be.
 bool ParseImage(const std::string& AImage, const TKeyedRecords& ARecords,
                 pugi::xml_document& Scratch, pugi::xml_node& Record) {
-  if (!Scratch.load_buffer(AImage.data(), AImage.size(), CatalogueParseOptions(true),
-                           pugi::encoding_utf8)) {
-    return false;
-  }
+  if (!ParseAsCatalogue(AImage, Scratch)) return false;
   Record = Scratch.first_child();
   while (Record && Record.type() != pugi::node_element) Record = Record.next_sibling();
   const pugi::xml_attribute first = Record.first_attribute();
@@ -76,9 +82,7 @@ void TXMLDBManager::TakeChange(TLoggedChange& AChange) {
 bool TXMLDBManager::ApplyChange(const TLoggedChange& AChange, std::string& Reason) {
   if (AChange.Document) {
     pugi::xml_document replacement;
-    if (!replacement.load_buffer(AChange.Document->data(), AChange.Document->size(),
-                                 CatalogueParseOptions(true), pugi::encoding_utf8) ||
-        !replacement.document_element()) {
+    if (!ParseAsCatalogue(*AChange.Document, replacement) || !replacement.document_element()) {
       Reason = "document illisible";
       return false;
     }

@@ -78,7 +78,14 @@ bool TSideFiles::WriteAnew(const std::string& AName, TSide& Side, std::string& R
     written = file.WriteAt(Side.Held[i].Offset, Side.Held[i].Bytes, Reason);
   }
   uint64_t size = 0;
-  if (!written || !file.Size(size, Reason) || !replacement.Commit(Reason)) return false;
+  if (!written || !file.Size(size, Reason)) return false;
+  reopened.reset();
+  if (!replacement.Commit(Reason)) {
+    // A system that replaces no file held open: let it go, and again.
+    if (!replacement.TargetBusy()) return false;
+    Side.File.reset();
+    if (!replacement.Commit(Reason)) return false;
+  }
   Side.File.reset();
   Side.Durable = size;
   Side.Held.clear();

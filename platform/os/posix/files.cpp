@@ -20,22 +20,14 @@ using posix::Failure;
 
 // A copy made the safe way, with the permissions of the original.
 bool CopyFile(const std::string& ASource, const std::string& ATarget, std::string& Reason) {
-  const int fd = ::open(ASource.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
+  if (::stat(ASource.c_str(), &st) != 0) {
     Reason = Failure("lecture de " + ASource, errno);
-    if (fd >= 0) ::close(fd);
     return false;
   }
-  const TOpenFile source(fd);
-  TAtomicFileWriter copy;
-  bool copied = copy.Open(ATarget, Reason);
-  if (copied) {
-    copy.Copy(source, 0, static_cast<uint64_t>(st.st_size));
-    copied = copy.Commit(Reason);
-  }
-  if (copied) ::chmod(ATarget.c_str(), st.st_mode & 07777);
-  return copied;
+  if (!ReplaceFileWithCopy(ASource, ATarget, Reason)) return false;
+  ::chmod(ATarget.c_str(), st.st_mode & 07777);
+  return true;
 }
 
 }  // namespace

@@ -16,17 +16,7 @@ using windows::Wide;
 
 // A copy made the safe way, replaced whole or not at all.
 bool CopyFile(const std::string& ASource, const std::string& ATarget, std::string& Reason) {
-  TOpenFile source;
-  TFileIdentity identity;
-  std::string why;
-  if (!source.OpenForReading(ASource, why) || !source.Identity(identity)) {
-    Reason = "lecture de " + ASource + " : " + (why.empty() ? windows::LastReason() : why);
-    return false;
-  }
-  TAtomicFileWriter copy;
-  if (!copy.Open(ATarget, Reason)) return false;
-  copy.Copy(source, 0, identity.Size);
-  return copy.Commit(Reason);
+  return ReplaceFileWithCopy(ASource, ATarget, Reason);
 }
 
 }  // namespace

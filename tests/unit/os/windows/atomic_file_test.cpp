@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/os/file_replacement.h"
+#include "platform/os/file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorelan {
@@ -43,39 +46,40 @@ TEST(WindowsAtomicFile, AFileKeptOpenIsReplacedAndStillReadsAsItWas) {
   const std::string file = Utf8Path(dir / "Articles.xml");
   std::string reason;
   ASSERT_TRUE(ReplaceFileWith(file, "first version", reason)) << reason;
-  // Each save copies from the file the one before wrote, kept open.
-  TOpenFile previous;
-  ASSERT_TRUE(previous.OpenForReading(file, reason)) << reason;
+  // Each checkpoint copies from the file the one before wrote, kept open.
+  std::unique_ptr<TFile> previous = SystemFileSystem().OpenForReading(file, reason);
+  ASSERT_NE(previous, nullptr) << reason;
   for (int save = 0; save < 3; ++save) {
     SCOPED_TRACE(save);
     const std::string before = ReadWholeFile(file);
-    TAtomicFileWriter writer;
-    ASSERT_TRUE(writer.Open(file, reason)) << reason;
-    writer.Write("<");
-    writer.Copy(previous, 0, 5);
-    writer.Write(">" + std::to_string(save));
-    TOpenFile kept = writer.CommitKeepingOpen(reason);
-    if (!kept.IsOpen() && writer.TargetBusy()) {
+    TFileReplacement replacement(SystemFileSystem());
+    ASSERT_TRUE(replacement.Begin(file, reason)) << reason;
+    ASSERT_TRUE(replacement.File().Append("<", reason));
+    ASSERT_TRUE(replacement.File().AppendFrom(*previous, 0, 5, reason)) << reason;
+    ASSERT_TRUE(replacement.File().Append(">" + std::to_string(save), reason));
+    std::unique_ptr<TFile> kept = replacement.CommitKeepingOpen(reason);
+    if (!kept && replacement.TargetBusy()) {
       // The old file is still there, whole, and the new one waits.
       EXPECT_EQ(ReadWholeFile(file), before);
-      previous.Close();
-      kept = writer.CommitKeepingOpen(reason);
+      previous.reset();
+      kept = replacement.CommitKeepingOpen(reason);
     }
-    ASSERT_TRUE(kept.IsOpen()) << reason;
+    ASSERT_NE(kept, nullptr) << reason;
     const std::string expected = "<" + before.substr(0, 5) + ">" + std::to_string(save);
     EXPECT_EQ(ReadWholeFile(file), expected);
     TFileIdentity onDisk, ofKept, ofPrevious;
     ASSERT_TRUE(IdentityOf(file, onDisk));
-    ASSERT_TRUE(kept.Identity(ofKept));
+    ASSERT_TRUE(kept->Identity(ofKept));
     EXPECT_TRUE(ofKept.SameFileAs(onDisk));
     EXPECT_TRUE(ofKept.SameSizeAndTime(onDisk));
     EXPECT_TRUE(ofKept.Regular);
-    if (previous.Identity(ofPrevious)) {
+    if (previous && previous->Identity(ofPrevious)) {
       EXPECT_FALSE(ofPrevious.SameFileAs(onDisk));
     }
     std::string back(expected.size(), '\0');
-    ASSERT_TRUE(kept.ReadFromStart(back.data(), back.size(), reason)) << reason;
-    EXPECT_EQ(back, expected);
+    size_t got = 0;
+    ASSERT_TRUE(kept->ReadAt(0, back.data(), back.size(), got, reason)) << reason;
+    EXPECT_EQ(back.substr(0, got), expected);
     previous = std::move(kept);
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"Articles.xml"});
@@ -95,32 +99,15 @@ TEST(WindowsAtomicFile, AFailedOrAbandonedReplacementLeavesTheOldFileAndNoTempor
   const fs::path file = dir / "catalogue.xml";
   WriteWholeFile(file, "old");
   {
-    TAtomicFileWriter writer;
-    ASSERT_TRUE(writer.Open(Utf8Path(file), reason)) << reason;
-    writer.Write("half");
+    TFileReplacement replacement(SystemFileSystem());
+    ASSERT_TRUE(replacement.Begin(Utf8Path(file), reason)) << reason;
+    ASSERT_TRUE(replacement.File().Append("half", reason));
   }
   EXPECT_EQ(ReadWholeFile(file), "old");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"busy", "catalogue.xml"}));
 
   EXPECT_FALSE(ReplaceFileWith(Utf8Path(dir / "missing" / "file"), "new", reason));
-  EXPECT_NE(reason.find("création du fichier temporaire impossible : "), std::string::npos)
-      << reason;
-}
-
-TEST(WindowsAtomicFile, ASourceShorterThanTheCopyAskedForFailsTheReplacement) {
-  TTempDir dir;
-  const std::string file = Utf8Path(dir / "catalogue.xml");
-  WriteWholeFile(dir / "catalogue.xml", "0123456789");
-  TOpenFile source;
-  std::string reason;
-  ASSERT_TRUE(source.OpenForReading(file, reason)) << reason;
-  TAtomicFileWriter writer;
-  ASSERT_TRUE(writer.Open(file, reason)) << reason;
-  writer.Copy(source, 4, 20);
-  EXPECT_TRUE(writer.SourceFailed());
-  EXPECT_FALSE(writer.CommitKeepingOpen(reason).IsOpen());
-  EXPECT_EQ(ReadWholeFile(dir / "catalogue.xml"), "0123456789");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"catalogue.xml"});
+  EXPECT_NE(reason.find("création du fichier temporaire : "), std::string::npos) << reason;
 }
 
 }  // namespace
