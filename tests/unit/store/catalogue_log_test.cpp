@@ -300,7 +300,13 @@ TEST_F(CatalogueLogTest, ATornLastFrameIsDroppedWithOneWarning) {
   ASSERT_TRUE(again.Started) << again.Reason;
   EXPECT_EQ(again.Designation("B"), "bravo");
   EXPECT_EQ(again.Designation("C"), "");
-  EXPECT_EQ(fMessages.Warnings().size(), 1u);
+  // Said once, as a notice: on stderr at once, in the trace once it exists.
+  int said = 0;
+  for (int i = 0; i < fMessages.Trace().Count(); ++i) {
+    said +=
+        fMessages.Trace().Line(i).find("fin du journal d'écriture incomplète") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1);
   // The cut is for good: the next frame follows the good ones.
   again.Change("D", "delta");
   again.RunDisk();
