@@ -194,13 +194,18 @@ void TCatalogueLog::SubmitGroup() {
       [writer = fWriterSide, frames, sides, result] {
         writer->HeldSides.insert(writer->HeldSides.end(), sides->begin(), sides->end());
         result->Ok = writer->Log.Append(*frames, result->Reason);
-        if (!result->Ok) return;
-        // The side files get their bytes once the frames holding them are
-        // durable; their own sync waits for the next checkpoint.
-        writer->Sides.Write(writer->HeldSides);
-        writer->HeldSides.clear();
       },
       [this, upTo, result] { GroupEnded(upTo, result->Ok, result->Reason); });
+  // The side files get their bytes once the frames holding them are
+  // durable, right after the replies are on their way (their own sync waits
+  // for the next checkpoint).
+  fWriter.Submit(TDiskWriter::TPriority::Urgent,
+                 [writer = fWriterSide, result] {
+                   if (!result->Ok) return;
+                   writer->Sides.Write(writer->HeldSides);
+                   writer->HeldSides.clear();
+                 },
+                 {});
 }
 
 void TCatalogueLog::GroupEnded(uint64_t UpTo, bool Ok, const std::string& Reason) {

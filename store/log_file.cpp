@@ -1,23 +1,37 @@
 // The write-ahead log's file on the disk writer's thread.
 #include "store/log_file.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/os/file_replacement.h"
 
 namespace vorelan {
 
+namespace {
+
+// The room a log is given ahead of its frames, zeros synced once: a frame
+// then only overwrites bytes already there, and its sync waits for its own
+// bytes alone, not for the file system's record of a new size (which would
+// make it wait for every other file's pending writes as well).
+constexpr uint64_t kRoom = uint64_t{1} << 20;
+
+}  // namespace
+
 bool TLogFile::Open(const TLogScan& AScan, std::string& Reason) {
   fFile = fFileSystem.OpenForWriting(fFileName, Reason);
   if (!fFile) return false;
   uint64_t size = 0;
   if (!fFile->Size(size, Reason)) return false;
-  // What follows the good frames was never acknowledged: a start may cut it.
-  if (size != AScan.GoodEnd && (!fFile->Truncate(AScan.GoodEnd, Reason) || !fFile->Sync(Reason))) {
-    return false;
+  // What follows the good frames of a torn log was never acknowledged: a
+  // start cuts it. The room after a whole log's frames stays.
+  if (AScan.Outcome != TLogScan::TOutcome::Whole && size != AScan.GoodEnd) {
+    if (!fFile->Truncate(AScan.GoodEnd, Reason) || !fFile->Sync(Reason)) return false;
+    size = AScan.GoodEnd;
   }
   fBase = AScan.Base;
   fTrusted = AScan.GoodEnd;
+  fRoomEnd = size;
   fMarks.clear();
   for (const TFrameView& frame : AScan.Frames) fMarks.push_back({frame.Sequence, frame.Offset});
   return true;
@@ -26,6 +40,7 @@ bool TLogFile::Open(const TLogScan& AScan, std::string& Reason) {
 bool TLogFile::Create(uint64_t ABase, std::string& Reason) {
   fFile.reset();
   fTrusted = 0;
+  fRoomEnd = 0;
   fMarks.clear();
   fHeld.clear();
   // A log that holds no frame: written whole and put in place in one step.
@@ -66,8 +81,13 @@ bool TLogFile::Append(const std::string& AGroup, std::string& Reason) {
   }
   if (AFrames.empty()) return true;
   Mark(AFrames, fTrusted);
-  if (fFile->Append(AFrames, Reason) && fFile->Sync(Reason)) {
-    fTrusted += AFrames.size();
+  // Room made when the frames would pass its end: synced with them.
+  const uint64_t end = fTrusted + AFrames.size();
+  const bool room = end <= fRoomEnd ||
+                    fFile->WriteAt(fRoomEnd, std::string(end + kRoom - fRoomEnd, '\0'), Reason);
+  if (room && fFile->WriteAt(fTrusted, AFrames, Reason) && fFile->Sync(Reason)) {
+    fTrusted = end;
+    fRoomEnd = std::max(fRoomEnd, end + kRoom);
     return true;
   }
   // Whatever reached the file after fTrusted is not to be trusted: the
@@ -126,6 +146,7 @@ bool TLogFile::Rewrite(uint64_t ABase, uint64_t KeepFrom, std::string& Reason) {
   fFile = std::move(written);
   fBase = ABase;
   fTrusted = header.size() + fromFile + (fHeld.size() > heldFrom ? fHeld.size() - heldFrom : 0);
+  fRoomEnd = fTrusted;
   fHeld.clear();
   fBroken = false;
   return true;

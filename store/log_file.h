@@ -66,8 +66,10 @@ class TLogFile {
   std::string fFileName;
   std::unique_ptr<TFile> fFile;
   uint64_t fBase = 0;
-  // Bytes of the file written and synced.
+  // Bytes of the file's frames written and synced; the file's end, the
+  // room after them (zeros) included.
   uint64_t fTrusted = 0;
+  uint64_t fRoomEnd = 0;
   // Frames whose sync failed (or that came after such a one).
   std::string fHeld;
   // The file's end is in doubt even with nothing held (a write failed

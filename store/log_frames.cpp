@@ -117,7 +117,10 @@ TLogScan ScanLog(std::string_view Bytes) {
     at += frame.Length;
   }
   scan.GoodEnd = at;
-  if (at == Bytes.size()) return scan;
+  // A log is made longer than its frames ahead of them, with zeros: what
+  // follows the last frame then is room, not a frame cut short.
+  const std::string_view rest = Bytes.substr(static_cast<size_t>(at));
+  if (!misnumbered && rest.find_first_not_of('\0') == std::string_view::npos) return scan;
   scan.BadOffset = at;
   // A frame that passes its checksum is never a write cut short: whatever
   // stands before it was written whole once, and is now lost.

@@ -14,7 +14,8 @@
 // The first frame is the header: its payload is CONST_LOG_MAGIC and its
 // sequence the base, the last change the catalogue file was known to hold
 // when the log was started; each later frame holds one change, numbered from
-// base + 1 without gaps.
+// base + 1 without gaps. Zeros may follow the last frame: the room a log is
+// given ahead of its frames, so that appending one changes only its bytes.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +49,7 @@ bool ReadFrameAt(std::string_view Bytes, uint64_t At, TFrameView& Frame);
 // What a log's bytes hold.
 struct TLogScan {
   enum class TOutcome {
-    Whole,     // every byte belongs to a good frame
+    Whole,     // every byte belongs to a good frame, or is room after them
     TornTail,  // the frames end in bytes that hold no good frame: a write cut short
     Damaged,   // a bad frame (at BadOffset) is followed by a good one
     NotALog,   // no header: another file, or one cut before its header

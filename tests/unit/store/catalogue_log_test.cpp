@@ -119,11 +119,16 @@ TEST_F(CatalogueLogTest, AChangeIsDurableOnceItsGroupIsSyncedAndTheNextStartRepl
     const uint64_t second = server.Change("C", "charlie");
     const uint64_t third = server.Change("A", "alpha bis");
     EXPECT_EQ(server.DurableUpTo, 0u);
+    // Each group: its frames synced (the replies may go), then its bytes
+    // written beside the catalogue.
     ASSERT_TRUE(server.Writer.RunNext());
     EXPECT_EQ(server.DurableUpTo, first);
     ASSERT_TRUE(server.Writer.RunNext());
+    EXPECT_EQ(ReadWholeFile(fDir / "journal.log"), "B;bravo\r\n");
+    ASSERT_TRUE(server.Writer.RunNext());
     EXPECT_EQ(server.DurableUpTo, third);
     EXPECT_GT(third, second);
+    ASSERT_TRUE(server.Writer.RunNext());
     EXPECT_FALSE(server.Writer.RunNext());
     // Gone without a stop, as after a crash: the file never changed.
   }
@@ -293,24 +298,42 @@ TEST_F(CatalogueLogTest, ATornLastFrameIsDroppedWithOneWarning) {
     server.Change("C", "charlie");
     server.RunDisk();
   }
-  const std::string log = ReadWholeFile(fDir / "Articles.wal");
-  WriteWholeFile(fDir / "Articles.wal", log.substr(0, log.size() - 3));
-  fMessages.Clear();
-  TServerUnderTest again(fDir.Path(), SystemFileSystem());
-  ASSERT_TRUE(again.Started) << again.Reason;
-  EXPECT_EQ(again.Designation("B"), "bravo");
-  EXPECT_EQ(again.Designation("C"), "");
-  // Said once, as a notice: on stderr at once, in the trace once it exists.
-  int said = 0;
-  for (int i = 0; i < fMessages.Trace().Count(); ++i) {
-    said +=
-        fMessages.Trace().Line(i).find("fin du journal d'écriture incomplète") != std::string::npos;
+  const std::string whole = ReadWholeFile(fDir / "Articles.wal");
+  const TLogScan scan = ScanLog(whole);
+  ASSERT_EQ(scan.Frames.size(), 2u);
+  const uint64_t lastEnd = scan.Frames[1].Offset + scan.Frames[1].Length;
+  ASSERT_LT(lastEnd, whole.size()) << "the room ahead of the frames";
+  // A crash in the middle of the last frame's write: its end never reached
+  // the room the log keeps after its frames, or the file had no room.
+  struct TCase {
+    const char* What;
+    std::string Log;
+  };
+  std::string zeroed = whole;
+  for (uint64_t i = lastEnd - 3; i < lastEnd; ++i) zeroed[i] = '\0';
+  for (const TCase& c :
+       {TCase{"end zeroed in the room", zeroed}, TCase{"file cut", whole.substr(0, lastEnd - 3)}}) {
+    SCOPED_TRACE(c.What);
+    WriteWholeFile(fDir / "Articles.wal", c.Log);
+    fMessages.Clear();
+    TServerUnderTest again(fDir.Path(), SystemFileSystem());
+    ASSERT_TRUE(again.Started) << again.Reason;
+    EXPECT_EQ(again.Designation("B"), "bravo");
+    EXPECT_EQ(again.Designation("C"), "");
+    // Said once, as a notice: on stderr at once, in the trace once it exists.
+    int said = 0;
+    for (int i = 0; i < fMessages.Trace().Count(); ++i) {
+      said += fMessages.Trace().Line(i).find("fin du journal d'écriture incomplète") !=
+              std::string::npos;
+    }
+    EXPECT_EQ(said, 1);
+    // The cut is for good: the next frame follows the good ones.
+    again.Change("D", "delta");
+    again.RunDisk();
+    const TLogScan after = ScanLog(ReadWholeFile(fDir / "Articles.wal"));
+    EXPECT_EQ(after.Outcome, TLogScan::TOutcome::Whole);
+    EXPECT_EQ(after.Frames.size(), 2u);
   }
-  EXPECT_EQ(said, 1);
-  // The cut is for good: the next frame follows the good ones.
-  again.Change("D", "delta");
-  again.RunDisk();
-  EXPECT_EQ(ScanLog(ReadWholeFile(fDir / "Articles.wal")).Outcome, TLogScan::TOutcome::Whole);
 }
 
 TEST_F(CatalogueLogTest, ADamagedFrameFollowedByGoodOnesStopsTheStartNamingItsPlace) {

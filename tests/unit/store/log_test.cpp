@@ -78,6 +78,18 @@ TEST(LogFramesTest, AByteChangedIsDamageWhenAGoodFrameFollowsAndATornTailAtTheEn
   }
 }
 
+TEST(LogFramesTest, ZerosAfterTheFramesAreRoomNotATornFrame) {
+  const std::string frames = LogOf(3, {"premier", "second"});
+  const TLogScan room = ScanLog(frames + std::string(4096, '\0'));
+  EXPECT_EQ(room.Outcome, TOutcome::Whole);
+  EXPECT_EQ(room.Frames.size(), 2u);
+  EXPECT_EQ(room.GoodEnd, frames.size());
+  // A frame begun in the room and cut short is torn.
+  const std::string next = EncodeFrame(6, "troisième");
+  EXPECT_EQ(ScanLog(frames + next.substr(0, 10) + std::string(4096, '\0')).Outcome,
+            TOutcome::TornTail);
+}
+
 TEST(LogFramesTest, AFrameMissingFromTheNumberingIsDamage) {
   std::string log = EncodeLogHeader(0) + EncodeFrame(1, "a") + EncodeFrame(3, "c");
   EXPECT_EQ(ScanLog(log).Outcome, TOutcome::Damaged);
