@@ -17,6 +17,10 @@
 namespace vorelan {
 
 inline constexpr const char* CONST_ARTICLE_PREFIX = "articles.article-code=";
+// Its pieces: the list under the root, its records, their key attribute
+// (the code field's name).
+inline constexpr const char* CONST_ARTICLE_LIST = "articles";
+inline constexpr const char* CONST_ARTICLE_RECORD = "article";
 inline constexpr const char* CONST_ARTICLE_COLUMN_PREFIX = "articles.article.";
 // The article elements as one list, for reading the catalogue as rows.
 inline constexpr const char* CONST_ARTICLE_LIST_PATH = "articles.article";

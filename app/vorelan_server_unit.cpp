@@ -151,6 +151,9 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
     }
     return false;
   }
+  // The articles' look-up by code, which every article request and the
+  // log's replay use, is built once here rather than by the first of them.
+  store->PrepareFilter(CONST_ARTICLE_LIST, CONST_ARTICLE_RECORD, CONST_FIELD_CODE);
   TCatalogueLogSettings settings;
   settings.FileName = CONST_ARTICLES_LOG_FILENAME;
   // Runs on the disk writer's thread, before a checkpoint replaces the file.

@@ -115,15 +115,34 @@ bool TCatalogueLog::Recover(std::string& Reason) {
                     ", suivi d'enregistrements valides (" + scan.What +
                     ") : des changements acceptés seraient perdus");
     }
-    for (const TFrameView& frame : scan.Frames) {
-      TLoggedChange change;
-      if (!DecodeChange(frame.Payload, change, why) || !fStore.ApplyChange(change, why)) {
-        return refuse("enregistrement " + std::to_string(frame.Sequence) + " à l'octet " +
-                      std::to_string(frame.Offset) + " inapplicable au catalogue : " + why);
+    std::vector<TLoggedChange> changes(scan.Frames.size());
+    for (size_t i = 0; i < changes.size(); ++i) {
+      if (!DecodeChange(scan.Frames[i].Payload, changes[i], why)) {
+        return refuse("enregistrement " + std::to_string(scan.Frames[i].Sequence) + " à l'octet " +
+                      std::to_string(scan.Frames[i].Offset) + " illisible : " + why);
       }
-      fWriterSide->Sides.Write(change.SideWrites);
     }
-    if (!fWriterSide->Sides.Sync(why)) return refuse("fichiers annexes : " + why);
+    size_t failed = 0;
+    if (!fStore.ApplyChanges(changes, why, failed)) {
+      return refuse("enregistrement " + std::to_string(scan.Frames[failed].Sequence) +
+                    " à l'octet " + std::to_string(scan.Frames[failed].Offset) +
+                    " inapplicable au catalogue : " + why);
+    }
+    std::vector<TSideWrite> sides;
+    for (TLoggedChange& change : changes) {
+      sides.insert(sides.end(), std::make_move_iterator(change.SideWrites.begin()),
+                   std::make_move_iterator(change.SideWrites.end()));
+    }
+    fWriterSide->Sides.Write(sides);
+    // The journal and the barcode history hold no catalogue hostage: said,
+    // and written again by the next checkpoint, which cannot start the log
+    // again before they are.
+    if (!fWriterSide->Sides.Sync(why)) {
+      M->Notice(TMessenger::TStderrPriority::Error,
+                "TCatalogueLog.Recover : fichiers annexes impossibles à écrire, repris au prochain "
+                "enregistrement : " +
+                    why);
+    }
     if (!log.Open(scan, why)) return refuse("écriture impossible : " + why);
     if (scan.Outcome == TLogScan::TOutcome::TornTail) {
       M->Warning(

@@ -47,6 +47,12 @@ void TAttributeIndex::Find(pugi::xml_node Parent, const std::string& Name,
   if (index == fIndexes.end()) {
     if (fIndexes.size() >= kMaxIndexes) fIndexes.clear();
     TIndex built{parent, Name, AttributeName, {}};
+    // Sized once: growing it a rehash at a time costs more than the count.
+    size_t children = 0;
+    for (pugi::xml_node child = Parent.first_child(); child; child = child.next_sibling()) {
+      ++children;
+    }
+    built.ByValue.reserve(children);
     for (pugi::xml_node child = Parent.first_child(); child; child = child.next_sibling()) {
       if (IsElementNamed(child, Name)) Add(built.ByValue, child, AttributeName);
     }
@@ -71,6 +77,19 @@ void TAttributeIndex::Appended(pugi::xml_node Parent, pugi::xml_node Child) {
     if (index.Parent == Parent.internal_object() && IsElementNamed(Child, index.Name)) {
       Add(index.ByValue, Child, index.AttributeName);
     }
+  }
+}
+
+void TAttributeIndex::Inserted(pugi::xml_node Parent, pugi::xml_node Child) {
+  for (TIndex& index : fIndexes) {
+    if (index.Parent != Parent.internal_object() || !IsElementNamed(Child, index.Name)) continue;
+    const pugi::xml_attribute attribute = Child.attribute(index.AttributeName.c_str());
+    if (!attribute) continue;
+    if (index.ByValue.count(std::string_view(attribute.value())) != 0) {
+      Clear();
+      return;
+    }
+    Add(index.ByValue, Child, index.AttributeName);
   }
 }
 

@@ -30,6 +30,10 @@ class TAttributeIndex {
   void Appended(pugi::xml_node Parent, pugi::xml_node Child);
   // Child of Parent is about to be removed.
   void Removing(pugi::xml_node Parent, pugi::xml_node Child);
+  // Child was put among the children of Parent, anywhere: where no other
+  // child has its value, it is taken in; else the index is built again on
+  // its next use, which puts them in document order.
+  void Inserted(pugi::xml_node Parent, pugi::xml_node Child);
   void Clear() { fIndexes.clear(); }
 
  private:

@@ -19,6 +19,13 @@ void TStoreBookkeeping::Appended(pugi::xml_node Parent, pugi::xml_node Child) {
   fChanges.Appended(Parent, Child);
 }
 
+void TStoreBookkeeping::Replaced(pugi::xml_node List, pugi::xml_node Record) {
+  assert(Record.parent() == List);
+  fIndex.Inserted(List, Record);
+  fFile.Changed(Record);
+  fChanges.Appended(List, Record);
+}
+
 void TStoreBookkeeping::LeafChanged(pugi::xml_node Leaf) {
   assert(Leaf.type() == pugi::node_element);
   // The index keys on attribute values, which a text change leaves alone.

@@ -33,6 +33,9 @@ class TStoreBookkeeping {
   void LeafChanged(pugi::xml_node Leaf);
   // Node is about to be removed with everything below it.
   void Removing(pugi::xml_node Node);
+  // Record was just put among the children of List (not at their end), in
+  // the place of one removed: a replay's.
+  void Replaced(pugi::xml_node List, pugi::xml_node Record);
 
   // ---- The index ----
   // The children of Parent named Name whose first attribute AttributeName

@@ -166,7 +166,10 @@ bool CheckAttributes(pugi::xml_node Owner, bool Decode, TLoadFault& Fault) {
 // of each text.
 class TTreeChecker : public pugi::xml_tree_walker {
  public:
-  TTreeChecker(bool Decode, TLoadFault& Fault) : fDecode(Decode), fFault(Fault) {}
+  // ChildLevel: the level of the children of the node walked (2 for the
+  // root's).
+  TTreeChecker(bool Decode, TLoadFault& Fault, int ChildLevel = 2)
+      : fDecode(Decode), fFault(Fault), fChildLevel(ChildLevel) {}
 
   // The root itself, which the walk does not visit.
   bool CheckRoot(pugi::xml_node Root) { return CheckElement(Root, 1); }
@@ -174,7 +177,7 @@ class TTreeChecker : public pugi::xml_tree_walker {
   // depth() is 0 for the root's children.
   bool for_each(pugi::xml_node& Node) override {
     switch (Node.type()) {
-      case pugi::node_element: return CheckElement(Node, depth() + 2);
+      case pugi::node_element: return CheckElement(Node, depth() + fChildLevel);
       case pugi::node_pcdata: return !fDecode || DecodeReferences(Node, Node.value(), fFault);
       default: return true;  // comments and CDATA hold no reference
     }
@@ -194,6 +197,7 @@ class TTreeChecker : public pugi::xml_tree_walker {
 
   bool fDecode;
   TLoadFault& fFault;
+  int fChildLevel;
 };
 
 // The nodes of the document itself: a declaration first if any, one root
@@ -279,6 +283,11 @@ std::string PlaceInFile(const std::string& AFileName, std::ptrdiff_t Offset,
   }
   advance(Before);
   return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
+}
+
+bool CheckLoadedNodes(pugi::xml_node Top, int TopLevel, TLoadFault& Fault) {
+  TTreeChecker checker(false, Fault, TopLevel + 1);
+  return Top.traverse(checker);
 }
 
 bool CheckLoadedCatalogue(pugi::xml_document& ADoc, bool ParseDecoded, TLoadFault& Fault) {

@@ -79,5 +79,8 @@ std::string PlaceInFile(const std::string& AFileName, std::ptrdiff_t Offset,
 // parse did not decode the references, checks them and decodes them in
 // place. False with the first fault; the document must then be dropped.
 bool CheckLoadedCatalogue(pugi::xml_document& ADoc, bool ParseDecoded, TLoadFault& Fault);
+// The same checks for the nodes below Top, which stands at TopLevel (the
+// root is 1), parsed into a document already checked, references decoded.
+bool CheckLoadedNodes(pugi::xml_node Top, int TopLevel, TLoadFault& Fault);
 
 }  // namespace vorelan

@@ -1,6 +1,8 @@
 // The store's side of the write-ahead log: its changes taken as after-images,
 // and logged changes replayed.
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "store/lxmldb_load_checks.h"
 #include "store/lxmldb_nodes.h"
@@ -10,8 +12,6 @@
 namespace vorelan {
 
 namespace {
-
-using store_nodes::HasOwnText;
 
 // The Index-th element child of Parent (0 first), or none.
 pugi::xml_node ElementChild(pugi::xml_node Parent, uint32_t Index) {
@@ -42,15 +42,20 @@ bool ParseAsCatalogue(const std::string& AText, pugi::xml_document& Doc) {
          CheckLoadedCatalogue(Doc, true, fault);
 }
 
-// An image as the catalogue file holds it, read back as the file would be.
-bool ParseImage(const std::string& AImage, const TKeyedRecords& ARecords,
-                pugi::xml_document& Scratch, pugi::xml_node& Record) {
-  if (!ParseAsCatalogue(AImage, Scratch)) return false;
-  Record = Scratch.first_child();
-  while (Record && Record.type() != pugi::node_element) Record = Record.next_sibling();
+// Whether Record is an image of ARecords' key.
+bool OfKey(pugi::xml_node Record, const TKeyedRecords& ARecords) {
   const pugi::xml_attribute first = Record.first_attribute();
-  return Record && ARecords.Name == Record.name() && first &&
-         ARecords.AttributeName == first.name() && ARecords.AttributeValue == first.value();
+  return ARecords.Name == Record.name() && first && ARecords.AttributeName == first.name() &&
+         ARecords.AttributeValue == first.value();
+}
+
+// The records of AChanges, in order.
+std::vector<const TKeyedRecords*> RecordsOf(std::span<const TLoggedChange> AChanges) {
+  std::vector<const TKeyedRecords*> records;
+  for (const TLoggedChange& change : AChanges) {
+    for (const TKeyedRecords& r : change.Records) records.push_back(&r);
+  }
+  return records;
 }
 
 }  // namespace
@@ -80,52 +85,142 @@ void TXMLDBManager::TakeChange(TLoggedChange& AChange) {
 }
 
 bool TXMLDBManager::ApplyChange(const TLoggedChange& AChange, std::string& Reason) {
-  if (AChange.Document) {
-    pugi::xml_document replacement;
-    if (!ParseAsCatalogue(*AChange.Document, replacement) || !replacement.document_element()) {
-      Reason = "document illisible";
+  size_t failed = 0;
+  return ApplyChanges(std::span<const TLoggedChange>(&AChange, 1), Reason, failed);
+}
+
+bool TXMLDBManager::ApplyChanges(std::span<const TLoggedChange> AChanges, std::string& Reason,
+                                 size_t& Failed) {
+  for (size_t from = 0; from < AChanges.size();) {
+    // A run of changes that replace no whole document: their images are
+    // read at once, which costs one parse instead of one per image.
+    size_t to = from;
+    if (!AChanges[from].Document) {
+      while (to < AChanges.size() && !AChanges[to].Document) ++to;
+    } else {
+      to = from + 1;
+    }
+    const std::span<const TLoggedChange> run = AChanges.subspan(from, to - from);
+    // A whole document first: the records after it are read into it.
+    if (run.front().Document && !ApplyDocument(*run.front().Document, Reason)) {
+      Failed = from;
       return false;
     }
-    fMainDB.reset(replacement);
-    fBookkeeping.DocumentReplaced();
-    ++fElementsVersion;
-  }
-  for (const TKeyedRecords& records : AChange.Records) {
-    if (!ApplyRecords(records, Reason)) return false;
+    std::vector<pugi::xml_node> images;
+    const pugi::xml_node holder = ReadImages(RecordsOf(run), images);
+    if (!holder) {
+      // One of them is wrong: each alone says which.
+      if (run.size() > 1) {
+        for (size_t i = 0; i < run.size(); ++i) {
+          if (!ApplyChanges(run.subspan(i, 1), Reason, Failed)) {
+            Failed += from + i;
+            return false;
+          }
+        }
+        from = to;
+        continue;
+      }
+      Reason = "image illisible";
+      Failed = from;
+      return false;
+    }
+    // The images go into the catalogue from where they were read; what is
+    // left there goes with the holder, whatever happens.
+    struct THolderGone {
+      TXMLDBManager& Store;
+      ~THolderGone() {
+        Store.RootElement().remove_child(Store.fReplayHolder);
+        Store.fReplayHolder = pugi::xml_node();
+      }
+    } gone{*this};
+    size_t next = 0;
+    for (size_t i = 0; i < run.size(); ++i) {
+      const TLoggedChange& change = run[i];
+      for (const TKeyedRecords& records : change.Records) {
+        const std::span<const pugi::xml_node> mine(images.data() + next, records.Images.size());
+        next += records.Images.size();
+        if (!ApplyRecords(records, mine, Reason)) {
+          Failed = from + i;
+          return false;
+        }
+      }
+    }
+    from = to;
   }
   return true;
 }
 
-bool TXMLDBManager::ApplyRecords(const TKeyedRecords& ARecords, std::string& Reason) {
-  pugi::xml_node list = ElementChild(RootElement(), ARecords.List);
-  if (!list) {
-    Reason = "liste " + std::to_string(ARecords.List) + " absente";
+pugi::xml_node TXMLDBManager::ReadImages(const std::vector<const TKeyedRecords*>& ARecords,
+                                         std::vector<pugi::xml_node>& Images) {
+  // Read inside the document, under a holder at the level of the lists, so
+  // that they are checked where records stand and moved, not copied, into
+  // their list. No read sees the holder: it goes before the replay returns.
+  pugi::xml_node holder = RootElement().append_child("replay");
+  fReplayHolder = holder;
+  std::string text;
+  size_t count = 0;
+  for (const TKeyedRecords* records : ARecords) {
+    for (const std::string& image : records->Images) text += image;
+    count += records->Images.size();
+  }
+  TLoadFault fault;
+  const bool read = holder.append_buffer(text.data(), text.size(), CatalogueParseOptions(true),
+                                         pugi::encoding_utf8) &&
+                    CheckLoadedNodes(holder, 2, fault);
+  Images.clear();
+  Images.reserve(count);
+  for (pugi::xml_node child = holder.first_child(); read && child; child = child.next_sibling()) {
+    Images.push_back(child);
+  }
+  bool fits = read && Images.size() == count;
+  size_t next = 0;
+  for (size_t r = 0; fits && r < ARecords.size(); ++r) {
+    for (size_t i = 0; fits && i < ARecords[r]->Images.size(); ++i) {
+      const pugi::xml_node image = Images[next++];
+      fits = image.type() == pugi::node_element && OfKey(image, *ARecords[r]);
+    }
+  }
+  if (fits) return holder;
+  RootElement().remove_child(holder);
+  fReplayHolder = pugi::xml_node();
+  return pugi::xml_node();
+}
+
+bool TXMLDBManager::ApplyDocument(const std::string& ADocument, std::string& Reason) {
+  pugi::xml_document replacement;
+  if (!ParseAsCatalogue(ADocument, replacement) || !replacement.document_element()) {
+    Reason = "document illisible";
     return false;
   }
-  std::vector<pugi::xml_document> scratch(ARecords.Images.size());
-  std::vector<pugi::xml_node> images(ARecords.Images.size());
-  for (size_t i = 0; i < images.size(); ++i) {
-    if (!ParseImage(ARecords.Images[i], ARecords, scratch[i], images[i])) {
-      Reason = "image illisible de " + ARecords.Name + " " + ARecords.AttributeValue;
-      return false;
-    }
+  fMainDB.reset(replacement);
+  fBookkeeping.DocumentReplaced();
+  ++fElementsVersion;
+  return true;
+}
+
+bool TXMLDBManager::ApplyRecords(const TKeyedRecords& ARecords,
+                                 std::span<const pugi::xml_node> AImages, std::string& Reason) {
+  pugi::xml_node list = ElementChild(RootElement(), ARecords.List);
+  if (!list || list == fReplayHolder) {
+    Reason = "liste " + std::to_string(ARecords.List) + " absente";
+    return false;
   }
   std::vector<pugi::xml_node> found;
   fBookkeeping.Find(list, ARecords.Name, ARecords.AttributeName, ARecords.AttributeValue, found);
   // Appended records go to the end, as their append did; a deletion took
   // the first ones.
-  const size_t removed = ARecords.Appended              ? found.size()
-                         : found.size() > images.size() ? found.size() - images.size()
-                                                        : 0;
+  const size_t removed = ARecords.Appended               ? found.size()
+                         : found.size() > AImages.size() ? found.size() - AImages.size()
+                                                         : 0;
   for (size_t i = 0; i < removed; ++i) {
     fBookkeeping.Removing(found[i]);
     list.remove_child(found[i]);
   }
   size_t next = 0;
-  for (size_t i = removed; i < found.size(); ++i) Rewrite(list, found[i], images[next++]);
-  const bool adds = next < images.size();
-  for (; next < images.size(); ++next) {
-    const pugi::xml_node added = list.append_copy(images[next]);
+  for (size_t i = removed; i < found.size(); ++i) Rewrite(list, found[i], AImages[next++]);
+  const bool adds = next < AImages.size();
+  for (; next < AImages.size(); ++next) {
+    const pugi::xml_node added = list.append_move(AImages[next]);
     fBookkeeping.Appended(list, added);
   }
   if (removed > 0 || adds) ++fElementsVersion;
@@ -133,28 +228,12 @@ bool TXMLDBManager::ApplyRecords(const TKeyedRecords& ARecords, std::string& Rea
 }
 
 void TXMLDBManager::Rewrite(pugi::xml_node List, pugi::xml_node Existing, pugi::xml_node Image) {
-  // The element stays, and with it its first attribute, which the index
-  // keys on: only what comes after is replaced.
-  if (!HasOwnText(Existing) && !HasOwnText(Image)) {
-    fBookkeeping.LeafChanged(Existing);
-    while (Existing.first_attribute().next_attribute()) {
-      Existing.remove_attribute(Existing.first_attribute().next_attribute());
-    }
-    for (pugi::xml_attribute a = Image.first_attribute().next_attribute(); a;
-         a = a.next_attribute()) {
-      Existing.append_copy(a);
-    }
-    while (Existing.first_child()) Existing.remove_child(Existing.first_child());
-    for (pugi::xml_node child = Image.first_child(); child; child = child.next_sibling()) {
-      Existing.append_copy(child);
-    }
-    return;
-  }
-  // A record that keeps text of its own is put back whole in its place.
+  // The image takes the record's place; the index, keyed on the record's
+  // first attribute, which both share, follows.
   fBookkeeping.Removing(Existing);
-  List.insert_copy_before(Image, Existing);
+  const pugi::xml_node moved = List.insert_move_before(Image, Existing);
   List.remove_child(Existing);
-  fBookkeeping.ForgetIndex();
+  fBookkeeping.Replaced(List, moved);
 }
 
 }  // namespace vorelan

@@ -74,8 +74,13 @@ class TSink {
     fSlice->Items.push_back({{}, SourceOffset, Length});
   }
   std::string& Text() { return fText; }
+  // Without the line ends and indents, which a reader drops: the same
+  // document in fewer bytes.
+  void SetCompact() { fCompact = true; }
+  bool Compact() const { return fCompact; }
 
  private:
+  bool fCompact = false;
   TFileSlice* fSlice = nullptr;
   std::string fText;
   uint64_t fOffset = 0;
@@ -135,7 +140,12 @@ void AddAttributeValue(TSink& Out, std::string_view Value) {
   }
 }
 
+void AddEol(TSink& Out) {
+  if (!Out.Compact()) Out.Add(kEol);
+}
+
 void AddIndent(TSink& Out, int Level) {
+  if (Out.Compact()) return;
   static const std::string spaces(64, ' ');
   for (size_t left = size_t(Level) * 2; left > 0;) {
     const size_t n = left < spaces.size() ? left : spaces.size();
@@ -291,7 +301,7 @@ class TTreeWriter {
         if (text) {
           fInlineFrom = Level;
         } else {
-          fOut.Add(kEol);
+          AddEol(fOut);
         }
       }
       if (ownText) AddText(fOut, n.value());
@@ -304,7 +314,7 @@ class TTreeWriter {
     } else if (type == pugi::node_comment) {
       if (!Inline()) AddIndent(fOut, Level);
       AddComment(fOut, n);
-      if (!Inline()) fOut.Add(kEol);
+      if (!Inline()) AddEol(fOut);
     }
     return false;
   }
@@ -339,7 +349,7 @@ class TTreeWriter {
 
   // n and its line end are written.
   void Ended(pugi::xml_node n, int Level) {
-    fOut.Add(kEol);
+    AddEol(fOut);
     if (Level == kPieceLevel && fNew != nullptr) {
       fNew->push_back({n.internal_object(), fPieceStart, fOut.Offset() - fPieceStart});
     }
@@ -431,6 +441,7 @@ std::string CatalogueXMLToString(const pugi::xml_document& ADoc) {
 
 std::string RecordXML(pugi::xml_node ARecord) {
   TSink out;
+  out.SetCompact();
   TTreeWriter(out, nullptr, nullptr, nullptr).Write(ARecord, kPieceLevel);
   return std::move(out.Text());
 }

@@ -77,7 +77,8 @@ struct TFileSlice {
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc);
 
 // One record (an element two levels below the root) as the catalogue file
-// holds it, its line end included.
+// holds it, less the line ends and indents a reader drops: it reads back as
+// the same element.
 std::string RecordXML(pugi::xml_node ARecord);
 
 // Text and attribute escaping of the layout, exposed for tests and tools.

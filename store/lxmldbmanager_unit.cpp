@@ -267,6 +267,14 @@ std::vector<std::string> TXMLDBManager::GetBelow(const std::string& APrefix,
   return answers;
 }
 
+void TXMLDBManager::PrepareFilter(const std::string& AList, const std::string& ARecord,
+                                  const std::string& AAttribute) const {
+  std::vector<pugi::xml_node> none;
+  for (pugi::xml_node list = RootElement().first_child(); list; list = list.next_sibling()) {
+    if (IsElementNamed(list, AList)) fBookkeeping.Find(list, ARecord, AAttribute, "", none);
+  }
+}
+
 size_t TXMLDBManager::Count(const std::string& APath) const {
   const TDottedPath path(APath);
   bool names = true;

@@ -72,6 +72,12 @@ class TXMLDBManager {
   // How many elements APath names (such as an article prefix, whose filter
   // on the code attribute uses the index). A path that climbs names none.
   size_t Count(const std::string& APath) const;
+  // Builds now the look-up that a filter on the records ARecord of the list
+  // AList under the root by their attribute AAttribute uses (the article
+  // prefix's: "articles", "article", "code"), which its first use would
+  // build: a start does it once, for the requests and the log's replay.
+  void PrepareFilter(const std::string& AList, const std::string& ARecord,
+                     const std::string& AAttribute) const;
   // Writes the value at the end of APath, creating every missing element.
   // "ok" when existing elements were updated, "" when one was created. A
   // value (or the attribute value of an element it would create) that XML
@@ -129,6 +135,9 @@ class TXMLDBManager {
   // is not there, an image does not read back): the log is not this
   // catalogue's. Replayed changes are not kept for the log again.
   bool ApplyChange(const TLoggedChange& AChange, std::string& Reason);
+  // The same for changes in order (a start's replay), faster than one by
+  // one; Failed is the index of the change refused.
+  bool ApplyChanges(std::span<const TLoggedChange> AChanges, std::string& Reason, size_t& Failed);
 
  private:
   explicit TXMLDBManager(const std::string& DBFileName) : fDBFileName(DBFileName) {}
@@ -165,10 +174,19 @@ class TXMLDBManager {
   std::string PutFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index);
   void DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                   std::vector<pugi::xml_node>& Doomed);
-  // The replay of one key's records (see store/log_change.h).
-  bool ApplyRecords(const TKeyedRecords& ARecords, std::string& Reason);
-  // Existing takes the content of Image (same name and key), in place.
+  // The replay of one key's records (see store/log_change.h), their images
+  // read already.
+  bool ApplyRecords(const TKeyedRecords& ARecords, std::span<const pugi::xml_node> AImages,
+                    std::string& Reason);
+  bool ApplyDocument(const std::string& ADocument, std::string& Reason);
+  // Image (same name and key, read into this document) takes the place of
+  // Existing.
   void Rewrite(pugi::xml_node List, pugi::xml_node Existing, pugi::xml_node Image);
+  // The images of ARecords read into the document, under a holder of their
+  // own (answered; none when one does not read back as a record of its
+  // key), one record each, in order, into Images.
+  pugi::xml_node ReadImages(const std::vector<const TKeyedRecords*>& ARecords,
+                            std::vector<pugi::xml_node>& Images);
 
   pugi::xml_document fMainDB;
   std::string fDBFileName;
@@ -179,6 +197,8 @@ class TXMLDBManager {
   TStoreBookkeeping fBookkeeping;
   // A write is creating the rest of its path, already checked by CanCreate.
   bool fCreating = false;
+  // Where a replay reads its images (none but during one).
+  pugi::xml_node fReplayHolder;
   // Moves on with each write that appends or removes elements; and the last
   // count of a path of bare names, with the version it was taken at.
   uint64_t fElementsVersion = 0;

@@ -2,12 +2,20 @@
 #include "store/side_files.h"
 
 #include "platform/os/file_replacement.h"
+#include "platform/os/files.h"
 
 namespace vorelan {
 
 bool TSideFiles::OpenSide(const std::string& AName, TSide& Side, std::string& Reason) {
   if (Side.File) return true;
   Side.File = fFileSystem.OpenForWriting(AName, Reason);
+  // Its folder gone (a data folder copied without it): made again, as
+  // private as the folder that holds it.
+  std::string why;
+  const std::string folder = FolderOf(AName);
+  if (!Side.File && MakeFolderLike(folder, FolderOf(folder), why)) {
+    Side.File = fFileSystem.OpenForWriting(AName, Reason);
+  }
   if (!Side.File) return false;
   if (!Side.Opened) {
     uint64_t size = 0;
@@ -24,12 +32,19 @@ bool TSideFiles::OpenSide(const std::string& AName, TSide& Side, std::string& Re
 }
 
 void TSideFiles::Write(const std::vector<TSideWrite>& AWrites) {
-  for (const TSideWrite& write : AWrites) {
-    TSide& side = fSides[write.File];
+  for (size_t i = 0; i < AWrites.size();) {
+    // The writes that follow each other in one file go as one.
+    TSideWrite run = AWrites[i];
+    for (++i; i < AWrites.size() && AWrites[i].File == run.File &&
+              AWrites[i].Offset == run.Offset + run.Bytes.size();
+         ++i) {
+      run.Bytes += AWrites[i].Bytes;
+    }
+    TSide& side = fSides[run.File];
     std::string reason;
     // A write that fails now is held like the others: Sync writes it.
-    if (OpenSide(write.File, side, reason)) side.File->WriteAt(write.Offset, write.Bytes, reason);
-    side.Held.push_back(write);
+    if (OpenSide(run.File, side, reason)) side.File->WriteAt(run.Offset, run.Bytes, reason);
+    side.Held.push_back(std::move(run));
   }
 }
 
