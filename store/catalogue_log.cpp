@@ -94,71 +94,90 @@ TCatalogueLog::~TCatalogueLog() {
 
 bool TCatalogueLog::Recover(std::string& Reason) {
   const std::string& name = fSettings.FileName;
-  const auto refuse = [&](const std::string& What) {
-    Reason = "journal d'écriture " + name + " : " + What;
-    return false;
-  };
   TFileIdentity identity;
-  TLogFile& log = fWriterSide->Log;
+  std::string why;
   if (!fFileSystem.IdentityOf(name, identity)) {
     // No log: the catalogue file holds every change.
-    std::string why;
-    if (!log.Create(0, why)) return refuse("création impossible : " + why);
+    if (!fWriterSide->Log.Create(0, why)) {
+      Reason = "journal d'écriture " + name + " : création impossible : " + why;
+      return false;
+    }
   } else {
     std::string bytes;
-    std::string why;
-    if (!ReadAll(fFileSystem, name, bytes, why)) return refuse("lecture impossible : " + why);
-    const TLogScan scan = ScanLog(bytes);
-    if (scan.Outcome == TLogScan::TOutcome::NotALog) return refuse(scan.What);
-    if (scan.Outcome == TLogScan::TOutcome::Damaged) {
-      return refuse("endommagé à l'octet " + std::to_string(scan.BadOffset) +
-                    ", suivi d'enregistrements valides (" + scan.What +
-                    ") : des changements acceptés seraient perdus");
+    if (!ReadAll(fFileSystem, name, bytes, why)) {
+      Reason = "journal d'écriture " + name + " : lecture impossible : " + why;
+      return false;
     }
-    std::vector<TLoggedChange> changes(scan.Frames.size());
-    for (size_t i = 0; i < changes.size(); ++i) {
-      if (!DecodeChange(scan.Frames[i].Payload, changes[i], why)) {
-        return refuse("enregistrement " + std::to_string(scan.Frames[i].Sequence) + " à l'octet " +
-                      std::to_string(scan.Frames[i].Offset) + " illisible : " + why);
-      }
+    if (!Replay(ScanLog(bytes), why)) {
+      Reason = "journal d'écriture " + name + " : " + why;
+      return false;
     }
-    size_t failed = 0;
-    if (!fStore.ApplyChanges(changes, why, failed)) {
-      return refuse("enregistrement " + std::to_string(scan.Frames[failed].Sequence) +
-                    " à l'octet " + std::to_string(scan.Frames[failed].Offset) +
-                    " inapplicable au catalogue : " + why);
-    }
-    std::vector<TSideWrite> sides;
-    for (TLoggedChange& change : changes) {
-      sides.insert(sides.end(), std::make_move_iterator(change.SideWrites.begin()),
-                   std::make_move_iterator(change.SideWrites.end()));
-    }
-    fWriterSide->Sides.Write(sides);
-    // The journal and the barcode history hold no catalogue hostage: said,
-    // and written again by the next checkpoint, which cannot start the log
-    // again before they are.
-    if (!fWriterSide->Sides.Sync(why)) {
-      M->Notice(TMessenger::TStderrPriority::Error,
-                "TCatalogueLog.Recover : fichiers annexes impossibles à écrire, repris au prochain "
-                "enregistrement : " +
-                    why);
-    }
-    if (!log.Open(scan, why)) return refuse("écriture impossible : " + why);
-    if (scan.Outcome == TLogScan::TOutcome::TornTail) {
-      M->Warning(
-          "TCatalogueLog.Recover : fin du journal d'écriture incomplète, jamais confirmée, "
-          "ignorée :",
-          name, "octet", static_cast<int64_t>(scan.BadOffset));
-    }
-    fReplayed = scan.Frames.size();
-    fLast = scan.Frames.empty() ? scan.Base : scan.Frames.back().Sequence;
-    fLogBytes = scan.GoodEnd - (scan.Frames.empty() ? scan.GoodEnd : scan.Frames.front().Offset);
-    if (!scan.Frames.empty()) fOldestChangeMs = fTimers.NowMs();
   }
   fDurable = fFailedUpTo = fLast;
   TFileIdentity catalogue;
   if (fFileSystem.IdentityOf(fStore.DBFileName(), catalogue)) fCatalogueBytes = catalogue.Size;
   fStore.TrackChanges();
+  return true;
+}
+
+bool TCatalogueLog::Replay(const TLogScan& AScan, std::string& Reason) {
+  if (AScan.Outcome == TLogScan::TOutcome::NotALog) {
+    Reason = AScan.What;
+    return false;
+  }
+  if (AScan.Outcome == TLogScan::TOutcome::Damaged) {
+    Reason = "endommagé à l'octet " + std::to_string(AScan.BadOffset) +
+             ", suivi d'enregistrements valides (" + AScan.What +
+             ") : des changements acceptés seraient perdus";
+    return false;
+  }
+  const auto frame = [&](size_t I, const std::string& What) {
+    Reason = "enregistrement " + std::to_string(AScan.Frames[I].Sequence) + " à l'octet " +
+             std::to_string(AScan.Frames[I].Offset) + " " + What;
+    return false;
+  };
+  std::string why;
+  std::vector<TLoggedChange> changes(AScan.Frames.size());
+  for (size_t i = 0; i < changes.size(); ++i) {
+    if (!DecodeChange(AScan.Frames[i].Payload, changes[i], why)) {
+      return frame(i, "illisible : " + why);
+    }
+  }
+  size_t failed = 0;
+  if (!fStore.ApplyChanges(changes, why, failed)) {
+    return frame(failed, "inapplicable au catalogue : " + why);
+  }
+  std::vector<TSideWrite> sides;
+  for (TLoggedChange& change : changes) {
+    sides.insert(sides.end(), std::make_move_iterator(change.SideWrites.begin()),
+                 std::make_move_iterator(change.SideWrites.end()));
+  }
+  fWriterSide->Sides.Write(sides);
+  // The journal and the barcode history hold no catalogue hostage: said,
+  // and written again by the next checkpoint, which cannot start the log
+  // again before they are.
+  if (!fWriterSide->Sides.Sync(why)) {
+    M->Notice(TMessenger::TStderrPriority::Error,
+              "TCatalogueLog.Recover : fichiers annexes impossibles à écrire, repris au prochain "
+              "enregistrement : " +
+                  why);
+  }
+  if (!fWriterSide->Log.Open(AScan, why)) {
+    Reason = "écriture impossible : " + why;
+    return false;
+  }
+  // Said at once on stderr, and in the trace once it exists: the start
+  // runs before it does.
+  if (AScan.Outcome == TLogScan::TOutcome::TornTail) {
+    M->Notice(TMessenger::TStderrPriority::Warning,
+              "TCatalogueLog.Recover : fin du journal d'écriture incomplète, jamais confirmée, "
+              "ignorée : " +
+                  fSettings.FileName + " octet " + std::to_string(AScan.BadOffset));
+  }
+  fReplayed = AScan.Frames.size();
+  fLast = AScan.Frames.empty() ? AScan.Base : AScan.Frames.back().Sequence;
+  fLogBytes = AScan.GoodEnd - (AScan.Frames.empty() ? AScan.GoodEnd : AScan.Frames.front().Offset);
+  if (!AScan.Frames.empty()) fOldestChangeMs = fTimers.NowMs();
   return true;
 }
 

@@ -35,6 +35,7 @@
 #include "platform/disk_writer.h"
 #include "platform/os/file_system.h"
 #include "platform/timer.h"
+#include "store/log_frames.h"
 #include "store/lxmldbmanager_unit.h"
 
 namespace vorelan {
@@ -125,6 +126,9 @@ class TCatalogueLog {
 
  private:
   enum class TState { Idle, Walking, Committing, Restarting };
+
+  // The start's replay of a log read whole.
+  bool Replay(const TLogScan& AScan, std::string& Reason);
 
   void SubmitGroup();
   void GroupEnded(uint64_t UpTo, bool Ok, const std::string& Reason);

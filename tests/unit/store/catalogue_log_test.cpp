@@ -327,6 +327,8 @@ TEST_F(CatalogueLogTest, ATornLastFrameIsDroppedWithOneWarning) {
               std::string::npos;
     }
     EXPECT_EQ(said, 1);
+    // A warning would be lost: the start runs before the trace exists.
+    EXPECT_TRUE(fMessages.Warnings().empty());
     // The cut is for good: the next frame follows the good ones.
     again.Change("D", "delta");
     again.RunDisk();
