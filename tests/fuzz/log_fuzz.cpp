@@ -8,8 +8,8 @@
 //
 // Invariants:
 // - the scan's frames follow each other from the header to GoodEnd, numbered
-//   without gaps; a whole log ends its good frames at its end, and a torn or
-//   damaged one names a bad offset at GoodEnd;
+//   without gaps; a whole log has nothing but zeros (room) after its good
+//   frames, and a torn or damaged one names a bad offset at GoodEnd;
 // - a change either decodes or is refused with a reason, and a decoded one
 //   encodes back to the same payload;
 // - a change either applies or is refused with a reason; the catalogue it
@@ -87,7 +87,9 @@ void CheckScan(std::string_view Log) {
     number = frame.Sequence;
   }
   FUZZ_CHECK(scan.GoodEnd == at && at <= Log.size(), "the good frames do not end at GoodEnd");
-  FUZZ_CHECK((scan.Outcome == TLogScan::TOutcome::Whole) == (at == Log.size()),
+  // Zeros after the frames are the room a log keeps ahead of them.
+  const bool room = Log.substr(at).find_first_not_of('\0') == std::string_view::npos;
+  FUZZ_CHECK((scan.Outcome == TLogScan::TOutcome::Whole) == room,
              "a whole log with bytes after its frames, or a torn one without");
   if (scan.Outcome != TLogScan::TOutcome::Whole) {
     FUZZ_CHECK(scan.BadOffset == at && !scan.What.empty(), "a bad place not said");
