@@ -79,6 +79,15 @@ TServerProcess::~TServerProcess() {
 }
 
 bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& args) {
+  if (Running()) return false;
+  // A start after an earlier run begins with none of that run's output: a
+  // wait for a text must see this run say it.
+  if (fOut >= 0) close(fOut);
+  if (fErr >= 0) close(fErr);
+  fOut = fErr = -1;
+  fStdout.clear();
+  fStderr.clear();
+  fStatus = 0;
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0) return false;
   if (pipe2(err, O_CLOEXEC) != 0) return false;

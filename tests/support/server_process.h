@@ -52,7 +52,9 @@ class TServerProcess {
   // an older build for comparison, a test the Linux build beside another).
   void SetProgram(std::string program) { fProgram = std::move(program); }
 
-  // Runs `program args...` in `dir`, stdout and stderr captured.
+  // Runs `program args...` in `dir`, stdout and stderr captured; Stdout()
+  // and Stderr() then hold this run's output only (unless SetOutputFiles
+  // sends it to files). False while an earlier run still runs.
   bool Start(const std::filesystem::path& dir,
              const std::vector<std::string>& args = {"--headless"});
   // For the next Start: no file the server writes may grow past `bytes`
