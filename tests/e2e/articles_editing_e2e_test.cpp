@@ -1,6 +1,7 @@
 // The real server on loopback, driven by the article editing and barcode
-// commands: one path through each family, checked in the replies, the saved
-// catalogue, the barcode history and the trace.
+// commands: one path through each family, checked in the replies, the
+// catalogue file (written by the checkpoint at the stop), the write-ahead
+// log beside it, the barcode history and the trace.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/catalogue_checks.h"
 #include "tests/e2e/server_fixture.h"
 #include "tests/support/catalogue_generator.h"
 
@@ -29,11 +31,14 @@ TEST_F(ArticlesEditingServerTest, UpdateInfoAndDeleteAnArticle) {
   const std::string code = kNewCode;
   EXPECT_EQ(Request("UPDATEARTICLE", code + ";EFFERALGAN 1G CPR;1.5;3;2;;"), "ok");
   EXPECT_EQ(Request("INFOARTICLE", code), code + ";EFFERALGAN 1G CPR;1,50;3,00;2;;-");
-  // Saved at once, without waiting for the periodic save.
+  // Written by the stop in the saved layout, and served again from there.
+  ASSERT_NO_FATAL_FAILURE(StopServer());
   EXPECT_NE(ReadWholeFile(Dir / "Data/Articles.xml")
                 .find("      <designation>EFFERALGAN 1G CPR</designation>\r\n"
                       "      <prix_achat>1,50</prix_achat>\r\n"),
             std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(StartServer(""));
+  EXPECT_EQ(Request("INFOARTICLE", code), code + ";EFFERALGAN 1G CPR;1,50;3,00;2;;-");
 
   // A bad weight is reported, headless on stderr and in the trace, and the
   // server goes on.
@@ -52,13 +57,16 @@ TEST_F(ArticlesEditingServerTest, UpdateInfoAndDeleteAnArticle) {
 TEST_F(ArticlesEditingServerTest, AnUpdateWithAnEmptyCodeLeavesTheSavedFileUnchanged) {
   const std::string before = ReadWholeFile(Dir / "Data/Articles.xml");
   EXPECT_EQ(Request("UPDATEARTICLE", ";X;1;2;2;;"), "");
-  // Refused, and answered so: nothing was written.
-  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), before);
+  // Refused, and answered so: nothing was written, not even to the log, and
+  // the stop has nothing to write.
+  EXPECT_TRUE(HoldsOnlyItsHeader(ReadWholeFile(Dir / "Data/Articles.wal")));
   EXPECT_NE(
       ReadWholeFile(Dir / "trace.txt")
           .find("---Warning---\r\nVorelan_Server.UpdateArticle : code CIP non conforme :\r\n"),
       std::string::npos);
   EXPECT_EQ(Request("GRILLEARTICLES"), std::string(kCode) + ";DOLIPRANE 500MG CPR 16;;");
+  ASSERT_NO_FATAL_FAILURE(StopServer());
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), before);
 }
 
 TEST_F(ArticlesEditingServerTest, BarcodesAndCip13AreStoredAndTheHistoryKept) {
@@ -70,8 +78,12 @@ TEST_F(ArticlesEditingServerTest, BarcodesAndCip13AreStoredAndTheHistoryKept) {
   EXPECT_EQ(Request("ADDBARCODE", std::string(kNewCode) + ";1"), "");
   EXPECT_EQ(Request("INFOARTICLE", code),
             code + ";DOLIPRANE 500MG CPR 16;;;;;3401111111111-3402222222222");
-  EXPECT_EQ(ReadWholeFile(Dir / "Data/NewBarCodes.txt"),
-            code + ";3401111111111\r\n" + code + ";3402222222222\r\n");
+  // The history holds its lines when the replies come; the catalogue file
+  // its fields once the stop wrote it.
+  const std::string history = code + ";3401111111111\r\n" + code + ";3402222222222\r\n";
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/NewBarCodes.txt"), history);
+  ASSERT_NO_FATAL_FAILURE(StopServer());
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/NewBarCodes.txt"), history);
   const std::string saved = ReadWholeFile(Dir / "Data/Articles.xml");
   EXPECT_NE(saved.find("      <code_barre>3401111111111-3402222222222</code_barre>\r\n"
                        "      <cip13>3400000000017</cip13>\r\n"),
@@ -98,15 +110,17 @@ bool PythonParses(const std::filesystem::path& File, std::string& Error) {
 }
 
 // Requests whose fields hold text XML cannot hold are answered "" and write
-// nothing: the catalogue stays byte for byte as it was, and what the server
-// saves next still reads in another parser.
+// nothing: the log takes no change, the catalogue stays byte for byte as it
+// was, and what the server saves next still reads in another parser.
 TEST_F(ArticlesEditingServerTest, TextXmlCannotHoldIsRefusedAndTheCatalogueStaysReadable) {
   using namespace std::string_literals;
   const std::filesystem::path file = Dir / "Data/Articles.xml";
   const std::string code = kCode;
-  // Saved once in the server's own layout, so the refusals below meet a file
-  // the server wrote.
+  // Saved once in the server's own layout (by a stop), so the refusals
+  // below meet a file the server wrote, and a log with no change in it.
   ASSERT_EQ(Request("UPDATEARTICLE", code + ";DOLIPRANE 500MG CPR 16;1,00;2,00;2,00;5;124"), "ok");
+  ASSERT_NO_FATAL_FAILURE(StopServer());
+  ASSERT_NO_FATAL_FAILURE(StartServer(""));
   const std::string before = ReadWholeFile(file);
   const std::string requests[][2] = {
       {"UPDATEARTICLE", "3400930099992;CR\xE8ME SOLAIRE 50ML;1,00;2,00;2,00;5;124"},
@@ -118,6 +132,7 @@ TEST_F(ArticlesEditingServerTest, TextXmlCannotHoldIsRefusedAndTheCatalogueStays
     SCOPED_TRACE(keyword);
     EXPECT_EQ(Request(keyword, message), "");
   }
+  EXPECT_TRUE(HoldsOnlyItsHeader(ReadWholeFile(Dir / "Data/Articles.wal")));
   EXPECT_EQ(ReadWholeFile(file), before);
   EXPECT_FALSE(std::filesystem::exists(Dir / "Data/NewBarCodes.txt"));
   EXPECT_EQ(Request("INFOARTICLE", code), code + ";DOLIPRANE 500MG CPR 16;1,00;2,00;2,00;5;124");
@@ -136,6 +151,7 @@ TEST_F(ArticlesEditingServerTest, TextXmlCannotHoldIsRefusedAndTheCatalogueStays
   ASSERT_EQ(
       Request("UPDATEARTICLE", "3400930099992;CR\xC3\x88ME SOLAIRE 50ML;1,00;2,00;2,00;5;124"),
       "ok");
+  ASSERT_NO_FATAL_FAILURE(StopServer());
   EXPECT_NE(ReadWholeFile(file).find("<designation>CR\xC3\x88ME SOLAIRE 50ML</designation>"),
             std::string::npos);
   error.clear();

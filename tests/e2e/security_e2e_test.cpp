@@ -31,10 +31,11 @@ TEST_F(SecurityTest, OnlyTheEditingClientChangesTheCatalogueAndTheOthersStillRea
   EXPECT_EQ(
       Request("UPDATEARTICLE", kCode + ";DOLIPRANE 1000MG CPR 8;1,50;3,00;2,00;12;-", "127.0.0.2"),
       "ok");
-  const std::string saved = ReadWholeFile(Dir / "Data/Articles.xml");
-  ASSERT_NE(saved.find("DOLIPRANE 1000MG CPR 8"), std::string::npos);
+  // The editor's change is in the log now.
+  const std::string logAfterTheEdit = ReadWholeFile(Dir / "Data/Articles.wal");
 
-  // From another address the server hears: answered "" and nothing changes.
+  // From another address the server hears: answered "" and nothing changes,
+  // not even the log.
   for (const auto& [keyword, message] :
        {std::pair<std::string, std::string>{"UPDATEARTICLE",
                                             kCode + ";PRIX CASSE;0,01;0,01;1,00;12;-"},
@@ -46,12 +47,15 @@ TEST_F(SecurityTest, OnlyTheEditingClientChangesTheCatalogueAndTheOthersStillRea
   }
   EXPECT_EQ(Request("INFOARTICLE", kCode, "127.0.0.3"),
             kCode + ";DOLIPRANE 1000MG CPR 8;1,50;3,00;2,00;12;-");
+  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.wal"), logAfterTheEdit);
 
-  // The final save finds nothing to write: the file is the one the editor's
-  // change left.
+  // The stop writes the editor's change, and only it.
   ASSERT_TRUE(Server.Terminate());
   EXPECT_EQ(Server.ExitStatus(), 0);
-  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), saved);
+  const std::string saved = ReadWholeFile(Dir / "Data/Articles.xml");
+  EXPECT_NE(saved.find("<designation>DOLIPRANE 1000MG CPR 8</designation>"), std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("<prix_achat>1,50</prix_achat>"), std::string::npos) << saved;
   // One report for each refused change, naming the keyword and the address.
   const std::string trace = ReadWholeFile(Dir / "trace.txt");
   EXPECT_EQ(Count(trace, kRefusal), 2u) << trace;

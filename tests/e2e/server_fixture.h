@@ -24,9 +24,10 @@ inline constexpr int kReplyTimeoutMs = 5000;
 
 class ServerTest : public ::testing::Test {
  protected:
-  // Writes the settings (the port, then the lines of MoreSettings) and
+  // Writes the settings (a free port, then the lines of MoreSettings) and
   // ACatalogue into Dir, starts the server there and waits until it listens.
-  // A failure here stops the test.
+  // An empty ACatalogue keeps the one Dir holds: a start again after a stop
+  // or a kill. A failure here stops the test.
   void StartServer(const std::string& ACatalogue, const std::string& MoreSettings = "") {
     Port = FreeUdpPort();
     ASSERT_NE(Port, 0);
@@ -34,6 +35,14 @@ class ServerTest : public ::testing::Test {
     ASSERT_TRUE(Server.Start(Dir.Path()));
     ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000))
         << Server.Stdout() << Server.Stderr();
+  }
+
+  // Stops the server as closing its window does, and fails the test unless
+  // it ends with status 0: its last checkpoint wrote every change it made
+  // into the catalogue file, which then holds them all.
+  void StopServer() {
+    ASSERT_TRUE(Server.Terminate(10000)) << "the server did not stop: " << Server.Stderr();
+    ASSERT_EQ(Server.ExitStatus(), 0) << Server.Stderr();
   }
 
   // Points the settings in Dir at a new free port (keeping MoreSettings), for
