@@ -81,13 +81,17 @@ bool TLogFile::Append(const std::string& AGroup, std::string& Reason) {
   }
   if (AFrames.empty()) return true;
   Mark(AFrames, fTrusted);
-  // Room made when the frames would pass its end: synced with them.
+  // Room made when the frames would pass its end, synced with them; where
+  // none can be had (a disk nearly full, a size limit) the frames go
+  // without it.
   const uint64_t end = fTrusted + AFrames.size();
+  std::string noRoom;
   const bool room = end <= fRoomEnd ||
-                    fFile->WriteAt(fRoomEnd, std::string(end + kRoom - fRoomEnd, '\0'), Reason);
-  if (room && fFile->WriteAt(fTrusted, AFrames, Reason) && fFile->Sync(Reason)) {
+                    fFile->WriteAt(fRoomEnd, std::string(end + kRoom - fRoomEnd, '\0'), noRoom);
+  if (fFile->WriteAt(fTrusted, AFrames, Reason) && fFile->Sync(Reason)) {
     fTrusted = end;
-    fRoomEnd = std::max(fRoomEnd, end + kRoom);
+    uint64_t size = end;
+    fRoomEnd = room ? std::max(fRoomEnd, end + kRoom) : fFile->Size(size, noRoom) ? size : end;
     return true;
   }
   // Whatever reached the file after fTrusted is not to be trusted: the

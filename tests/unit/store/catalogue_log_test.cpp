@@ -230,6 +230,30 @@ TEST_F(CatalogueLogTest, AFailedSyncIsNeverOkAndItsFramesAreWrittenAgainToANewFi
   EXPECT_EQ(again.Designation("C"), "charlie");
 }
 
+// A disk nearly full, or a size limit, refuses the room the log keeps ahead
+// of its frames: the frames, which fit, still go.
+TEST_F(CatalogueLogTest, AChangeIsDurableWhereTheLogCannotBeGivenRoom) {
+  TFaultyFileSystem faulty;
+  {
+    TServerUnderTest server(fDir.Path(), faulty);
+    ASSERT_TRUE(server.Started) << server.Reason;
+    faulty.FailCall(0, [](const TCall& c) {
+      return c.Kind == TCallKind::WriteAt && c.Name.find("Articles.wal") != std::string::npos;
+    });
+    const uint64_t ticket = server.Change("B", "bravo");
+    server.Writer.RunAll();
+    EXPECT_EQ(server.DurableUpTo, ticket);
+    EXPECT_EQ(server.FailedUpTo, 0u);
+    const uint64_t next = server.Change("C", "charlie");
+    server.Writer.RunAll();
+    EXPECT_EQ(server.DurableUpTo, next);
+  }
+  TServerUnderTest again(fDir.Path(), SystemFileSystem());
+  ASSERT_TRUE(again.Started) << again.Reason;
+  EXPECT_EQ(again.Designation("B"), "bravo");
+  EXPECT_EQ(again.Designation("C"), "charlie");
+}
+
 TEST_F(CatalogueLogTest, AFailedSyncIsRetriedWithoutNewChanges) {
   TFaultyFileSystem faulty;
   TServerUnderTest server(fDir.Path(), faulty);
