@@ -1,7 +1,8 @@
 // The real server keeping the catalogue safe: the day's backup before the
-// first save that replaces the file, the temporary files of earlier crashes
-// removed at start-up, a final save that fails making the exit status say
-// so, and catalogues that are not well-formed refused with their line.
+// first checkpoint that replaces the file, the temporary files of earlier
+// crashes removed at start-up, a final checkpoint that fails making the
+// exit status say so (its changes kept in the log for the next start), and
+// catalogues that are not well-formed refused with their line.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -41,14 +42,17 @@ std::vector<std::string> NamesIn(const fs::path& Folder) {
 
 class DataSafetyTest : public ServerTest {};
 
+// Each stop writes the file (its checkpoint): the first of the day keeps
+// the file it replaces, the next ones of that day leave that backup alone.
 TEST_F(DataSafetyTest, TheFirstSaveOfTheDayKeepsTheFileItReplaces) {
   const std::string before = Today();
   StartServer(kCatalogue);
   EXPECT_EQ(Request("UPDATEARTICLE", kCode + ";PREMIER;1.5;3;2;;"), "ok");
+  ASSERT_NO_FATAL_FAILURE(StopServer());
   const std::string afterFirst = ReadWholeFile(Dir / "Data/Articles.xml");
+  ASSERT_NO_FATAL_FAILURE(StartServer(""));
   EXPECT_EQ(Request("UPDATEARTICLE", kCode + ";SECOND;1.5;3;2;;"), "ok");
-  ASSERT_TRUE(Server.Terminate());
-  EXPECT_EQ(Server.ExitStatus(), 0) << Server.Stderr();
+  ASSERT_NO_FATAL_FAILURE(StopServer());
 
   // Made on the day the server saved (the test may have crossed midnight).
   const std::vector<std::string> backups = NamesIn(Dir / "Data/Backups");
@@ -82,7 +86,8 @@ TEST_F(DataSafetyTest, TemporaryFilesOfEarlierCrashesAreRemovedAtStartUp) {
 
 TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
   // A file size limit makes the catalogue's writes fail as a full disk
-  // would (even for root), while the small trace file still fits. The child
+  // would (even for root), while the small trace file and the log of one
+  // edit still fit. The child
   // inherits the limit and the ignored SIGXFSZ, which turns the signal into
   // a failed write.
   const std::string catalogue = testing::TCatalogueGenerator().Text(300);
@@ -102,18 +107,25 @@ TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
   ASSERT_TRUE(started);
   ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stderr();
 
-  // The edit's save fails and is reported; it is not answered "ok", and the
-  // edit stays in memory for the final save, which fails too.
-  EXPECT_EQ(Request("UPDATEARTICLE", code + ";PERDU;1.5;3;2;;"), "");
+  // The edit fits in the log and is answered "ok"; the final checkpoint,
+  // the catalogue file rewritten, fails, and the exit says so.
+  EXPECT_EQ(Request("UPDATEARTICLE", code + ";GARDE DANS LE JOURNAL;1.5;3;2;;"), "ok");
   ASSERT_TRUE(Server.Terminate());
   EXPECT_EQ(Server.ExitStatus(), 1) << Server.Stderr();
-  EXPECT_NE(Server.Stderr().find("was not saved at exit"), std::string::npos) << Server.Stderr();
+  EXPECT_NE(Server.Stderr().find("was not written at exit"), std::string::npos) << Server.Stderr();
   const std::string trace = ReadWholeFile(Dir / "trace.txt");
   EXPECT_NE(trace.find("n'a pas été enregistré à l'arrêt"), std::string::npos) << trace;
   EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), catalogue);
   for (const std::string& name : NamesIn(Dir / "Data")) {
     EXPECT_EQ(name.find("Articles.xml."), std::string::npos) << name;
   }
+
+  // With room again, the next start replays the edit and its stop writes it.
+  ASSERT_NO_FATAL_FAILURE(StartServer(""));
+  EXPECT_EQ(Request("INFOARTICLE", code).rfind(code + ";GARDE DANS LE JOURNAL;", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(StopServer());
+  EXPECT_NE(ReadWholeFile(Dir / "Data/Articles.xml").find("GARDE DANS LE JOURNAL"),
+            std::string::npos);
 }
 
 TEST(DataSafetyStartTest, ACatalogueThatIsNotWellFormedIsRefusedWithItsLine) {

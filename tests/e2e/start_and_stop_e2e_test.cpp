@@ -132,8 +132,10 @@ TEST_F(StartAndStopTest, ADataFolderTheServerCannotWriteStopsTheStart) {
   fs::permissions(Dir / "Data", fs::perms::owner_write, fs::perm_options::add);
 }
 
-// A file-size limit makes a save fail as a full disk does: reported, the old
-// file kept, the server still up. The server ignores SIGXFSZ itself (the
+// A file-size limit makes a checkpoint fail as a full disk does: the edit
+// still fits in the log and is answered, the server stays up, and the stop's
+// checkpoint fails, reported, the old file kept, the exit status 1: the
+// server's own, not a SIGXFSZ's. The server ignores that signal itself (the
 // harness does not do it for it), which the process's own status shows.
 TEST_F(StartAndStopTest, AFileSizeLimitFailsTheSaveWithoutKillingTheServer) {
   const TCatalogueGenerator generator;
@@ -154,10 +156,14 @@ TEST_F(StartAndStopTest, AFileSizeLimitFailsTheSaveWithoutKillingTheServer) {
 
   // A new article: the file it makes is longer than the limit.
   const std::string code = generator.Codes(21)[20];
-  Exchange("UPDATEARTICLE", code + ";UNE DESIGNATION BIEN PLUS LONGUE QU'AVANT;1;2;2;;");
-  ASSERT_TRUE(Server.WaitForStderr("TXMLDBManager.Save", 5000)) << Server.Stderr();
+  EXPECT_EQ(Request("UPDATEARTICLE", code + ";UNE DESIGNATION BIEN PLUS LONGUE QU'AVANT;1;2;2;;"),
+            "ok");
   EXPECT_TRUE(Server.Running());
   EXPECT_EQ(Request("test"), "ok");
+
+  ASSERT_TRUE(Server.Terminate(10000));
+  EXPECT_EQ(Server.ExitStatus(), 1) << Server.Stderr();
+  EXPECT_NE(Server.Stderr().find("TXMLDBManager.Save"), std::string::npos) << Server.Stderr();
   EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), catalogue);
 }
 
