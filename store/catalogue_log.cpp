@@ -181,6 +181,19 @@ bool TCatalogueLog::Replay(const TLogScan& AScan, std::string& Reason) {
   return true;
 }
 
+void TCatalogueLog::CheckState() const {
+  // The numbering: nothing durable or failed that was not made.
+  assert(fDurable <= fLast && fFailedUpTo <= fLast && fGroupUpTo <= fLast);
+  // The checkpoint's states and what each holds.
+  [[maybe_unused]] const bool walking = fStore.CatalogueFile().Walking();
+  switch (fState) {
+    case TState::Idle: assert(!fJob && !walking); break;
+    case TState::Walking: assert(fJob && walking); break;
+    case TState::Committing: assert(fJob && walking); break;
+    case TState::Restarting: assert(!fJob && !walking); break;
+  }
+}
+
 // ---- Changes --------------------------------------------------------------------
 
 void TCatalogueLog::AppendToSideFile(const std::string& AFileName, std::string_view ABytes) {
@@ -269,6 +282,7 @@ void TCatalogueLog::GroupEnded(uint64_t UpTo, bool Ok, const std::string& Reason
   if (OnDurable) OnDurable(UpTo, Ok);
   if (!fGroup.empty()) SubmitGroup();
   ConsiderCheckpoint();
+  CheckState();
 }
 
 // ---- Checkpoints -------------------------------------------------------------------
@@ -314,6 +328,7 @@ void TCatalogueLog::BeginCheckpoint() {
   file.BeginWalk(fStore.Document());
   fJob = std::make_shared<TCatalogueFileJob>(fFileSystem, fStore.DBFileName(), file.TakeSource(),
                                              file.SourceIdentity());
+  CheckState();
 }
 
 void TCatalogueLog::ArmStep(long long AfterMs) {
@@ -365,8 +380,9 @@ void TCatalogueLog::Committed(bool Ok) {
   fCatalogueBytes = file.WalkSize();
   file.WalkWritten(fJob->TakeWritten(), fJob->WrittenIdentity());
   fJob.reset();
-  if (OnCheckpoint) OnCheckpoint();
   fState = TState::Restarting;
+  CheckState();
+  if (OnCheckpoint) OnCheckpoint();
   auto result = std::make_shared<TWorkResult>();
   fWriter.Submit(
       TDiskWriter::TPriority::Urgent,
@@ -390,6 +406,7 @@ void TCatalogueLog::Restarted(bool Ok, const std::string& Reason) {
     return;
   }
   fState = TState::Idle;
+  CheckState();
   fLastCheckpointOk = true;
   fLogBytes -= std::min(fLogBytes, fLogBytesAtBegin);
   if (fCheckpointFailureSaid) {
@@ -403,6 +420,7 @@ void TCatalogueLog::CheckpointFailed(const std::string& Reason) {
   fState = TState::Idle;
   fLastCheckpointOk = false;
   fJob.reset();
+  CheckState();
   // The file lacks what it lacked before the walk, at the least.
   if (fOldestAtBegin >= 0 && (fOldestChangeMs < 0 || fOldestAtBegin < fOldestChangeMs)) {
     fOldestChangeMs = fOldestAtBegin;
