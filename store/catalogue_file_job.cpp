@@ -85,6 +85,9 @@ bool TCatalogueFileJob::Commit(
   // before the rename, which some systems refuse over a file held open.
   fSource.reset();
   if (BeforeReplace) fWarning = BeforeReplace(fTarget);
+  // Taken before the rename: Wine no longer tells the volume of a handle
+  // whose file was renamed, and a renamed file is the same file.
+  fReplacement.File().Identity(fIdentity);
   // A new file whose folder could not be synced is in place, but counts as
   // not written: the next checkpoint writes again.
   fFile = fReplacement.CommitKeepingOpen(why);
@@ -92,7 +95,6 @@ bool TCatalogueFileJob::Commit(
     Fail(why, "");
     return false;
   }
-  fFile->Identity(fIdentity);
   return true;
 }
 

@@ -31,17 +31,13 @@ void TChangeTracker::Appended(pugi::xml_node Parent, pugi::xml_node Child) {
   Touched(RecordOf(Child, level), level == kRecordLevel);
 }
 
-void TChangeTracker::LeafChanged(pugi::xml_node Leaf) {
-  if (!fEnabled) return;
-  const int level = LevelOf(Leaf);
-  if (level < kRecordLevel) {
-    fWholeDocument = true;
-    return;
-  }
-  Touched(RecordOf(Leaf, level), false);
-}
+void TChangeTracker::LeafChanged(pugi::xml_node Leaf) { NodeChanged(Leaf); }
 
-void TChangeTracker::Removing(pugi::xml_node Node) {
+// A removed record is touched as its leaves are: its key's records now are
+// one fewer.
+void TChangeTracker::Removing(pugi::xml_node Node) { NodeChanged(Node); }
+
+void TChangeTracker::NodeChanged(pugi::xml_node Node) {
   if (!fEnabled) return;
   const int level = LevelOf(Node);
   if (level < kRecordLevel) {

@@ -40,6 +40,8 @@ class TChangeTracker {
   void Clear();
 
  private:
+  // Node (a record, anything inside one, or above the records) changed.
+  void NodeChanged(pugi::xml_node Node);
   // Node (a record, or anything inside one) changed; a record appended when
   // Appending.
   void Touched(pugi::xml_node Node, bool Appending);

@@ -48,6 +48,15 @@ std::vector<std::string> TTempDir::Names() const {
   return names;
 }
 
+std::string Utf8Name(const std::filesystem::path& Path) {
+  const std::u8string name = Path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+std::filesystem::path FromUtf8Name(const std::string& Name) {
+  return std::filesystem::path(std::u8string(Name.begin(), Name.end()));
+}
+
 std::string ReadWholeFile(const fs::path& Path) {
   std::ifstream in(Path, std::ios::binary);
   std::ostringstream content;

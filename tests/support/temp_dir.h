@@ -34,6 +34,10 @@ class TTempDir {
   std::filesystem::path fPrevious;  // empty unless entered
 };
 
+// A path as the program names files, UTF-8 on every system, and back.
+std::string Utf8Name(const std::filesystem::path& Path);
+std::filesystem::path FromUtf8Name(const std::string& Name);
+
 // The whole content of a file, byte for byte; "" when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& Path);
 // Replaces a file's content with Text, byte for byte.

@@ -243,7 +243,13 @@ class TWindowsFileSystem final : public TFileSystem {
         CreateFileW(Wide(Folder).c_str(), GENERIC_READ | GENERIC_WRITE, windows::kShareAll, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
-      Reason = Failure("ouverture du dossier " + Folder, GetLastError());
+      const DWORD error = GetLastError();
+      // The data folder's lock (platform/os/directory_lock.h) holds it open
+      // for writing and shares no writing with anyone, this program
+      // included: no flush of it can be had, and NTFS keeps the rename in
+      // its own log meanwhile, as every save did before.
+      if (error == ERROR_SHARING_VIOLATION) return true;
+      Reason = Failure("ouverture du dossier " + Folder, error);
       return false;
     }
     // A plain file opens the same way, and flushes: it is not a folder.

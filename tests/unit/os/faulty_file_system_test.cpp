@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 
 using TLogged = std::pair<TCallKind, std::string>;
 
-std::string Utf8(const fs::path& Path) {
-  const std::u8string name = Path.u8string();
-  return std::string(name.begin(), name.end());
-}
-
 std::vector<TLogged> KindsAndNames(const std::vector<TCall>& Log) {
   std::vector<TLogged> logged;
   for (const TCall& call : Log) logged.emplace_back(call.Kind, call.Name);
@@ -42,7 +37,7 @@ std::vector<size_t> FailedCalls(const TFaultyFileSystem& Files) {
 
 class FaultyFileSystemTest : public ::testing::Test {
  protected:
-  std::string PathOf(const std::string& Name) const { return Utf8(fDir / Name); }
+  std::string PathOf(const std::string& Name) const { return Utf8Name(fDir / Name); }
   std::unique_ptr<TFile> OpenForWriting(const std::string& Name) {
     std::string reason;
     std::unique_ptr<TFile> file = fFiles.OpenForWriting(PathOf(Name), reason);
@@ -68,7 +63,7 @@ TEST_F(FaultyFileSystemTest, LogsEveryCallWithTheNameItWasAbout) {
   ASSERT_NE(temp, nullptr) << reason;
   ASSERT_TRUE(temp->AppendFrom(*file, 0, 3, reason)) << reason;
   ASSERT_TRUE(fFiles.Rename(tempName, xml, reason)) << reason;
-  ASSERT_TRUE(fFiles.SyncFolder(Utf8(fDir.Path()), reason)) << reason;
+  ASSERT_TRUE(fFiles.SyncFolder(Utf8Name(fDir.Path()), reason)) << reason;
   TFileIdentity identity;
   EXPECT_FALSE(fFiles.IdentityOf(PathOf("missing"), identity));
   ASSERT_TRUE(fFiles.Remove(wal, reason)) << reason;
@@ -80,7 +75,7 @@ TEST_F(FaultyFileSystemTest, LogsEveryCallWithTheNameItWasAbout) {
       {TCallKind::CreateTemporary, xml},
       {TCallKind::AppendFrom, tempName},
       {TCallKind::Rename, tempName},
-      {TCallKind::SyncFolder, Utf8(fDir.Path())},
+      {TCallKind::SyncFolder, Utf8Name(fDir.Path())},
       {TCallKind::IdentityOf, PathOf("missing")},
       {TCallKind::Remove, wal},
   };
@@ -135,10 +130,10 @@ TEST_F(FaultyFileSystemTest, AFilterCountsOnlyTheCallsItLetsThrough) {
     TTempDir dir;
     TFaultyFileSystem files;
     std::string reason;
-    std::unique_ptr<TFile> xml = files.OpenForWriting(Utf8(dir / "catalogue.xml"), reason);
+    std::unique_ptr<TFile> xml = files.OpenForWriting(Utf8Name(dir / "catalogue.xml"), reason);
     ASSERT_NE(xml, nullptr) << reason;
     files.FailCall(c.N, c.Filter);
-    std::unique_ptr<TFile> wal = files.OpenForWriting(Utf8(dir / "log.wal"), reason);
+    std::unique_ptr<TFile> wal = files.OpenForWriting(Utf8Name(dir / "log.wal"), reason);
     if (wal == nullptr) {
       EXPECT_EQ(c.Failed, 1u);
       continue;

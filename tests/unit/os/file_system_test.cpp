@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::FromUtf8Name;
 using testing::OfKind;
 using testing::ReadWholeFile;
 using testing::TCall;
@@ -34,16 +35,8 @@ using testing::TCallKind;
 using testing::TFailure;
 using testing::TFaultyFileSystem;
 using testing::TTempDir;
+using testing::Utf8Name;
 using testing::WriteWholeFile;
-
-// A path as the program names files: UTF-8 on every system.
-std::string Utf8(const fs::path& Path) {
-  const std::u8string name = Path.u8string();
-  return std::string(name.begin(), name.end());
-}
-fs::path FromUtf8(const std::string& Name) {
-  return fs::path(std::u8string(Name.begin(), Name.end()));
-}
 
 // The alphabet over and over: runs copied from it show where they came from.
 std::string Letters(size_t Count) {
@@ -65,7 +58,7 @@ std::string ReadAll(TFile& File) {
 
 class FileSystemTest : public ::testing::Test {
  protected:
-  std::string PathOf(const std::string& Name) const { return Utf8(fDir / fs::path(Name)); }
+  std::string PathOf(const std::string& Name) const { return Utf8Name(fDir / fs::path(Name)); }
   std::unique_ptr<TFile> OpenForWriting(const std::string& Name) {
     std::string reason;
     std::unique_ptr<TFile> file = fFiles.OpenForWriting(PathOf(Name), reason);
@@ -172,7 +165,8 @@ TEST_F(FileSystemTest, ATemporaryIsANewEmptyFileBesideItsTarget) {
   EXPECT_NE(first, second);
   for (const std::string& name : {first, second}) {
     EXPECT_EQ(FolderOf(name), FolderOf(target));
-    EXPECT_TRUE(IsTemporaryNameFor(Utf8(FromUtf8(name).filename()), "catalogue.xml")) << name;
+    EXPECT_TRUE(IsTemporaryNameFor(Utf8Name(FromUtf8Name(name).filename()), "catalogue.xml"))
+        << name;
   }
   EXPECT_EQ(one->Name(), first);
   EXPECT_EQ(ReadAll(*one), "");
@@ -230,7 +224,7 @@ TEST_F(FileSystemTest, ARenameReplacesATargetHeldOpenWhichStillReadsAsItWas) {
 TEST_F(FileSystemTest, EachFailureNamesItsFileAndWhatFailed) {
   WriteWholeFile(fDir / "folder", "a file, not a folder");
   const std::string missing = PathOf("missing.xml");
-  const std::string inMissingFolder = Utf8(fDir / "nowhere" / "catalogue.xml");
+  const std::string inMissingFolder = Utf8Name(fDir / "nowhere" / "catalogue.xml");
   struct TCase {
     const char* What;
     std::function<bool(std::string&)> Call;
@@ -489,7 +483,7 @@ TEST_F(FileReplacementTest, ATargetBusyKeepsTheSyncedTemporaryForTheNextCommit) 
   EXPECT_TRUE(replacement.TargetBusy());
   EXPECT_EQ(reason.rfind("remplacement du fichier : ", 0), 0u) << reason;
   EXPECT_EQ(ReadWholeFile(fDir / "catalogue.xml"), kOld);
-  EXPECT_EQ(ReadWholeFile(FromUtf8(replacement.TemporaryName())), kNew);
+  EXPECT_EQ(ReadWholeFile(FromUtf8Name(replacement.TemporaryName())), kNew);
 
   ASSERT_TRUE(replacement.Commit(reason)) << reason;
   EXPECT_FALSE(replacement.TargetBusy());

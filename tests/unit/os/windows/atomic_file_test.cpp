@@ -22,20 +22,15 @@ namespace fs = std::filesystem;
 
 using testing::ReadWholeFile;
 using testing::TTempDir;
+using testing::Utf8Name;
 using testing::WriteWholeFile;
-
-// A path from a UTF-8 name, as the program hands it to the door.
-std::string Utf8Path(const fs::path& Path) {
-  const std::u8string name = Path.u8string();
-  return std::string(name.begin(), name.end());
-}
 
 TEST(WindowsAtomicFile, AUtf8NameIsReplacedWholeAndNoTemporaryStays) {
   TTempDir dir;
   const fs::path file = dir / fs::path(u8"Pharmacie Lefèvre – stock.xml");
   WriteWholeFile(file, "old");
   std::string reason;
-  ASSERT_TRUE(ReplaceFileWith(Utf8Path(file), std::string(200000, 'x') + "end\r\n", reason))
+  ASSERT_TRUE(ReplaceFileWith(Utf8Name(file), std::string(200000, 'x') + "end\r\n", reason))
       << reason;
   EXPECT_EQ(ReadWholeFile(file), std::string(200000, 'x') + "end\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"Pharmacie Lefèvre – stock.xml"});
@@ -43,7 +38,7 @@ TEST(WindowsAtomicFile, AUtf8NameIsReplacedWholeAndNoTemporaryStays) {
 
 TEST(WindowsAtomicFile, AFileKeptOpenIsReplacedAndStillReadsAsItWas) {
   TTempDir dir;
-  const std::string file = Utf8Path(dir / "Articles.xml");
+  const std::string file = Utf8Name(dir / "Articles.xml");
   std::string reason;
   ASSERT_TRUE(ReplaceFileWith(file, "first version", reason)) << reason;
   // Each checkpoint copies from the file the one before wrote, kept open.
@@ -57,6 +52,10 @@ TEST(WindowsAtomicFile, AFileKeptOpenIsReplacedAndStillReadsAsItWas) {
     ASSERT_TRUE(replacement.File().Append("<", reason));
     ASSERT_TRUE(replacement.File().AppendFrom(*previous, 0, 5, reason)) << reason;
     ASSERT_TRUE(replacement.File().Append(">" + std::to_string(save), reason));
+    // Taken before the rename: Wine no longer tells the volume of a handle
+    // whose file was renamed.
+    TFileIdentity ofKept;
+    ASSERT_TRUE(replacement.File().Identity(ofKept));
     std::unique_ptr<TFile> kept = replacement.CommitKeepingOpen(reason);
     if (!kept && replacement.TargetBusy()) {
       // The old file is still there, whole, and the new one waits.
@@ -67,9 +66,8 @@ TEST(WindowsAtomicFile, AFileKeptOpenIsReplacedAndStillReadsAsItWas) {
     ASSERT_NE(kept, nullptr) << reason;
     const std::string expected = "<" + before.substr(0, 5) + ">" + std::to_string(save);
     EXPECT_EQ(ReadWholeFile(file), expected);
-    TFileIdentity onDisk, ofKept, ofPrevious;
+    TFileIdentity onDisk, ofPrevious;
     ASSERT_TRUE(IdentityOf(file, onDisk));
-    ASSERT_TRUE(kept->Identity(ofKept));
     EXPECT_TRUE(ofKept.SameFileAs(onDisk));
     EXPECT_TRUE(ofKept.SameSizeAndTime(onDisk));
     EXPECT_TRUE(ofKept.Regular);
@@ -92,7 +90,7 @@ TEST(WindowsAtomicFile, AFailedOrAbandonedReplacementLeavesTheOldFileAndNoTempor
   fs::create_directory(target);
   WriteWholeFile(target / "inside", "kept");
   std::string reason;
-  EXPECT_FALSE(ReplaceFileWith(Utf8Path(target), "new", reason));
+  EXPECT_FALSE(ReplaceFileWith(Utf8Name(target), "new", reason));
   EXPECT_NE(reason.find("remplacement du fichier : "), std::string::npos) << reason;
   EXPECT_EQ(ReadWholeFile(target / "inside"), "kept");
 
@@ -100,13 +98,13 @@ TEST(WindowsAtomicFile, AFailedOrAbandonedReplacementLeavesTheOldFileAndNoTempor
   WriteWholeFile(file, "old");
   {
     TFileReplacement replacement(SystemFileSystem());
-    ASSERT_TRUE(replacement.Begin(Utf8Path(file), reason)) << reason;
+    ASSERT_TRUE(replacement.Begin(Utf8Name(file), reason)) << reason;
     ASSERT_TRUE(replacement.File().Append("half", reason));
   }
   EXPECT_EQ(ReadWholeFile(file), "old");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"busy", "catalogue.xml"}));
 
-  EXPECT_FALSE(ReplaceFileWith(Utf8Path(dir / "missing" / "file"), "new", reason));
+  EXPECT_FALSE(ReplaceFileWith(Utf8Name(dir / "missing" / "file"), "new", reason));
   EXPECT_NE(reason.find("création du fichier temporaire : "), std::string::npos) << reason;
 }
 

@@ -19,12 +19,8 @@ namespace fs = std::filesystem;
 
 using testing::ReadWholeFile;
 using testing::TTempDir;
+using testing::Utf8Name;
 using testing::WriteWholeFile;
-
-std::string Utf8(const fs::path& Path) {
-  const std::u8string name = Path.u8string();
-  return std::string(name.begin(), name.end());
-}
 
 TEST(WindowsFiles, Utf8NamesAreListedTakenAndRemovedAsTheyAre) {
   TTempDir dir;
@@ -33,14 +29,14 @@ TEST(WindowsFiles, Utf8NamesAreListedTakenAndRemovedAsTheyAre) {
   WriteWholeFile(dir / "Articles.xml", "whole");
   fs::create_directory(dir / "Articles.xml.Folder");
 
-  std::vector<std::string> names = RegularFilesIn(Utf8(dir.Path()));
+  std::vector<std::string> names = RegularFilesIn(Utf8Name(dir.Path()));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Articles.xml", accented}));
-  EXPECT_TRUE(RegularFilesIn(Utf8(dir / "missing")).empty());
+  EXPECT_TRUE(RegularFilesIn(Utf8Name(dir / "missing")).empty());
 
-  const std::string file = Utf8(dir.Path()) + "\\" + accented;
+  const std::string file = Utf8Name(dir.Path()) + "\\" + accented;
   EXPECT_TRUE(NameIsTaken(file));
-  EXPECT_TRUE(NameIsTaken(Utf8(dir / "Articles.xml.Folder")));
+  EXPECT_TRUE(NameIsTaken(Utf8Name(dir / "Articles.xml.Folder")));
   std::string reason;
   EXPECT_TRUE(RemoveFile(file, reason)) << reason;
   EXPECT_FALSE(NameIsTaken(file));
@@ -50,17 +46,17 @@ TEST(WindowsFiles, Utf8NamesAreListedTakenAndRemovedAsTheyAre) {
 
 TEST(WindowsFiles, ALinkedBackupKeepsItsContentWhenTheFileIsReplaced) {
   TTempDir dir;
-  const std::string catalogue = Utf8(dir / "Articles.xml");
-  const std::string backups = Utf8(dir / "Backups");
+  const std::string catalogue = Utf8Name(dir / "Articles.xml");
+  const std::string backups = Utf8Name(dir / "Backups");
   std::string reason;
   ASSERT_TRUE(ReplaceFileWith(catalogue, "monday", reason)) << reason;
-  ASSERT_TRUE(MakeFolderLike(backups, Utf8(dir.Path()), reason)) << reason;
-  EXPECT_TRUE(MakeFolderLike(backups, Utf8(dir.Path()), reason)) << reason;  // there already
+  ASSERT_TRUE(MakeFolderLike(backups, Utf8Name(dir.Path()), reason)) << reason;
+  EXPECT_TRUE(MakeFolderLike(backups, Utf8Name(dir.Path()), reason)) << reason;  // there already
   ASSERT_TRUE(LinkOrCopyFile(catalogue, backups + "/Articles-monday.xml", reason)) << reason;
   ASSERT_TRUE(ReplaceFileWith(catalogue, "tuesday", reason)) << reason;
   EXPECT_EQ(ReadWholeFile(dir / "Backups" / "Articles-monday.xml"), "monday");
   EXPECT_EQ(ReadWholeFile(dir / "Articles.xml"), "tuesday");
-  EXPECT_FALSE(MakeFolderLike(Utf8(dir / "no" / "such"), Utf8(dir.Path()), reason));
+  EXPECT_FALSE(MakeFolderLike(Utf8Name(dir / "no" / "such"), Utf8Name(dir.Path()), reason));
   EXPECT_NE(reason.find("création du dossier "), std::string::npos) << reason;
 }
 
@@ -70,11 +66,12 @@ TEST(WindowsFiles, TheWorkingDirectoryTakesUtf8AndBackslashes) {
   fs::create_directories(inner);
   const fs::path before = fs::current_path();
   std::string reason;
-  ASSERT_TRUE(ChangeWorkingDirectory(Utf8(dir.Path()) + "\\Données\\Pharmacie", reason)) << reason;
+  ASSERT_TRUE(ChangeWorkingDirectory(Utf8Name(dir.Path()) + "\\Données\\Pharmacie", reason))
+      << reason;
   EXPECT_TRUE(fs::equivalent(fs::current_path(), inner));
   EXPECT_TRUE(CanCreateAndRemoveFileIn(".", ".probe", reason)) << reason;
   fs::current_path(before);
-  EXPECT_FALSE(ChangeWorkingDirectory(Utf8(dir / "missing"), reason));
+  EXPECT_FALSE(ChangeWorkingDirectory(Utf8Name(dir / "missing"), reason));
   EXPECT_FALSE(reason.empty());
 }
 
