@@ -18,6 +18,23 @@ int64_t WallNs();
 int64_t CpuNs();
 // This process's resident memory now, in KiB.
 double ResidentKB();
+// The bytes a process has written so far, as the system counts them.
+// Disk: on Linux, write_bytes of /proc/PID/io, what it sent towards the disk
+// counted as the cached pages it dirtied, each whole (on recent kernels a
+// page may be a folio of up to megabytes, counted whole again for a few
+// bytes written into it after its last write-back); on Windows,
+// WriteTransferCount. Calls: what its write calls handed to the system
+// (wchar on Linux; WriteTransferCount again on Windows, which counts every
+// write, a socket's too).
+struct TWritten {
+  int64_t Disk = 0;
+  int64_t Calls = 0;
+  TWritten operator-(const TWritten& Before) const {
+    return {Disk - Before.Disk, Calls - Before.Calls};
+  }
+};
+// This process's.
+TWritten Written();
 int ProcessId();
 void SleepUs(int Us);
 
@@ -95,7 +112,14 @@ class TServer {
   std::string Errors() const;
   // Every thread's processor time so far, in ns.
   int64_t CpuNs() const;
+  // Its resident memory now, in KiB.
+  double ResidentKB() const;
+  // The bytes it has written so far (TWritten).
+  TWritten Written() const;
   void Stop(int TimeoutMs);
+  // Ends it at once, as a crash or a power cut would: nothing more is
+  // written.
+  void Kill();
 
  private:
   struct TProcess;

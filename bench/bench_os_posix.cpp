@@ -1,5 +1,5 @@
-// The floors' system calls on Linux: /proc for memory and another process's
-// processor time, fork for the children, POSIX sockets.
+// The floors' system calls on Linux: /proc for memory, the bytes written and
+// another process's processor time, fork for the children, POSIX sockets.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -52,6 +52,21 @@ int64_t ThreadsCpuNs(pid_t Pid) {
   return total;
 }
 
+// The field Name of a /proc file of "name: value" lines (0 when absent).
+double ProcField(const std::string& File, const std::string& Name) {
+  std::ifstream in(File);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(Name + ":", 0) == 0) return std::stod(line.substr(Name.size() + 1));
+  }
+  return 0;
+}
+
+TWritten WrittenBy(const std::string& Process) {
+  const std::string file = "/proc/" + Process + "/io";
+  return {static_cast<int64_t>(ProcField(file, "write_bytes")),
+          static_cast<int64_t>(ProcField(file, "wchar"))};
+}
+
 }  // namespace
 
 int64_t WallNs() {
@@ -66,13 +81,9 @@ int64_t CpuNs() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-double ResidentKB() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
-  }
-  return 0;
-}
+double ResidentKB() { return ProcField("/proc/self/status", "VmRSS"); }
+
+TWritten Written() { return WrittenBy("self"); }
 
 int ProcessId() { return ::getpid(); }
 
@@ -249,6 +260,14 @@ std::string TServer::Errors() const { return fProcess->Process.Stderr(); }
 
 int64_t TServer::CpuNs() const { return ThreadsCpuNs(fProcess->Process.Pid()); }
 
+double TServer::ResidentKB() const {
+  return ProcField("/proc/" + std::to_string(fProcess->Process.Pid()) + "/status", "VmRSS");
+}
+
+TWritten TServer::Written() const { return WrittenBy(std::to_string(fProcess->Process.Pid())); }
+
 void TServer::Stop(int TimeoutMs) { fProcess->Process.Terminate(TimeoutMs); }
+
+void TServer::Kill() { fProcess->Process.Kill(); }
 
 }  // namespace vorelan::floors::os

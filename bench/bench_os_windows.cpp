@@ -1,5 +1,5 @@
 // The floors' system calls on Windows: the performance counter, the process
-// and thread times, the working set, CreateProcess for the children (the
+// and thread times, the working set, the I/O counters, CreateProcess for the children (the
 // echo peer is this program again in its echo mode), Winsock.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -71,6 +71,20 @@ int64_t RunningProcessCpuNs(HANDLE Process, DWORD Id) {
     CloseHandle(snapshot);
   }
   return std::max(process, threads);
+}
+
+double WorkingSetKB(HANDLE Process) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(Process, &counters, sizeof counters)) return 0;
+  return static_cast<double>(counters.WorkingSetSize) / 1024;
+}
+
+TWritten WrittenBy(HANDLE Process) {
+  IO_COUNTERS counters{};
+  if (!GetProcessIoCounters(Process, &counters)) return {};
+  const auto bytes = static_cast<int64_t>(counters.WriteTransferCount);
+  return {bytes, bytes};
 }
 
 std::wstring ProgramFolder() {
@@ -207,12 +221,9 @@ int64_t CpuNs() {
   return (Hundreds(kernel) + Hundreds(user)) * 100;
 }
 
-double ResidentKB() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
-  return static_cast<double>(counters.WorkingSetSize) / 1024;
-}
+double ResidentKB() { return WorkingSetKB(GetCurrentProcess()); }
+
+TWritten Written() { return WrittenBy(GetCurrentProcess()); }
 
 int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
@@ -390,9 +401,15 @@ int64_t TServer::CpuNs() const {
   return RunningProcessCpuNs(fProcess->Started.Info.hProcess, fProcess->Started.Info.dwProcessId);
 }
 
+double TServer::ResidentKB() const { return WorkingSetKB(fProcess->Started.Info.hProcess); }
+
+TWritten TServer::Written() const { return WrittenBy(fProcess->Started.Info.hProcess); }
+
 // Ended at once: its catalogue is a scratch copy, and a console event to
 // another process group is not something every Windows (nor Wine) delivers
 // to a program without a console of its own.
 void TServer::Stop(int) { fProcess->Started.Kill(); }
+
+void TServer::Kill() { fProcess->Started.Kill(); }
 
 }  // namespace vorelan::floors::os
