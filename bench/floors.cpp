@@ -2,16 +2,23 @@
 // + fsync of the same bytes, and the atomic replacement: temporary file,
 // fsync, rename, folder sync), pugixml's own parse of the file, and SQLite
 // holding the same articles (an indexed look-up of the seven fields of
-// INFOARTICLE, group_concat building each grid's text). Each figure is a
-// ratio against its floor measured in the same run, since this machine is
-// shared and noisy.
+// INFOARTICLE, group_concat building each grid's text; and, in a database
+// file in WAL mode with synchronous=FULL, the durable update of one
+// article's row). Each figure is a ratio against its floor measured in the
+// same run, since this machine is shared and noisy.
 //
-// Load, resident memory and the save at exit need a fresh process: the
+// A change is durable once its frame of the write-ahead log is synced; the
+// catalogue file is written by checkpoints. So the edit is measured made
+// durable (handler, frame, append and sync), and the checkpoint against the
+// disk's floors, as the whole-file save it is.
+//
+// Load, resident memory and the checkpoint at exit need a fresh process: the
 // program runs itself again in a child mode for each of them. Last, the real
-// server is started on the same catalogue for the request path's floors
-// (bench/floors_network.cpp).
+// server is started on the same catalogue for the request path's floors and
+// its durability's (bench/floors_network.cpp, bench/floors_durability.cpp).
 //
-//   floors [ARTICLE_COUNT...]      (default: 10000 100000)
+//   floors [ARTICLE_COUNT...]      (default: 10000 100000; 1000000 takes
+//                                   some ten minutes and 4 GB of /tmp)
 //   floors --network ARTICLE_COUNT  (the request path's rows only)
 //   floors --profile DIR COUNT update|grid|orvine   (one handler, for a profiler)
 #include <sqlite3.h>
@@ -36,7 +43,9 @@
 #include "app/vorelan_server_unit.h"
 #include "bench/bench_os.h"
 #include "bench/floors_network.h"
+#include "bench/floors_sqlite_durable.h"
 #include "log/ltrace_unit.h"
+#include "platform/disk_writer.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/catalogue_generator.h"
 #include "tests/support/fake_platform.h"
@@ -240,6 +249,9 @@ class TDataDir {
   fs::path fDir;
 };
 
+// The main window started on Dir. Its disk writer runs the log's appends
+// and the checkpoints' writes on this thread, when told (Writer.RunAll()):
+// what the server's writer thread does is then measured here.
 class TWindow {
  public:
   explicit TWindow(const std::string& Dir) {
@@ -247,12 +259,20 @@ class TWindow {
     fs::current_path(Dir, error);
     if (error) Die("chdir " + Dir);
     M->SetErrorBoxHook([this](const std::string&) { ++Errors; });
-    Form = std::make_unique<TArticles_Form>(&fUdp, fTimers);
+    Form = std::make_unique<TArticles_Form>(&fUdp, fTimers, &Writer);
     std::string reason;
     if (!Form->FormCreate(reason)) Die("cannot start: " + reason);
   }
+  TManualDiskWriter Writer;
   std::unique_ptr<TArticles_Form> Form;
   int Errors = 0;
+
+  // One edit made durable: the handler, its frame, the append and the sync.
+  void DurableEdit(const std::string& Request) {
+    Form->UpdateArticle(Request);
+    Form->EndOfChange();
+    Writer.RunAll();
+  }
 
  private:
   testing::FakeUDPComponent fUdp;
@@ -262,6 +282,20 @@ class TWindow {
 std::string UpdateRequest(const std::vector<std::string>& Codes, int Step) {
   return Codes[size_t(Step * 7919) % Codes.size()] + ";ARTICLE MODIFIE " + std::to_string(Step) +
          ";1.5;3,2;2;0,1;3401234567890";
+}
+
+// SQLite's durable update of one article's row, in a database file beside
+// the catalogue (removed once measured).
+TSqliteDurableFloor SqliteDurableFloor(const TDataDir& Data) {
+  const std::string file = Data.Dir() + "/Data/floors-sqlite.db";
+  TSqliteDurableFloor floor;
+  {
+    TSqliteDurable database(Data.Catalogue(), file);
+    floor = MeasureSqliteDurable(database, Data.Codes, 1000);
+  }
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file + suffix, ignored);
+  return floor;
 }
 
 // --- Child modes (a fresh process each) -----------------------------------------
@@ -289,16 +323,16 @@ int ChildStoreLoad(const std::string& File) {
   std::_Exit(0);  // leaving the store as it is: destroying it would save
 }
 
-// A server that has saved once (an edit) and then taken an edit that waits
-// for the next save (a stats update) is stopped the way SIGTERM stops it:
-// the window closes (saving), the catalogue is left to the process exit as
-// the server leaves it, the window goes, the process exits. Prints
-// the instant and CPU time at which the stop began; the parent takes the
-// end when the process is gone.
+// A server whose log holds changes the file lacks (an edit made durable,
+// then a stats update) is stopped the way SIGTERM stops it: the window
+// closes (the last change made durable, then the checkpoint), the catalogue
+// is left to the process exit as the server leaves it, the window goes, the
+// process exits. Prints the instant and CPU time at which the stop began;
+// the parent takes the end when the process is gone.
 int ChildExitSave(const std::string& Dir, int ArticleCount) {
   std::vector<std::string> codes = testing::TCatalogueGenerator().Codes(ArticleCount);
   auto window = std::make_unique<TWindow>(Dir);
-  window->Form->UpdateArticle(UpdateRequest(codes, 1));
+  window->DurableEdit(UpdateRequest(codes, 1));
   window->Form->UpdateStatsArticles(codes[codes.size() / 3] + ";1;2;3;4");
   std::printf("\nstop-began %lld %lld\n", static_cast<long long>(WallNs()),
               static_cast<long long>(CpuNs()));
@@ -309,16 +343,17 @@ int ChildExitSave(const std::string& Dir, int ArticleCount) {
   return 0;
 }
 
-// For a profiler: one handler ("update", "grid" or "orvine") run ROUNDS
-// times (20 unless the environment says) on the catalogue of Dir.
+// For a profiler: one handler ("update": an edit made durable, "grid" or
+// "orvine") run ROUNDS times (20 unless the environment says) on the
+// catalogue of Dir.
 int ChildProfile(const std::string& Dir, int ArticleCount, const std::string& What) {
   std::vector<std::string> codes = testing::TCatalogueGenerator().Codes(ArticleCount);
   TWindow window(Dir);
-  window.Form->UpdateArticle(UpdateRequest(codes, 0));
+  window.DurableEdit(UpdateRequest(codes, 0));
   const int rounds = std::getenv("ROUNDS") ? std::atoi(std::getenv("ROUNDS")) : 20;
   const int64_t c0 = CpuNs();
   for (int i = 1; i <= rounds; ++i) {
-    if (What == "update") window.Form->UpdateArticle(UpdateRequest(codes, i));
+    if (What == "update") window.DurableEdit(UpdateRequest(codes, i));
     if (What == "grid") window.Form->BuildGrilleArticles("10.0.0.1");
     if (What == "orvine") window.Form->BuildGrilleArticlesPourOrvine("10.0.0.1");
     window.Form->Controls.Articles_Memo.Clear();
@@ -374,7 +409,8 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
     std::sort(v->begin(), v->end());
   const double rssMB = rssKB[2] / 1024;
 
-  // SQLite.
+  // SQLite, in memory for the reads, in a file for the durable update.
+  const TSqliteDurableFloor sqliteDurable = SqliteDurableFloor(data);
   TSqlite sqlite(data.Catalogue());
   const int lookups = big ? 20000 : 5000;
   std::vector<std::string> lookupCodes;
@@ -415,26 +451,42 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
 
     int step = 0;
     const int64_t firstStart = WallNs();
-    form.UpdateArticle(UpdateRequest(data.Codes, step++));
+    window.DurableEdit(UpdateRequest(data.Codes, step++));
     const TCost first = {0, static_cast<double>(WallNs() - firstStart) / 1e6};
     const TCost update =
-        Measure(saveRuns, [&] { form.UpdateArticle(UpdateRequest(data.Codes, step++)); });
-    Rows.push_back({"UPDATEARTICLE " + n + " (CPU)", Ms(update.CpuMs),
-                    "write + fsync: " + Ms(writeSync.CpuMs), Ratio(update.CpuMs / writeSync.CpuMs),
-                    "<= 3"});
-    Rows.push_back({"UPDATEARTICLE " + n + " (wall)", Ms(update.WallMs),
+        Measure(51, [&] { window.DurableEdit(UpdateRequest(data.Codes, step++)); });
+    // The whole file written anew here and now, as the log's bound, its age
+    // or the stop has it written (the server walks it in steps between
+    // requests: bench/floors_durability.cpp measures that one).
+    const TCost checkpoint = Measure(saveRuns, [&] {
+      window.DurableEdit(UpdateRequest(data.Codes, step++));
+      if (!form.SaveCatalogue()) Die("the checkpoint failed");
+    });
+    const std::string sqliteText = "SQLite WAL, synchronous=FULL, one UPDATE: ";
+    Rows.push_back({"UPDATEARTICLE " + n + " made durable (CPU)", Ms(update.CpuMs),
+                    sqliteText + Ms(sqliteDurable.CpuMs) + " CPU",
+                    Ratio(update.CpuMs / sqliteDurable.CpuMs), "(information)"});
+    Rows.push_back({"UPDATEARTICLE " + n + " made durable (wall)", Ms(update.WallMs),
+                    sqliteText + Ms(sqliteDurable.WallMs) + " wall",
+                    Ratio(update.WallMs / sqliteDurable.WallMs), "(information)"});
+    Rows.push_back({"UPDATEARTICLE " + n + " made durable, first after load (wall)",
+                    Ms(first.WallMs), sqliteText + Ms(sqliteDurable.WallMs) + " wall",
+                    Ratio(first.WallMs / sqliteDurable.WallMs), "(information)"});
+    Rows.push_back({"checkpoint " + n + " (CPU)", Ms(checkpoint.CpuMs),
+                    "write + fsync: " + Ms(writeSync.CpuMs),
+                    Ratio(checkpoint.CpuMs / writeSync.CpuMs), "<= 3"});
+    Rows.push_back({"checkpoint " + n + " (wall)", Ms(checkpoint.WallMs),
                     "temp + fsync + rename + folder sync: " + Ms(atomic.WallMs),
-                    Ratio(update.WallMs / atomic.WallMs), "<= 1.5"});
-    Rows.push_back({"UPDATEARTICLE " + n + ", first after load (wall)", Ms(first.WallMs),
-                    "temp + fsync + rename + folder sync: " + Ms(atomic.WallMs),
-                    Ratio(first.WallMs / atomic.WallMs), "(information)"});
+                    Ratio(checkpoint.WallMs / atomic.WallMs), "<= 1.5"});
     if (window.Errors != 0) std::fprintf(stderr, "  %d errors reported\n", window.Errors);
+    // The file holds every change and the log none, for what follows.
+    form.FormClose();
   }
   std::error_code error;
   fs::current_path(home, error);
   if (error) Die("chdir back");
 
-  // The save at exit, in a fresh process each time.
+  // The checkpoint at exit, in a fresh process each time.
   std::vector<double> exitWall, exitCpu;
   for (int i = 0; i < 3; ++i) {
     const os::TChildRun run = RunChild({"--exit-save", data.Dir(), n});
@@ -449,7 +501,7 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
   std::sort(exitCpu.begin(), exitCpu.end());
   // Where the system does not say a finished process's CPU time (Wine).
   const std::string exitCpuText = std::isnan(exitCpu[1]) ? "CPU n/a" : Ms(exitCpu[1]) + " CPU";
-  Rows.push_back({"save at exit " + n, Ms(exitWall[1]) + " wall, " + exitCpuText,
+  Rows.push_back({"checkpoint at exit " + n, Ms(exitWall[1]) + " wall, " + exitCpuText,
                   "write + fsync: " + Ms(writeSync.WallMs) + " wall",
                   Ratio(exitWall[1] / writeSync.WallMs), "<= 2"});
   std::sort(rssBeforeKB.begin(), rssBeforeKB.end());
@@ -463,7 +515,12 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
        Ratio(loadCpu[2] / pugiCpu[2]) + " CPU, " + Ratio(loadWall[2] / pugiWall[2]) + " wall",
        "<= 1.1"});
 
-  RunNetworkFloors(data.Dir(), data.Codes, Rows);
+  TPeerFloors peers;
+  peers.PugiCpuMs = pugiCpu[2];
+  peers.PugiWallMs = pugiWall[2];
+  peers.ReplaceWallMs = atomic.WallMs;
+  peers.Sqlite = sqliteDurable;
+  RunNetworkFloors(data.Dir(), data.Codes, peers, Rows);
 }
 
 int Main(int argc, char** argv) {
@@ -476,10 +533,28 @@ int Main(int argc, char** argv) {
     return ChildExitSave(argv[2], std::atoi(argv[3]));
   if (argc == 2 && std::string(argv[1]) == "--udp-echo") os::ServeUdpEcho();
   if (argc == 3 && std::string(argv[1]) == "--network") {
-    // The request path's rows only.
+    // The request path's rows only, with the floors they are set against.
     TDataDir data(std::atoi(argv[2]));
+    TPeerFloors peers;
+    const std::string bytes = ReadFile(data.Catalogue());
+    const std::string scratch = data.Dir() + "/Data/floor.xml";
+    peers.ReplaceWallMs = Measure(5, [&] { os::ReplaceAtomically(scratch, bytes); }).WallMs;
+    fs::remove(scratch);
+    std::vector<double> pugiCpu, pugiWall;
+    for (int i = 0; i < 3; ++i) {
+      double cpu = 0, wall = 0, rss = 0;
+      std::sscanf(RunChild({"--pugi-parse", data.Catalogue()}).Output.c_str(), "%lf %lf %lf", &cpu,
+                  &wall, &rss);
+      pugiCpu.push_back(cpu);
+      pugiWall.push_back(wall);
+    }
+    std::sort(pugiCpu.begin(), pugiCpu.end());
+    std::sort(pugiWall.begin(), pugiWall.end());
+    peers.PugiCpuMs = pugiCpu[1];
+    peers.PugiWallMs = pugiWall[1];
+    peers.Sqlite = SqliteDurableFloor(data);
     std::vector<TRow> rows;
-    RunNetworkFloors(data.Dir(), data.Codes, rows);
+    RunNetworkFloors(data.Dir(), data.Codes, peers, rows);
     for (const TRow& r : rows) {
       std::printf("| %s | %s | %s | %s | %s |\n", r.Work.c_str(), r.Now.c_str(),
                   r.Reference.c_str(), r.Ratio.c_str(), r.Goal.c_str());
