@@ -18,7 +18,8 @@
 // its durability's (bench/floors_network.cpp, bench/floors_durability.cpp).
 //
 //   floors [ARTICLE_COUNT...]      (default: 10000 100000; 1000000 takes
-//                                   some ten minutes and 4 GB of /tmp)
+//                                   a few minutes, 3 GB of memory and 2 GB
+//                                   of /tmp)
 //   floors --network ARTICLE_COUNT  (the request path's rows only)
 //   floors --profile DIR COUNT update|grid|orvine   (one handler, for a profiler)
 #include <sqlite3.h>

@@ -290,7 +290,12 @@ void AddWrittenBytesAndCheckpointRows(TServerUnderTest& Server, TArticlePicker& 
   const std::string n = std::to_string(Articles.Codes.size());
   TLogView log(Server.DataDir());
 
-  // The stream: each scan synced on its own, 50 a second.
+  // The stream: each scan synced on its own, 50 a second. Both counts of
+  // the bytes are given: where the page cache holds large folios, the disk's
+  // count takes a whole folio again for the few bytes a frame writes into
+  // it after its last sync, far more than reaches the disk; the write calls
+  // say what the server asked for (its frames, the log's room of zeros, a
+  // megabyte at a time, and the journal's lines).
   std::vector<std::string> scans;
   for (int i = 0; i < 1000; ++i) scans.push_back("ARTICLESCAN;" + Articles.Take());
   const uint64_t base = log.Base();
