@@ -50,8 +50,8 @@ struct TCatalogueLogSettings {
   // file's size, and never less than MinBound: the start then replays
   // little beside the parse of the file, and the file is rewritten once for
   // many changes.
-  uint64_t BoundShare = 8;
-  uint64_t MinBound = uint64_t{4} << 20;
+  uint64_t BoundShare = 10;
+  uint64_t MinBound = uint64_t{1} << 20;
   // The longest a change waits in the log for a checkpoint.
   long long MaxAgeMs = 60LL * 60 * 1000;
   // After a failed sync or checkpoint, the next attempt.
