@@ -16,23 +16,18 @@
 #include <sstream>
 
 #include "bench/bench_os.h"
+#include "platform/os/windows/system_text.h"
 
 namespace vorelan::floors::os {
 
 namespace {
 
+// The Windows build's one converter, the door's.
+using windows::Wide;
+
 [[noreturn]] void Die(const std::string& What) {
   std::fprintf(stderr, "floors: %s (error %lu)\n", What.c_str(), GetLastError());
   std::exit(1);
-}
-
-std::wstring Wide(const std::string& Utf8) {
-  if (Utf8.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), static_cast<int>(Utf8.size()), nullptr, 0);
-  std::wstring text(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), static_cast<int>(Utf8.size()), text.data(), size);
-  return text;
 }
 
 int64_t Hundreds(FILETIME Time) {

@@ -1,10 +1,13 @@
-// The server's datagram socket on POSIX systems: bound to one IPv4 address
-// (or every one) and never shared with another program, read without
-// waiting, several datagrams per call to the system, each with the address
-// it was sent to (IP_PKTINFO), so that its reply can leave from that address
-// (SendFromSource). Addresses are IPv4 in host order.
+// The server's datagram socket: bound to one IPv4 address (or every one) and
+// never shared with another program, read without waiting, up to a batch of
+// datagrams per call, each with the address it was sent to (IP_PKTINFO), so
+// that its reply can leave from that address (SendFromSource). Addresses are
+// IPv4 in host order.
 //
-// The Win32 port has a socket of its own, driven by its window's messages.
+// POSIX reads a batch with one call to the system (recvmmsg) and the event
+// loop polls the descriptor; Windows reads one datagram per call (WSARecvMsg)
+// and the Win32 port asks for the socket's events as window messages
+// (WSAAsyncSelect on NativeHandle).
 #pragma once
 
 #include <cstdint>
@@ -37,11 +40,12 @@ class TUdpServerSocket {
   // closing the one held before. False with the system's Reason.
   bool Bind(uint32_t Address, uint16_t Port, std::string& Reason);
   void Close();
-  bool IsOpen() const { return fHandle >= 0; }
-  // The descriptor, for the event loop to watch; -1 when closed.
+  bool IsOpen() const { return fHandle != kClosed; }
+  // The descriptor (a SOCKET on Windows), for the event loop to watch; -1
+  // when closed.
   std::intptr_t NativeHandle() const { return fHandle; }
   // The port bound (the system's choice for 0); 0 when closed.
-  uint16_t LocalPort() const { return fHandle >= 0 ? fPort : 0; }
+  uint16_t LocalPort() const { return IsOpen() ? fPort : 0; }
 
   // Reads the datagrams waiting, at most kMaxBatch, without waiting for
   // any: how many were read (0 when none waits or the socket is closed).
@@ -50,12 +54,16 @@ class TUdpServerSocket {
   // Whether a datagram waits to be read.
   bool DatagramWaiting() const;
   // Sends one datagram from the address the system chooses. False when the
-  // socket cannot take it now or the system refused it.
+  // socket cannot take it now or the system refused it: offer it again a
+  // little later.
   bool Send(std::string_view Text, uint32_t Destination, uint16_t Port);
 
  private:
+  // The batch's room and what each system keeps beside the socket.
   struct TBatch;
-  std::intptr_t fHandle = -1;
+  // INVALID_SOCKET on Windows too, as a signed number.
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t fHandle = kClosed;
   uint16_t fPort = 0;
   std::unique_ptr<TBatch> fBatch;
 };

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/win32_text.h"
+#include "platform/os/windows/system_text.h"
 
 namespace vorelan {
 
@@ -14,7 +14,7 @@ std::string Win32ExecutablePath() {
     if (got == 0) return "";
     if (got < path.size()) {
       path.resize(got);
-      return WideToUtf8(path);
+      return windows::Utf8(path);
     }
     if (path.size() >= 32768) return "";
     path.resize(path.size() * 2);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/win32/win32_text.h"
+#include "platform/os/windows/system_text.h"
 
 namespace vorelan {
 
@@ -13,6 +13,17 @@ namespace {
 
 LRESULT Send(HWND control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageW(control, message, wParam, lParam);
+}
+
+// One memo line as an edit control can show it: a line break or a NUL inside
+// it would split it or cut it short, and the control's lines would no longer
+// match the memo's, so each becomes a space.
+std::wstring DisplayLine(const std::string& line) {
+  std::wstring wide = windows::Wide(line);
+  for (wchar_t& c : wide) {
+    if (c == L'\r' || c == L'\n' || c == L'\0') c = L' ';
+  }
+  return wide;
 }
 
 int LineHeight(HWND control) {
@@ -125,7 +136,7 @@ std::string TWin32MemoView::ShownText() const {
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
   const int got = GetWindowTextW(fControl, text.data(), length + 1);
   text.resize(static_cast<size_t>(std::max(0, got)));
-  return WideToUtf8(text);
+  return windows::Utf8(text);
 }
 
 // --- label -----------------------------------------------------------------
@@ -140,7 +151,7 @@ TWin32LabelView::TWin32LabelView(TLabel& label, HWND control,
 TWin32LabelView::~TWin32LabelView() { fLabel.SetView(nullptr); }
 
 void TWin32LabelView::CaptionChanged(const std::string& caption) {
-  SetWindowTextW(fControl, Utf8ToWide(caption).c_str());
+  SetWindowTextW(fControl, windows::Wide(caption).c_str());
   if (fMeasure) {
     const SIZE size = fMeasure(caption);
     SetWindowPos(fControl, nullptr, 0, 0, size.cx, size.cy,
@@ -160,7 +171,7 @@ TWin32ButtonView::TWin32ButtonView(TButton& button, HWND control)
 TWin32ButtonView::~TWin32ButtonView() { fButton.SetView(nullptr); }
 
 void TWin32ButtonView::CaptionChanged(const std::string& caption) {
-  SetWindowTextW(fControl, Utf8ToWide(caption).c_str());
+  SetWindowTextW(fControl, windows::Wide(caption).c_str());
 }
 
 void TWin32ButtonView::EnabledChanged(bool enabled) { EnableWindow(fControl, enabled); }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/win32/win32_text.h"
+#include "platform/os/windows/system_text.h"
 
 namespace vorelan {
 
@@ -37,7 +37,7 @@ void TWin32ErrorBox::Show(const std::string& AText) {
     fText += "\n\n(" + std::to_string(fPending) +
              " erreurs depuis la dernière confirmation ; la trace les garde toutes)";
   }
-  SetWindowTextW(fLabel, Utf8ToWide(fText).c_str());
+  SetWindowTextW(fLabel, windows::Wide(fText).c_str());
   Layout();
   if (!Visible()) {
     // Centred on the screen where the operator looks first.

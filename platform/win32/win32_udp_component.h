@@ -1,16 +1,12 @@
-// The UDP socket on Win32: Winsock, its events posted to the event window by
-// WSAAsyncSelect, so that datagrams are delivered on the loop's thread one at
-// a time, in order, like every other event.
+// The UDP component on Win32: the server's socket (TUdpServerSocket, the
+// door's) bound to the event window, whose messages carry the socket's
+// events (WSAAsyncSelect), so that datagrams are delivered on the loop's
+// thread one at a time, in order, like every other event.
 #pragma once
-
-#include <winsock2.h>
-
-#include <mswsock.h>
-// As in win32_event_window.h: SendMessage is the component's own here.
-#undef SendMessage
 
 #include <string>
 
+#include "platform/os/udp_server_socket.h"
 #include "platform/udp.h"
 #include "platform/win32/win32_event_window.h"
 
@@ -18,22 +14,27 @@ namespace vorelan {
 
 class TWin32UDPComponent : public TLUDPComponent {
  public:
+  // Datagrams handled per socket event before the loop gets a turn (timers,
+  // windows): Winsock posts the event again while more wait.
+  static constexpr int kMaxDatagramsPerEvent = 4 * TUdpServerSocket::kMaxBatch;
+
   explicit TWin32UDPComponent(TWin32EventWindow& AWindow);
   ~TWin32UDPComponent() override;
 
   bool Listen(uint16_t port, const std::string& address, std::string& Reason) override;
-  bool Connected() const override { return fSocket != INVALID_SOCKET; }
-  uint16_t LocalPort() const override;
-  bool DatagramWaiting() const override;
+  bool Connected() const override { return fSocket.IsOpen(); }
+  uint16_t LocalPort() const override { return fSocket.LocalPort(); }
+  bool DatagramWaiting() const override { return fSocket.DatagramWaiting(); }
   int SendMessage(const std::string& text, const std::string& address, uint16_t port,
                   const std::string& localAddress) override;
 
  private:
-  void Close();
   void OnSocketEvent(WORD Event);
-  // Reads one waiting datagram and hands it on; false when none waits (or
-  // the socket failed).
-  bool ReceiveOne();
+  // Reads what waits, a batch at a time, and hands each datagram on.
+  void HandlePendingDatagrams();
+  // Sends from localAddress where it can; false when the socket refused.
+  bool SendFrom(const std::string& text, uint32_t host, uint16_t port,
+                const std::string& localAddress);
   // After a refused send: OnCanSend a little later.
   void ScheduleCanSend();
   void OnRetryTimer();
@@ -41,19 +42,17 @@ class TWin32UDPComponent : public TLUDPComponent {
   UINT_PTR RetryTimerId() const { return reinterpret_cast<UINT_PTR>(this); }
 
   static constexpr UINT kCanSendRetryMs = 10;
-  static constexpr int kMaxDatagramsPerEvent = 64;
 
   TWin32EventWindow& fWindow;
-  bool fWinsockStarted = false;
-  SOCKET fSocket = INVALID_SOCKET;
+  TUdpServerSocket fSocket;
   bool fBoundToAll = false;
-  // Reads the local address a datagram came to; null where the system has it not.
-  LPFN_WSARECVMSG fReceiveMessage = nullptr;
+  // Moves with each new socket: a handler may listen anew, and the datagrams
+  // read from the old socket are then dropped with it.
+  unsigned fGeneration = 0;
   // OnReceive is running: a modal box's loop delivers no datagram inside it.
   bool fReceiving = false;
   bool fReadDeferred = false;
   bool fCanSendScheduled = false;
-  std::string fBuffer;
 };
 
 }  // namespace vorelan

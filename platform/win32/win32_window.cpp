@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "platform/win32/win32_text.h"
+#include "platform/os/windows/system_text.h"
 
 namespace vorelan {
 
@@ -58,7 +58,7 @@ bool TWin32Window::Create(const std::string& caption, DWORD style, int x, int y,
   // the controls were placed for.
   RECT frame{0, 0, clientW, clientH};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  fHandle = CreateWindowExW(0, kWindowClass, Utf8ToWide(caption).c_str(), style, x, y,
+  fHandle = CreateWindowExW(0, kWindowClass, windows::Wide(caption).c_str(), style, x, y,
                             frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
                             GetModuleHandleW(nullptr), this);
   if (!fHandle) return false;
@@ -130,7 +130,7 @@ HWND TWin32Window::AddChild(const wchar_t* windowClass, const std::string& text,
                             DWORD exStyle, int x, int y, int w, int h) {
   if (!fHandle) return nullptr;
   const int id = fNextId++;
-  HWND child = CreateWindowExW(exStyle, windowClass, Utf8ToWide(text).c_str(),
+  HWND child = CreateWindowExW(exStyle, windowClass, windows::Wide(text).c_str(),
                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, w, h, fHandle,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                GetModuleHandleW(nullptr), nullptr);
@@ -185,7 +185,7 @@ SIZE TWin32Window::TextSize(const std::string& text, int wrapWidth) const {
   if (!fHandle) return size;
   HDC dc = GetDC(fHandle);
   HGDIOBJ old = fFont ? SelectObject(dc, fFont) : nullptr;
-  const std::wstring wide = Utf8ToWide(text);
+  const std::wstring wide = windows::Wide(text);
   RECT box{0, 0, wrapWidth, 0};
   const UINT format = DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
   DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, format);

@@ -10,8 +10,14 @@ every target of the project with its files and the targets it links
   folder. Each target it belongs to must reach, by its links (direct or not,
   itself included), a target the included header belongs to. Qt headers
   only where Qt is linked; the operating system's own headers (POSIX, Linux,
-  systemd, Windows) only in the door's implementations (platform/os/posix,
-  platform/os/windows), the tests and the benchmarks.
+  systemd) only in the door's implementations (platform/os/posix,
+  platform/os/windows), and Windows' only in the Win32 homes
+  (platform/os/windows, platform/win32, app/win32); both in the tests and
+  the benchmarks.
+- A source file no target of this build lists, and a header whose source
+  file of the same name is such a one, are another build's (the Linux build
+  leaves out the Windows files, and the reverse): the graph of that build
+  checks them.
 - The tests of a layer (tests/unit/L/ and tests/L/, L a folder of layer
   libraries) may link, of the layers, only L and what L links, and no test
   support library that would bring in a layer above L (one that links L).
@@ -19,6 +25,8 @@ every target of the project with its files and the targets it links
   layer.
 
     check_layer_includes.py ROOT GRAPH   checks the tree at ROOT against GRAPH
+                                         (build/link_graph.txt, or the Windows
+                                         build's)
     check_layer_includes.py --self-test  checks that wrong-way includes and
                                          links are caught
 """
@@ -32,15 +40,20 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 QT_HEADER = re.compile(r"Q[A-Za-z]")
 TEST_TREES = ("tests/", "bench/")
 OS_DOORS = ("platform/os/posix/", "platform/os/windows/")
+WIN32_HOMES = ("platform/os/windows/", "platform/win32/", "app/win32/")
 # The standard library's headers (<cstdio>, <ctime>, <filesystem>) are not
 # among them: they are the same everywhere.
 SYSTEM_HEADER = re.compile(
     r"^(unistd|fcntl|poll|signal|netdb|dirent|pthread|dlfcn|termios|syslog|pwd|grp|spawn"
     r"|libgen|ifaddrs)\.h$"
     r"|^(sys|netinet|arpa|net|systemd|linux|asm|bits)/"
-    r"|^csignal$"
-    r"|^(windows|winsock2?|ws2tcpip|mswsock|iphlpapi|io|direct|process|shlobj|shellapi"
-    r"|winbase|winuser|wincon|tchar)\.h$",
+    r"|^csignal$",
+    re.IGNORECASE)
+# Windows' own headers, its C runtime's among them.
+WINDOWS_HEADER = re.compile(
+    r"^(windows|winsock2?|ws2tcpip|mswsock|iphlpapi|io|direct|process|shlobj|shellapi"
+    r"|winbase|winuser|wincon|winsvc|winreg|winnt|tchar|commctrl|commdlg|psapi|tlhelp32"
+    r"|objbase|shlwapi|uxtheme|evntprov|sddl|aclapi|wtsapi32|userenv|versionhelpers)\.h$",
     re.IGNORECASE)
 
 
@@ -153,6 +166,9 @@ def check_file(graph, root, name, owners):
                 if SYSTEM_HEADER.search(target) and not name.startswith(TEST_TREES + OS_DOORS):
                     faults.append(where + "system header <%s> outside platform/os/posix and "
                                   "platform/os/windows" % target)
+                if WINDOWS_HEADER.search(target) and not name.startswith(TEST_TREES + WIN32_HOMES):
+                    faults.append(where + "Windows header <%s> outside platform/os/windows, "
+                                  "platform/win32 and app/win32" % target)
                 continue
             included = graph.owners_of(target)
             if not included:
@@ -165,16 +181,29 @@ def check_file(graph, root, name, owners):
     return faults
 
 
+def built_elsewhere(graph, root, name):
+    """A source file this build does not build, or the header of one."""
+    stem, ext = os.path.splitext(name)
+    if ext == ".cpp":
+        return name not in graph.owners
+    source = stem + ".cpp"
+    return (ext == ".h" and name not in graph.owners and source not in graph.owners
+            and os.path.isfile(os.path.join(root, source)))
+
+
 def files_to_check(graph, root):
-    """Every file a target lists, and every header and source beside them."""
+    """Every file a target lists, and every header and source beside them
+    that belongs to this build."""
     names = {n for n in graph.owners if os.path.isfile(os.path.join(root, n))}
     for folder in graph.folder_owners:
         path = os.path.join(root, folder)
         if not folder or not os.path.isdir(path):
             continue
         for entry in os.listdir(path):
-            if entry.endswith((".h", ".cpp")) and os.path.isfile(os.path.join(path, entry)):
-                names.add(folder + "/" + entry)
+            name = folder + "/" + entry
+            if (entry.endswith((".h", ".cpp")) and os.path.isfile(os.path.join(path, entry))
+                    and not built_elsewhere(graph, root, name)):
+                names.add(name)
     return sorted(names)
 
 
@@ -223,6 +252,9 @@ target app_qt STATIC_LIBRARY
 source app_qt app/qt/view.cpp
 link app_qt app
 link app_qt Qt6::Widgets
+target platform_win32 STATIC_LIBRARY
+source platform_win32 platform/win32/window.cpp
+link platform_win32 platform
 target protocol_client STATIC_LIBRARY
 source protocol_client tools/client.cpp
 link protocol_client net_protocol
@@ -256,6 +288,15 @@ link tools_test test_support
         "platform/os/posix/files.cpp": '#include "platform/os/files.h"\n#include <fcntl.h>\n',
         "platform/memo.cpp": '#include "platform/os/files.h"\n#include <csignal>\n'
             '#include <cstdio>\n#include <sys/stat.h>\n#include <winsock2.h>\n',
+        # A lone header is checked like its folder's files.
+        "platform/inert.h": '#include "text/ok.h"\n',
+        # Windows' headers in a Win32 home, not POSIX's.
+        "platform/win32/window.cpp": '#include <windows.h>\n#include <commctrl.h>\n'
+            '#include "platform/memo.h"\n#include <unistd.h>\n',
+        # Another build's files (this one lists no notify_socket.cpp).
+        "tests/support/notify_socket.cpp": '#include "tests/support/notify_socket.h"\n'
+            '#include "app/x.h"\n#include <sys/socket.h>\n',
+        "tests/support/notify_socket.h": '#include "tests/support/temp_dir.h"\n',
         "text/ok.cpp": '#include "platform/memo.h"\n#include <string>\n',
         "text/wrong.cpp": '#include "tables/ldatabase_unit.h"\n',
         "tables/ldatabase_unit.h": '#include "text/ok.h"\n',
@@ -288,7 +329,11 @@ link tools_test test_support
         "platform/os/windows",
         "platform/memo.cpp:4: system header <sys/stat.h> outside platform/os/posix and "
         "platform/os/windows",
-        "platform/memo.cpp:5: system header <winsock2.h> outside platform/os/posix and "
+        "platform/memo.cpp:5: Windows header <winsock2.h> outside platform/os/windows, "
+        "platform/win32 and app/win32",
+        'platform/inert.h:1: platform includes "text/ok.h", a header of text, which it does '
+        "not link",
+        "platform/win32/window.cpp:4: system header <unistd.h> outside platform/os/posix and "
         "platform/os/windows",
         "platform/os/files.h:2: system header <unistd.h> outside platform/os/posix and "
         "platform/os/windows",

@@ -16,8 +16,8 @@
 #include "app/articles_form_controls.h"
 #include "app/trace_form.h"
 #include "app/win32/windows/server_windows.h"
+#include "platform/os/windows/system_text.h"
 #include "platform/win32/win32_error_box.h"
-#include "platform/win32/win32_text.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   // Where each button is on the screen, found by its caption.
   for (const auto& [name, button] : buttons) {
     SayWhere(name, FindWindowExW(windows->Main().Handle(), nullptr, L"Button",
-                                 Utf8ToWide(button->Caption()).c_str()));
+                                 windows::Wide(button->Caption()).c_str()));
   }
   SayWhere("TraceButton", windows->Main().TraceButton());
   SayWhere("Trace_Form.Button1",

@@ -14,8 +14,8 @@
 #include "app/articles_form_controls.h"
 #include "app/trace_form.h"
 #include "app/win32/windows/server_windows.h"
+#include "platform/os/windows/system_text.h"
 #include "platform/win32/win32_error_box.h"
-#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
 
 namespace vorelan {
@@ -138,7 +138,7 @@ TEST(Win32ButtonView, FollowsTheModelAndClicksOnlyWhenEnabledAndConfirmed) {
   auto view = window.AddButtonView(button, 0, 0, 75, 25);
   wchar_t caption[32] = {};
   GetWindowTextW(view->Control(), caption, 32);
-  EXPECT_EQ(WideToUtf8(caption), "Stock");
+  EXPECT_EQ(windows::Utf8(caption), "Stock");
 
   Send(view->Control(), BM_CLICK);
   EXPECT_EQ(clicks, 1);
@@ -156,7 +156,7 @@ TEST(Win32ButtonView, FollowsTheModelAndClicksOnlyWhenEnabledAndConfirmed) {
   EXPECT_EQ(clicks, 2) << "a disabled button ignores clicks";
   button.SetCaption("Stock !");
   GetWindowTextW(view->Control(), caption, 32);
-  EXPECT_EQ(WideToUtf8(caption), "Stock !");
+  EXPECT_EQ(windows::Utf8(caption), "Stock !");
 }
 
 TEST(Win32LabelView, AnAutoSizedLabelTakesItsCaptionsSize) {
@@ -218,7 +218,7 @@ RECT PlaceIn(HWND window, HWND child) {
 }
 
 HWND ChildShowing(HWND window, const wchar_t* windowClass, const std::string& text) {
-  return FindWindowExW(window, nullptr, windowClass, Utf8ToWide(text).c_str());
+  return FindWindowExW(window, nullptr, windowClass, windows::Wide(text).c_str());
 }
 
 struct TPlace {
@@ -235,7 +235,7 @@ TEST(Win32ServerWindows, PlaceTheControlsAsOnLinux) {
 
   wchar_t caption[32] = {};
   GetWindowTextW(main, caption, 32);
-  EXPECT_EQ(WideToUtf8(caption), "Vorelan");
+  EXPECT_EQ(windows::Utf8(caption), "Vorelan");
   RECT frame{};
   GetWindowRect(main, &frame);
   EXPECT_EQ(frame.left, 69);
@@ -276,7 +276,7 @@ TEST(Win32ServerWindows, PlaceTheControlsAsOnLinux) {
 
   HWND traceWindow = windows->Trace().Handle();
   GetWindowTextW(traceWindow, caption, 32);
-  EXPECT_EQ(WideToUtf8(caption), "Trace");
+  EXPECT_EQ(windows::Utf8(caption), "Trace");
   GetWindowRect(traceWindow, &frame);
   EXPECT_EQ(frame.left, 911);
   EXPECT_EQ(frame.top, 570);

@@ -141,9 +141,4 @@ bool TUdpServerSocket::Send(std::string_view Text, uint32_t Destination, uint16_
   return sent == static_cast<ssize_t>(Text.size());
 }
 
-std::string DottedIPv4(uint32_t Address) {
-  return std::to_string(Address >> 24) + '.' + std::to_string((Address >> 16) & 0xFF) + '.' +
-         std::to_string((Address >> 8) & 0xFF) + '.' + std::to_string(Address & 0xFF);
-}
-
 }  // namespace vorelan
