@@ -19,11 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,6 +53,9 @@ constexpr int kTills = 8;
 constexpr int kStartTimeoutMs = 120000;
 // A till left without reply this long by a server that runs has lost it.
 constexpr int kNoReplyMs = 30000;
+// A request in parts left without reply this long, while the server's
+// socket dropped datagrams, is sent again.
+constexpr int kResendMs = 3000;
 // The articles a statistics update sets apart (beside the first and the
 // last), so that the list of statistics stays one datagram long.
 constexpr int kSentinels = 16;
@@ -221,6 +226,7 @@ struct TTally {
   long long Unanswered = 0;
   long long Checked = 0;  // answered changes looked at after their kill
   int TornTails = 0;
+  int StatsSentAgain = 0;
   double StartSeconds = 0, SlowestStart = 0;
   int Starts = 0;
   std::vector<std::string> Failures;
@@ -364,15 +370,40 @@ std::map<std::string, std::string> StatsServedBy(const std::vector<std::string>&
   return served;
 }
 
+// The datagrams the system dropped at the server's socket (0.0.0.0:Port)
+// for want of room in its receive buffer, as Linux counts them in
+// /proc/net/udp; -1 when the socket is not found.
+long long DroppedAt(uint16_t Port) {
+  std::ifstream in("/proc/net/udp");
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, "00000000:%04X", Port);
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string slot, local, word, last;
+    words >> slot >> local;
+    if (local != wanted) continue;
+    while (words >> word) last = word;
+    return std::atoll(last.c_str());
+  }
+  return -1;
+}
+
 // Sends whole-catalogue statistics updates one after the other (each in
 // parts, paced as the protocol client paces them, and answered before the
 // next) until the kill, or until Enough: past the log's bound, the later
-// ones come while the checkpoint runs.
+// ones come while the checkpoint runs. A part the server's socket had no
+// room for (the server busy with a step of a checkpoint while the parts
+// came) leaves the update whole nowhere: it is sent again, the same one,
+// which gives the catalogue the same statistics. Without such a loss, an
+// update left without reply is a failure.
 struct TStatsSender {
   std::atomic<int> Answered{0};   // the last update answered "ok" (0: none)
   std::atomic<int> OnItsWay{0};   // the update being sent or waiting for its reply
   std::atomic<int> Replies{0};    // updates answered "ok"
   std::atomic<int> SentWhole{0};  // updates whose every part left
+  std::atomic<int> SentAgain{0};  // updates sent again after a part was dropped
   std::atomic<bool> Enough{false};
   std::string Problem;
 
@@ -382,27 +413,37 @@ struct TStatsSender {
     for (const int k : Updates) {
       if (Line.Killed || Enough) return;
       OnItsWay = k;
-      const std::string message = StatsMessage(Codes, Stats.Sentinels.at(k), k);
-      for (const std::string& datagram :
-           client::BuildRequestDatagrams("UPDATESTATSARTICLES", message)) {
-        if (Line.Killed) return;
-        if (!peer.SendTo(Line.Port, datagram)) {
-          Problem = "a part of the statistics update could not be sent";
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      ++SentWhole;
+      const std::vector<std::string> datagrams = client::BuildRequestDatagrams(
+          "UPDATESTATSARTICLES", StatsMessage(Codes, Stats.Sentinels.at(k), k));
       std::string reply;
-      const Clock::time_point sent = Clock::now();
+      bool sentWhole = false;
       while (true) {
-        if (peer.Receive(reply, 2) || (Line.Killed && peer.Receive(reply, 0))) break;
-        if (Line.Killed) return;
-        if (MsSince(sent) > kNoReplyMs) {
-          Problem = "the statistics update " + std::to_string(k) +
-                    " left without reply by a running server";
-          return;
+        const long long dropped = DroppedAt(Line.Port);
+        for (const std::string& datagram : datagrams) {
+          if (Line.Killed) return;
+          if (!peer.SendTo(Line.Port, datagram)) {
+            Problem = "a part of the statistics update could not be sent";
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        if (!sentWhole) ++SentWhole;
+        sentWhole = true;
+        const Clock::time_point sent = Clock::now();
+        bool got = false;
+        while (!got) {
+          got = peer.Receive(reply, 2) || (Line.Killed && peer.Receive(reply, 0));
+          if (!got && Line.Killed) return;
+          if (!got && MsSince(sent) > kResendMs && DroppedAt(Line.Port) > dropped) break;
+          if (!got && MsSince(sent) > kNoReplyMs) {
+            Problem = "the statistics update " + std::to_string(k) +
+                      " left without reply by a running server (its socket dropped " +
+                      std::to_string(DroppedAt(Line.Port) - dropped) + " datagrams meanwhile)";
+            return;
+          }
+        }
+        if (got) break;
+        ++SentAgain;
       }
       if (reply != "UPDATESTATSARTICLES;ok") {
         Problem = "the statistics update answered \"" + reply + "\"";
@@ -531,14 +572,15 @@ class TKillStress {
     if (!fileGone) line.Killed = true;
     sender.join();
     if (!fileGone || stats.OnItsWay != 0) {
-      Fail("the first statistics updates " +
-           std::string(stats.Replies == 0 ? "were not answered" : "started no checkpoint") +
-           (stats.Problem.empty() ? "" : ": " + stats.Problem));
+      Fail(!stats.Problem.empty() ? "the first statistics updates: " + stats.Problem
+           : stats.Replies == 0   ? std::string("the first statistics updates were not answered")
+                                  : "the first statistics updates started no checkpoint");
       return false;
     }
     if (!answered) answered = fileSeen;
     fStats.Answered = stats.Answered;
     fTally.Answered = stats.Replies;
+    fTally.StatsSentAgain += stats.SentAgain;
     fToCheck = stats.Replies;
     fStatsMs = std::max(1, static_cast<int>((*answered - sent) / std::chrono::milliseconds(1)));
     fCheckpointMs =
@@ -888,6 +930,7 @@ class TKillStress {
       if (stats.Answered != 0) fStats.Answered = stats.Answered;
       fToCheck += stats.Replies;
       answered += stats.Replies;
+      fTally.StatsSentAgain += stats.SentAgain;
       if (stats.OnItsWay != 0) {
         fStats.Pending = stats.OnItsWay.load();
         ++unanswered;
@@ -1000,6 +1043,8 @@ class TKillStress {
         "answered), all again in the final file\n",
         fTally.Checked, fTally.Answered, fTally.Unanswered);
     std::printf("torn last frames dropped at a start: %d\n", fTally.TornTails);
+    std::printf("statistics updates sent again, a part dropped by the server's full socket: %d\n",
+                fTally.StatsSentAgain);
     std::printf("starts: %d, %.2f s on average, slowest %.2f s\n", fTally.Starts,
                 fTally.StartSeconds / std::max(fTally.Starts, 1), fTally.SlowestStart);
     std::printf("failures: %zu\n", fTally.Failures.size());
