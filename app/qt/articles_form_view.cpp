@@ -6,10 +6,14 @@
 #include <QProgressBar>
 
 #include "app/trace_form.h"
+#include "platform/qt/qt_window_place.h"
 
 namespace vorelan {
 
 namespace {
+
+// Room right of the status line and below it, as the layout leaves it.
+constexpr int kStatusLineMargin = 2;
 
 QPushButton* NewButton(QWidget* parent, const char* name, int x, int y, int w, int h) {
   auto* button = new QPushButton(parent);
@@ -50,8 +54,8 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
     : QWidget(parent) {
   setObjectName("Articles_Form");
   setWindowTitle(ToQString(controls.Caption));
-  move(69, 194);
   resize(846, 422);
+  PlaceOn(WorkAreaFor(QRect(kPlace, size())));
 
   fLoadFromDB_Button = std::make_unique<TQtButtonView>(
       controls.LoadFromDB_Button, NewButton(this, "LoadFromDB_Button", 0, 376, 122, 25));
@@ -80,11 +84,16 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
   fLabel1 = std::make_unique<TQtLabelView>(controls.Label1, label);
   fButton1 = std::make_unique<TQtButtonView>(controls.Button1,
                                              NewButton(this, "Button1", 628, 373, 75, 25));
+  // The status line is one line, read whole: a caption longer than its place
+  // makes the line, and the window with it, as wide as it needs.
   auto* status = new QLabel(this);
   status->setObjectName("Status_Label");
   const TControlPlace& line = CONST_STATUS_LINE_PLACE;
   status->setGeometry(line.Left, line.Top, line.Width, line.Height);
-  fStatus_Label = std::make_unique<TQtLabelView>(controls.Status_Label, status, false);
+  fStatus_Label = std::make_unique<TQtLabelView>(controls.Status_Label, status,
+                                                 TQtLabelView::TSizing::AtLeastItsPlace);
+  fStatus_Label->OnGrown = [this, status] { GrowToHold(*this, *status, kStatusLineMargin); };
+  GrowToHold(*this, *status, kStatusLineMargin);
 
   const TControlPlace& trace = CONST_TRACE_BUTTON_PLACE;
   fTraceButton = NewButton(this, "TraceButton", trace.Left, trace.Top, trace.Width, trace.Height);
@@ -98,10 +107,19 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
 
 TArticlesFormView::~TArticlesFormView() = default;
 
+void TArticlesFormView::PlaceOn(const QRect& AWorkArea) {
+  PlaceWindowInside(*this, kPlace, AWorkArea);
+}
+
 void TArticlesFormView::closeEvent(QCloseEvent* event) {
   // OnClose ends the program, even with the trace window still open.
   if (OnClose) OnClose();
   event->accept();
+}
+
+void TArticlesFormView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  PlaceWindowInside(*this, pos(), WorkAreaFor(frameGeometry()));
 }
 
 }  // namespace vorelan

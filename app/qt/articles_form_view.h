@@ -31,12 +31,22 @@ class TArticlesFormView : public QWidget {
   // the check runs only on true. By default a Yes/No box; tests answer it.
   std::function<bool(QWidget*)> ConfirmCheck;
 
+  // The frame's top-left corner the layout gives.
+  static constexpr QPoint kPlace{69, 194};
+  // Puts the window at its place from the layout, moved inside AWorkArea
+  // where it runs past it; its size is kept. The view does it with its
+  // screen's work area when made.
+  void PlaceOn(const QRect& AWorkArea);
+
   QPlainTextEdit* ArticlesMemoWidget() const { return fArticlesMemo->Widget(); }
   QPlainTextEdit* Memo1Widget() const { return fMemo1->Widget(); }
   QPushButton* TraceButton() const { return fTraceButton; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Kept inside the work area once shown, with the frame the window system
+  // gave it.
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::unique_ptr<TQtButtonView> fLoadFromDB_Button;

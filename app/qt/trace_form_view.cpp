@@ -4,13 +4,15 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/qt/qt_window_place.h"
+
 namespace vorelan {
 
 TTraceFormView::TTraceFormView(TTrace_Form& form, QWidget* parent) : QWidget(parent), fForm(form) {
   setObjectName("Trace_Form");
   setWindowTitle(ToQString(form.Caption()));
-  move(911, 570);
   resize(363, 176);
+  PlaceOn(WorkAreaFor(QRect(kPlace, size())));
 
   // Two columns of five static labels in the top-left corner, created
   // before the memo so that the memo lies above them.
@@ -48,11 +50,20 @@ TTraceFormView::TTraceFormView(TTrace_Form& form, QWidget* parent) : QWidget(par
 
 TTraceFormView::~TTraceFormView() { fForm.OnVisibleChanged = nullptr; }
 
+void TTraceFormView::PlaceOn(const QRect& AWorkArea) {
+  PlaceWindowInside(*this, kPlace, AWorkArea);
+}
+
 void TTraceFormView::closeEvent(QCloseEvent* event) {
   event->ignore();
   fForm.Close();
   // The model may already have been hidden without a change notice.
   hide();
+}
+
+void TTraceFormView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  PlaceWindowInside(*this, pos(), WorkAreaFor(frameGeometry()));
 }
 
 }  // namespace vorelan

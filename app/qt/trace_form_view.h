@@ -19,11 +19,21 @@ class TTraceFormView : public QWidget {
   explicit TTraceFormView(TTrace_Form& form, QWidget* parent = nullptr);
   ~TTraceFormView() override;
 
+  // The frame's top-left corner the layout gives.
+  static constexpr QPoint kPlace{911, 570};
+  // Puts the window at its place from the layout, moved inside AWorkArea
+  // where it runs past it; its size is kept. The view does it with its
+  // screen's work area when made.
+  void PlaceOn(const QRect& AWorkArea);
+
   QPlainTextEdit* TraceMemoWidget() const { return fTraceMemo->Widget(); }
 
  protected:
   // Closing only hides the window; the model keeps collecting lines.
   void closeEvent(QCloseEvent* event) override;
+  // Kept inside the work area once shown, with the frame the window system
+  // gave it.
+  void showEvent(QShowEvent* event) override;
 
  private:
   TTrace_Form& fForm;

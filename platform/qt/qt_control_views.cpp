@@ -70,8 +70,8 @@ void TQtMemoView::RepaintNow() { fWidget->viewport()->repaint(); }
 
 // --- label -----------------------------------------------------------------
 
-TQtLabelView::TQtLabelView(TLabel& label, QLabel* widget, bool autoSize)
-    : fLabel(label), fWidget(widget), fAutoSize(autoSize) {
+TQtLabelView::TQtLabelView(TLabel& label, QLabel* widget, TSizing sizing)
+    : fLabel(label), fWidget(widget), fSizing(sizing), fPlace(widget->size()) {
   CaptionChanged(fLabel.Caption());
   fLabel.SetView(this);
 }
@@ -80,8 +80,18 @@ TQtLabelView::~TQtLabelView() { fLabel.SetView(nullptr); }
 
 void TQtLabelView::CaptionChanged(const std::string& caption) {
   fWidget->setText(ToQString(caption));
-  // Labels size themselves to their caption, unless placed in a set box.
-  if (fAutoSize) fWidget->adjustSize();
+  switch (fSizing) {
+    case TSizing::Caption: fWidget->adjustSize(); return;
+    case TSizing::Kept: return;
+    case TSizing::AtLeastItsPlace: break;
+  }
+  // One line, never wrapped: as wide and as tall as the caption needs.
+  fWidget->setWordWrap(false);
+  const QSize before = fWidget->size();
+  const QSize size = fPlace.expandedTo(fWidget->sizeHint());
+  if (size == before) return;
+  fWidget->resize(size);
+  if ((size.width() > before.width() || size.height() > before.height()) && OnGrown) OnGrown();
 }
 
 // --- button ----------------------------------------------------------------

@@ -49,19 +49,34 @@ class TQtMemoView : public TMemoView {
 
 class TQtLabelView : public TLabelView {
  public:
-  // An auto-sized label takes its caption's size; otherwise the widget keeps
-  // the geometry it was given.
-  TQtLabelView(TLabel& label, QLabel* widget, bool autoSize = true);
+  // How the widget follows its caption.
+  enum class TSizing {
+    // The widget takes the caption's size.
+    Caption,
+    // The widget keeps the geometry it was given (the caption may be cut).
+    Kept,
+    // The widget keeps the size it was given as its least size, and is
+    // wider or taller for a caption that needs it: the caption is never cut.
+    AtLeastItsPlace,
+  };
+
+  TQtLabelView(TLabel& label, QLabel* widget, TSizing sizing = TSizing::Caption);
   ~TQtLabelView() override;
   TQtLabelView(const TQtLabelView&) = delete;
   TQtLabelView& operator=(const TQtLabelView&) = delete;
   void CaptionChanged(const std::string& caption) override;
   QLabel* Widget() const { return fWidget; }
 
+  // Run when the widget grew wider or taller than it was: its window makes
+  // room for it.
+  std::function<void()> OnGrown;
+
  private:
   TLabel& fLabel;
   QLabel* fWidget;
-  bool fAutoSize;
+  TSizing fSizing;
+  // The size the widget was given (AtLeastItsPlace).
+  QSize fPlace;
 };
 
 class TQtButtonView : public TButtonView {

@@ -26,6 +26,12 @@ std::wstring DisplayLine(const std::string& line) {
   return wide;
 }
 
+SIZE ControlSize(HWND control) {
+  RECT box{};
+  GetWindowRect(control, &box);
+  return {box.right - box.left, box.bottom - box.top};
+}
+
 int LineHeight(HWND control) {
   HDC dc = GetDC(control);
   const auto font = reinterpret_cast<HFONT>(Send(control, WM_GETFONT));
@@ -142,8 +148,12 @@ std::string TWin32MemoView::ShownText() const {
 // --- label -----------------------------------------------------------------
 
 TWin32LabelView::TWin32LabelView(TLabel& label, HWND control,
-                                 std::function<SIZE(const std::string&)> Measure)
-    : fLabel(label), fControl(control), fMeasure(std::move(Measure)) {
+                                 std::function<SIZE(const std::string&)> Measure, TSizing Sizing)
+    : fLabel(label),
+      fControl(control),
+      fMeasure(std::move(Measure)),
+      fSizing(Sizing),
+      fPlace(ControlSize(control)) {
   CaptionChanged(fLabel.Caption());
   fLabel.SetView(this);
 }
@@ -152,11 +162,17 @@ TWin32LabelView::~TWin32LabelView() { fLabel.SetView(nullptr); }
 
 void TWin32LabelView::CaptionChanged(const std::string& caption) {
   SetWindowTextW(fControl, windows::Wide(caption).c_str());
-  if (fMeasure) {
-    const SIZE size = fMeasure(caption);
-    SetWindowPos(fControl, nullptr, 0, 0, size.cx, size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!fMeasure) return;
+  SIZE size = fMeasure(caption);
+  if (fSizing == TSizing::AtLeastItsPlace) {
+    size.cx = std::max(size.cx, fPlace.cx);
+    size.cy = std::max(size.cy, fPlace.cy);
   }
+  const SIZE before = ControlSize(fControl);
+  if (size.cx == before.cx && size.cy == before.cy) return;
+  SetWindowPos(fControl, nullptr, 0, 0, size.cx, size.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if ((size.cx > before.cx || size.cy > before.cy) && OnGrown) OnGrown();
 }
 
 // --- button ----------------------------------------------------------------

@@ -54,20 +54,37 @@ class TWin32MemoView : public TMemoView {
 
 class TWin32LabelView : public TLabelView {
  public:
+  // How a measured label follows its caption.
+  enum class TSizing {
+    // The control takes the caption's size.
+    Caption,
+    // The control keeps the place it was given as its least size, and is
+    // wider or taller for a caption that needs it: the caption is never cut.
+    AtLeastItsPlace,
+  };
+
   // `Measure` gives a caption's size in the label's font; with it the label
-  // takes its caption's size, without it the control keeps its own.
+  // is sized as `Sizing` says, without it the control keeps its own size.
   TWin32LabelView(TLabel& label, HWND control,
-                  std::function<SIZE(const std::string&)> Measure = nullptr);
+                  std::function<SIZE(const std::string&)> Measure = nullptr,
+                  TSizing Sizing = TSizing::Caption);
   ~TWin32LabelView() override;
   TWin32LabelView(const TWin32LabelView&) = delete;
   TWin32LabelView& operator=(const TWin32LabelView&) = delete;
   void CaptionChanged(const std::string& caption) override;
   HWND Control() const { return fControl; }
 
+  // Run when the control grew wider or taller than it was: its window makes
+  // room for it.
+  std::function<void()> OnGrown;
+
  private:
   TLabel& fLabel;
   HWND fControl;
   std::function<SIZE(const std::string&)> fMeasure;
+  TSizing fSizing;
+  // The size the control was given (AtLeastItsPlace).
+  SIZE fPlace{0, 0};
 };
 
 class TWin32ButtonView : public TButtonView {

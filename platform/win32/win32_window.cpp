@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/os/windows/system_text.h"
+#include "platform/window_place.h"
 
 namespace vorelan {
 
@@ -35,6 +38,22 @@ void RegisterWindowClass(WNDPROC procedure) {
   RegisterClassExW(&windowClass);
 }
 
+TScreenRect ScreenRect(const RECT& r) {
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// The work area of the monitor nearest to Place.
+RECT WorkAreaNear(const RECT& Place) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromRect(&Place, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    return monitor.rcWork;
+  }
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  return area;
+}
+
 bool IsEditControl(HWND control) {
   wchar_t name[16] = {};
   GetClassNameW(control, name, 16);
@@ -63,6 +82,11 @@ bool TWin32Window::Create(const std::string& caption, DWORD style, int x, int y,
                             GetModuleHandleW(nullptr), this);
   if (!fHandle) return false;
   fFont = CreateMessageFont();
+  RECT made{};
+  GetWindowRect(fHandle, &made);
+  // CW_USEDEFAULT: the place Windows chose stands for the layout's.
+  fLayoutPlace = {x == CW_USEDEFAULT ? made.left : x, y == CW_USEDEFAULT ? made.top : y};
+  PlaceOn(WorkAreaNear(made));
   return true;
 }
 
@@ -161,6 +185,10 @@ HWND TWin32Window::AddLabel(const std::string& caption, int x, int y, int w, int
   return AddChild(L"STATIC", caption, SS_LEFT | SS_NOPREFIX, 0, x, y, w, h);
 }
 
+HWND TWin32Window::AddLineLabel(const std::string& caption, int x, int y, int w, int h) {
+  return AddChild(L"STATIC", caption, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, x, y, w, h);
+}
+
 HWND TWin32Window::AddMemo(int x, int y, int w, int h) {
   HWND memo = AddChild(L"EDIT", "",
                        WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
@@ -203,6 +231,46 @@ void TWin32Window::SetClientSize(int clientW, int clientH) {
                      static_cast<DWORD>(GetWindowLongPtrW(fHandle, GWL_EXSTYLE)));
   SetWindowPos(fHandle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWin32Window::GrowToHold(HWND child, int margin) {
+  if (!fHandle || !child) return;
+  RECT place{};
+  GetWindowRect(child, &place);
+  MapWindowPoints(nullptr, fHandle, reinterpret_cast<POINT*>(&place), 2);
+  RECT client{};
+  GetClientRect(fHandle, &client);
+  const int clientW = std::max<int>(client.right, place.right + margin);
+  const int clientH = std::max<int>(client.bottom, place.bottom + margin);
+  if (clientW == client.right && clientH == client.bottom) return;
+  SetClientSize(clientW, clientH);
+  KeepInside(WorkArea());
+}
+
+RECT TWin32Window::WorkArea() const {
+  RECT frame{};
+  if (fHandle) GetWindowRect(fHandle, &frame);
+  return WorkAreaNear(frame);
+}
+
+void TWin32Window::PlaceOn(const RECT& AWorkArea) {
+  MoveInside(fLayoutPlace.x, fLayoutPlace.y, AWorkArea);
+}
+
+void TWin32Window::KeepInside(const RECT& AWorkArea) {
+  RECT frame{};
+  if (!fHandle || !GetWindowRect(fHandle, &frame)) return;
+  MoveInside(frame.left, frame.top, AWorkArea);
+}
+
+void TWin32Window::MoveInside(int x, int y, const RECT& AWorkArea) {
+  RECT frame{};
+  if (!fHandle || !GetWindowRect(fHandle, &frame)) return;
+  const TScreenRect at{x, y, frame.right - frame.left, frame.bottom - frame.top};
+  const TScreenRect placed = PlaceInside(at, ScreenRect(AWorkArea));
+  if (placed.Left == frame.left && placed.Top == frame.top) return;
+  SetWindowPos(fHandle, nullptr, placed.Left, placed.Top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace vorelan

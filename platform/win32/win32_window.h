@@ -47,6 +47,9 @@ class TWin32Window {
   // Replaces what a click on the button `control` of this window runs.
   void OnClick(HWND control, std::function<void()> run);
   HWND AddLabel(const std::string& caption, int x, int y, int w, int h);
+  // A label of one line: a caption wider than the control is never broken
+  // onto a line the control has no room to show (its view makes room).
+  HWND AddLineLabel(const std::string& caption, int x, int y, int w, int h);
   // A read-only multi-line edit control without line wrap, with both scroll
   // bars: a memo.
   HWND AddMemo(int x, int y, int w, int h);
@@ -58,10 +61,25 @@ class TWin32Window {
   SIZE TextSize(const std::string& text, int wrapWidth = 0) const;
   // Keeps the window where it is and gives its client area this size.
   void SetClientSize(int clientW, int clientH);
+  // Widens or heightens the client area, where needed, to hold `child` and
+  // `margin` pixels right of and below it; the window then stays inside its
+  // work area.
+  void GrowToHold(HWND child, int margin);
+
+  // The work area (the screen less its taskbar) of the monitor the window
+  // is on, or nearest to.
+  RECT WorkArea() const;
+  // Puts the window at its place from the layout, moved inside AWorkArea
+  // where it falls outside it; its size is kept. Create does it with the
+  // work area of the monitor nearest that place.
+  void PlaceOn(const RECT& AWorkArea);
+  // The same from where the window is now.
+  void KeepInside(const RECT& AWorkArea);
 
  protected:
-  // Makes the window, hidden, its frame's top-left corner at x,y and its
-  // client area clientW × clientH. False when Windows refused.
+  // Makes the window, hidden, its frame's top-left corner at x,y (moved
+  // inside the work area where that runs past it) and its client area
+  // clientW × clientH. False when Windows refused.
   bool Create(const std::string& caption, DWORD style, int x, int y, int clientW, int clientH,
               HWND owner = nullptr);
   // The messages of the window; the default handles buttons and the memos'
@@ -73,7 +91,12 @@ class TWin32Window {
   HWND AddChild(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle,
                 int x, int y, int w, int h);
 
+  // Moves the window's frame to x,y, then inside AWorkArea.
+  void MoveInside(int x, int y, const RECT& AWorkArea);
+
   HWND fHandle = nullptr;
+  // The frame's top-left corner the layout gives.
+  POINT fLayoutPlace{0, 0};
   HFONT fFont = nullptr;
   int fNextId = 100;
   std::map<int, std::function<void()>> fClicks;

@@ -1,5 +1,7 @@
 // The two windows built on the offscreen platform: every control where the
-// operators expect it, with its caption, and bound to its model both ways.
+// operators expect it, with its caption, and bound to its model both ways;
+// the windows inside the work area of screens of each size, the status line
+// read whole.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -14,8 +16,14 @@
 #include "platform/qt/qt_message_box.h"
 #include "tests/qt/qt_app.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vorelan {
 namespace {
@@ -51,12 +59,20 @@ void ExpectControls(QWidget& window, const std::vector<ExpectedControl>& table) 
   }
 }
 
+// The work areas of the screens the windows meet: the common laptop's and
+// the small office screen's, less a 40-pixel taskbar, and a large one.
+const QRect kLaptopScreen(0, 0, 1366, 728);
+const QRect kSmallScreen(0, 0, 1024, 728);
+const QRect kLargeScreen(0, 0, 2560, 1400);
+
 TEST(ArticlesFormView, PlacesEveryControlWithItsCaption) {
   App();
   TArticlesFormControls controls;
   TTrace_Form trace;
   TArticlesFormView view(controls, &trace);
   EXPECT_EQ(view.windowTitle().toStdString(), "Vorelan");
+  // The layout's place, on a screen where the window fits.
+  view.PlaceOn(kLargeScreen);
   EXPECT_EQ(view.pos(), QPoint(69, 194));
   EXPECT_EQ(view.size(), QSize(846, 422));
   ExpectControls(
@@ -181,6 +197,7 @@ TEST(TraceFormView, PlacesItsControlsAndHidesOnClose) {
   TTrace_Form trace;
   TTraceFormView view(trace);
   EXPECT_EQ(view.windowTitle().toStdString(), "Trace");
+  view.PlaceOn(kLargeScreen);
   EXPECT_EQ(view.pos(), QPoint(911, 570));
   EXPECT_EQ(view.size(), QSize(363, 176));
   std::vector<ExpectedControl> table = {
@@ -218,6 +235,114 @@ TEST(TraceFormView, PlacesItsControlsAndHidesOnClose) {
   main.TraceButton()->click();
   EXPECT_TRUE(trace.Visible());
   EXPECT_TRUE(view.isVisible());
+}
+
+// Where each window lands on each screen, on either axis: at its place from
+// the layout, or against the work area's far edge.
+enum class TLands { AtItsPlace, AgainstTheFarEdge };
+
+struct TPlacementCase {
+  const char* name;
+  bool trace;  // the trace window, else the main one
+  QRect workArea;
+  TLands across, down;
+};
+
+TEST(QtServerWindows, AWindowPastTheWorkAreaIsMovedInsideItsSizeKept) {
+  App();
+  TArticlesFormControls controls;
+  TTrace_Form trace;
+  TTraceFormView traceView(trace);
+  TArticlesFormView mainView(controls, &trace);
+  mainView.show();
+  using enum TLands;
+  const std::vector<TPlacementCase> cases = {
+      {"main, 1366x768", false, kLaptopScreen, AtItsPlace, AtItsPlace},
+      {"main, 1024x768", false, kSmallScreen, AtItsPlace, AtItsPlace},
+      {"main, large", false, kLargeScreen, AtItsPlace, AtItsPlace},
+      {"trace, 1366x768: past the bottom", true, kLaptopScreen, AtItsPlace, AgainstTheFarEdge},
+      {"trace, 1024x768: past both edges", true, kSmallScreen, AgainstTheFarEdge,
+       AgainstTheFarEdge},
+      {"trace, large", true, kLargeScreen, AtItsPlace, AtItsPlace},
+  };
+  for (const TPlacementCase& c : cases) {
+    QWidget& window = c.trace ? static_cast<QWidget&>(traceView) : mainView;
+    const QPoint place = c.trace ? TTraceFormView::kPlace : TArticlesFormView::kPlace;
+    const QSize size = window.size();
+    const QSize frame = window.frameGeometry().size();
+    if (c.trace)
+      traceView.PlaceOn(c.workArea);
+    else
+      mainView.PlaceOn(c.workArea);
+    const QRect placed = window.frameGeometry();
+    EXPECT_EQ(placed.x(),
+              c.across == AtItsPlace ? place.x() : c.workArea.right() + 1 - frame.width())
+        << c.name;
+    EXPECT_EQ(placed.y(),
+              c.down == AtItsPlace ? place.y() : c.workArea.bottom() + 1 - frame.height())
+        << c.name;
+    EXPECT_EQ(window.size(), size) << c.name;
+    EXPECT_TRUE(c.workArea.contains(placed)) << c.name;
+  }
+}
+
+// Made (and shown) on the offscreen screen, 800 pixels wide: the trace
+// window is moved inside it, frame and all; the main window, wider than the
+// screen, keeps its left edge on it.
+TEST(QtServerWindows, AreMadeInsideTheirScreensWorkArea) {
+  App();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_LT(area.width(), 911 + 363) << "a screen the trace window's place runs past";
+  TArticlesFormControls controls;
+  TTrace_Form trace;
+  TTraceFormView traceView(trace);
+  TArticlesFormView mainView(controls, &trace);
+  mainView.show();
+  ASSERT_TRUE(traceView.isVisible());
+  EXPECT_TRUE(area.contains(traceView.frameGeometry()))
+      << traceView.frameGeometry().x() << "," << traceView.frameGeometry().y();
+  EXPECT_EQ(traceView.frameGeometry().right(), area.right());
+  EXPECT_EQ(traceView.pos().y(), 570);
+  ASSERT_GT(mainView.frameGeometry().width(), area.width());
+  EXPECT_EQ(mainView.pos(), QPoint(area.x(), 194));
+}
+
+// The status line promises the last save at its end: a caption of any
+// length reads whole, on one line, and the window grows to hold it when its
+// place is too short; the other controls keep their places.
+TEST(QtServerWindows, TheStatusLineIsNeverWrappedNorCut) {
+  App();
+  TArticlesFormControls controls;
+  TArticlesFormView view(controls);
+  auto* line = view.findChild<QLabel*>("Status_Label");
+  ASSERT_NE(line, nullptr);
+  const std::vector<std::string> captions = {
+      "en écoute sur 0.0.0.0:7000 · 12 articles · 1 client · dernier enregistrement : aucun",
+      "en attente du port 255.255.255.255:65535 · 4294967295 articles · 65536+ clients · "
+      "dernier enregistrement : 15/12/2026 23:40:00",
+      "en écoute sur 192.168.100.200:7000 · 2 articles · 0 clients · "
+      "dernier enregistrement : 15/12/2026 23:40:00",
+  };
+  for (const std::string& text : captions) {
+    controls.Status_Label.SetCaption(text);
+    const QSize needed = line->fontMetrics().size(Qt::TextSingleLine, line->text());
+    EXPECT_EQ(line->text().toStdString(), text);
+    EXPECT_FALSE(line->wordWrap()) << text;
+    EXPECT_EQ(line->pos(), QPoint(290, 403)) << text;
+    EXPECT_GE(line->width(), std::max(552, needed.width())) << text;
+    EXPECT_GE(line->height(), std::max(17, needed.height())) << text;
+    EXPECT_LE(line->geometry().right() + 1, view.width()) << text;
+    EXPECT_LE(line->geometry().bottom() + 1, view.height()) << text;
+    // Grown, it stays on its screen (800 pixels wide offscreen: at its left
+    // edge once wider than that).
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(view.frameGeometry().width() > area.width() ? view.pos().x() == area.x()
+                                                            : area.contains(view.frameGeometry()))
+        << text;
+    EXPECT_EQ(view.findChild<QPushButton*>("Button4")->pos(), QPoint(528, 376)) << text;
+  }
+  // The longest caption needed more than the place: the window grew for it.
+  EXPECT_GT(view.width(), 846);
 }
 
 TEST(QtMessageBox, WaitsForTheOperatorWhileTimersRun) {

@@ -5,15 +5,18 @@
 #   tests/windows/on_virtual_display.sh COMMAND [ARGUMENT...]
 #
 # COMMAND finds the display in DISPLAY and VORELAN_WINE_DISPLAY, and Wine
-# runs in build-windows/wineprefix-display, a prefix of its own: Wine's
-# desktop process keeps the display it was first started with. Xvfb and
+# runs in a prefix of its own, the usual one (VORELAN_WINEPREFIX, else
+# build-windows/wineprefix) with "-display" after its name: Wine's desktop
+# process keeps the display it was first started with. The screen is
+# 1280x1024 unless VORELAN_SCREEN_SIZE gives another (1024x768). Xvfb and
 # Wine's processes on that prefix are stopped by process id at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 [ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGUMENT...]" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "on_virtual_display: no Xvfb (scripts/install-deps)" >&2; exit 2; }
 
-export VORELAN_WINEPREFIX="$root/build-windows/wineprefix-display"
+export VORELAN_WINEPREFIX="${VORELAN_WINEPREFIX:-$root/build-windows/wineprefix}-display"
+screen="${VORELAN_SCREEN_SIZE:-1280x1024}"
 wineserver="$(dpkg -L wine64 | grep -m 1 '/wineserver64$')"
 xvfb_pid=""
 cleanup() {
@@ -28,7 +31,7 @@ trap cleanup EXIT
 # The first free display from 90.
 for number in $(seq 90 110); do
   if [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; then continue; fi
-  Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  Xvfb ":$number" -screen 0 "${screen}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -e "/tmp/.X11-unix/X$number" ] && break

@@ -35,6 +35,13 @@ void SayWhere(const std::string& name, HWND control) {
       std::to_string((box.top + box.bottom) / 2));
 }
 
+void SayFrame(const std::string& name, HWND window) {
+  RECT box{};
+  GetWindowRect(window, &box);
+  Say("window " + name + " " + std::to_string(box.left) + " " + std::to_string(box.top) + " " +
+      std::to_string(box.right) + " " + std::to_string(box.bottom));
+}
+
 // The close box of a window's caption, drawn by Wine at its top right.
 void SayWhereCloseBoxIs(const std::string& name, HWND window) {
   RECT box{};
@@ -47,7 +54,9 @@ void SayWhereCloseBoxIs(const std::string& name, HWND window) {
 
 void Fill(TArticlesFormControls& controls, TTrace_Form& trace) {
   controls.Label1.SetCaption("date du lancement : 15/12/2026 23:40:00");
-  controls.Status_Label.SetCaption("écoute sur 0.0.0.0:7000 · 1 204 articles · 2 clients");
+  controls.Status_Label.SetCaption(
+      "en écoute sur 0.0.0.0:7000 · 1204 articles · 2 clients · "
+      "dernier enregistrement : 15/12/2026 23:41:07");
   controls.Articles_Memo.Add("listening on port 7000");
   for (int i = 1; i <= 40; ++i) {
     controls.Articles_Memo.Add("GETARTICLE;" + std::to_string(100000 + i) + " de 127.0.0.1");
@@ -125,6 +134,12 @@ int main(int argc, char** argv) {
   SayWhere("Trace_Form.Button1",
            FindWindowExW(windows->Trace().Handle(), nullptr, L"Button", L"clear"));
   SayWhereCloseBoxIs("MainCloseBox", windows->Main().Handle());
+  // Where the windows are, and the screen's work area they must be inside.
+  SayFrame("Main", windows->Main().Handle());
+  SayFrame("Trace", windows->Trace().Handle());
+  const RECT area = windows->Main().WorkArea();
+  Say("work area " + std::to_string(area.left) + " " + std::to_string(area.top) + " " +
+      std::to_string(area.right) + " " + std::to_string(area.bottom));
   Say("windows shown");
 
   bool boxSeen = false;

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # The server's two windows under Wine on a virtual X display: starts
-# server_windows_check.exe, clicks each of its buttons with xdotool, checks
-# that each click arrived (a disabled button's must not), and leaves
-# screenshots of the screen in OUTDIR for a person to look at:
-#   windows.png       both windows filled, the listing memo grown, the error box
-#   after-clear.png   the error box acknowledged, the request log and the
-#                     trace emptied by their "clear"
+# server_windows_check.exe, checks that both windows lie whole inside the
+# screen's work area, clicks each of its buttons with xdotool, checks that
+# each click arrived (a disabled button's must not), and leaves screenshots
+# of the screen in OUTDIR for a person to look at:
+#   windows.png       both windows filled, the listing memo grown, the status
+#                     line whole, the error box
+#   after-clear.png   the error box acknowledged, the trace window brought
+#                     forward by "Trace", the request log and the trace
+#                     emptied by their "clear"
 # Then it closes the main window, which ends the program.
 #
 #   tests/windows/server_windows_check.sh PROGRAM.exe OUTDIR
+#
+# The screen is 1280x1024, or VORELAN_SCREEN_SIZE (1366x768, 1024x768).
 #
 # Needs Xvfb, xdotool and ImageMagick's import (scripts/install-deps
 # --windows); runs itself on a virtual display (on_virtual_display.sh) unless
@@ -60,6 +65,20 @@ wait_for() {
 wait_for "windows shown" 240
 sleep 1
 
+# inside NAME: the window's frame lies within the work area.
+inside() {
+  local l t r b al at ar ab
+  read -r l t r b < <(said | sed -n "s/^window $1 //p" | head -n 1)
+  read -r al at ar ab < <(said | sed -n "s/^work area //p" | head -n 1)
+  [ -n "$l" ] && [ -n "$al" ] || fail "the program did not say where $1 is"
+  if [ "$l" -lt "$al" ] || [ "$t" -lt "$at" ] || [ "$r" -gt "$ar" ] || [ "$b" -gt "$ab" ]; then
+    fail "$1 at $l,$t-$r,$b runs past the work area $al,$at-$ar,$ab"
+  fi
+  say "$1 at $l,$t-$r,$b, inside the work area $al,$at-$ar,$ab"
+}
+inside Main
+inside Trace
+
 click() {
   local where
   where="$(said | sed -n "s/^button $1 \([0-9-]*\) \([0-9-]*\)\$/\1 \2/p" | head -n 1)"
@@ -92,6 +111,9 @@ wait_for "error box acknowledged" 10
 
 click Button2
 wait_for "clicked Button2" 10
+# On a small screen the main window covers part of the trace window: "Trace"
+# brings it forward.
+click TraceButton
 click Trace_Form.Button1
 wait_for "clicked Trace_Form.Button1" 10
 shot after-clear.png

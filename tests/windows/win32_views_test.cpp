@@ -1,12 +1,14 @@
 // The Win32 views against their models, on real Windows controls (under Wine
 // on a virtual display: tests/windows/on_virtual_display.sh): what the
-// controls show, where the two windows put them, and how the error box
+// controls show, where the two windows put them, where the windows land on
+// screens of each size, the status line read whole, and how the error box
 // counts.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/os/windows/system_text.h"
 #include "platform/win32/win32_error_box.h"
 #include "platform/win32/win32_window.h"
+#include "platform/window_place.h"
 
 namespace vorelan {
 namespace {
@@ -226,12 +229,32 @@ struct TPlace {
   int x, y, w, h;
 };
 
+// The work areas of the screens the windows meet: the common laptop's and
+// the small office screen's, less a 40-pixel taskbar, and a large one.
+constexpr RECT kLaptopScreen{0, 0, 1366, 728};
+constexpr RECT kSmallScreen{0, 0, 1024, 728};
+constexpr RECT kLargeScreen{0, 0, 2560, 1400};
+
+SIZE FrameSize(HWND window) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+bool Inside(const RECT& frame, const RECT& area) {
+  return frame.left >= area.left && frame.top >= area.top && frame.right <= area.right &&
+         frame.bottom <= area.bottom;
+}
+
 TEST(Win32ServerWindows, PlaceTheControlsAsOnLinux) {
   TArticlesFormControls controls;
   TTrace_Form trace;
   bool closed = false;
   auto windows = ShowServerWindows(controls, trace, [&] { closed = true; });
   HWND main = windows->Main().Handle();
+  // The layout's places, on a screen where both windows fit.
+  windows->Main().PlaceOn(kLargeScreen);
+  windows->Trace().PlaceOn(kLargeScreen);
 
   wchar_t caption[32] = {};
   GetWindowTextW(main, caption, 32);
@@ -300,6 +323,109 @@ TEST(Win32ServerWindows, PlaceTheControlsAsOnLinux) {
   EXPECT_FALSE(closed);
 }
 
+// Where each window lands on each screen, on either axis: at its place from
+// the layout, or against the work area's far edge.
+enum class TLands { AtItsPlace, AgainstTheFarEdge };
+
+struct TPlacementCase {
+  const char* name;
+  bool trace;  // the trace window, else the main one
+  RECT workArea;
+  TLands across, down;
+};
+
+TEST(Win32ServerWindows, AWindowPastTheWorkAreaIsMovedInsideItsSizeKept) {
+  TArticlesFormControls controls;
+  TTrace_Form trace;
+  auto windows = ShowServerWindows(controls, trace, [] {});
+  using enum TLands;
+  const std::vector<TPlacementCase> cases = {
+      {"main, 1366x768", false, kLaptopScreen, AtItsPlace, AtItsPlace},
+      {"main, 1024x768", false, kSmallScreen, AtItsPlace, AtItsPlace},
+      {"main, large", false, kLargeScreen, AtItsPlace, AtItsPlace},
+      {"trace, 1366x768: past the bottom", true, kLaptopScreen, AtItsPlace, AgainstTheFarEdge},
+      {"trace, 1024x768: past both edges", true, kSmallScreen, AgainstTheFarEdge,
+       AgainstTheFarEdge},
+      {"trace, large", true, kLargeScreen, AtItsPlace, AtItsPlace},
+  };
+  for (const TPlacementCase& c : cases) {
+    TWin32Window& window = c.trace ? static_cast<TWin32Window&>(windows->Trace()) : windows->Main();
+    const POINT place = c.trace ? POINT{911, 570} : POINT{69, 194};
+    const SIZE size = FrameSize(window.Handle());
+    window.PlaceOn(c.workArea);
+    RECT frame{};
+    GetWindowRect(window.Handle(), &frame);
+    EXPECT_EQ(frame.left, c.across == AtItsPlace ? place.x : c.workArea.right - size.cx) << c.name;
+    EXPECT_EQ(frame.top, c.down == AtItsPlace ? place.y : c.workArea.bottom - size.cy) << c.name;
+    EXPECT_EQ(FrameSize(window.Handle()).cx, size.cx) << c.name;
+    EXPECT_EQ(FrameSize(window.Handle()).cy, size.cy) << c.name;
+    EXPECT_TRUE(Inside(frame, c.workArea)) << c.name;
+  }
+}
+
+// Made on this display, each window is placed inside its monitor's work area
+// as PlaceInside says (tests/unit/platform/window_place_test.cpp).
+TEST(Win32ServerWindows, AreMadeInsideTheirMonitorsWorkArea) {
+  TArticlesFormControls controls;
+  TTrace_Form trace;
+  auto windows = ShowServerWindows(controls, trace, [] {});
+  const RECT area = windows->Trace().WorkArea();
+  const TScreenRect work{area.left, area.top, area.right - area.left, area.bottom - area.top};
+  for (TWin32Window* window : {static_cast<TWin32Window*>(&windows->Main()),
+                               static_cast<TWin32Window*>(&windows->Trace())}) {
+    const bool isTrace = window == &windows->Trace();
+    const SIZE size = FrameSize(window->Handle());
+    const TScreenRect layout =
+        isTrace ? TScreenRect{911, 570, size.cx, size.cy} : TScreenRect{69, 194, size.cx, size.cy};
+    const TScreenRect expected = PlaceInside(layout, work);
+    RECT frame{};
+    GetWindowRect(window->Handle(), &frame);
+    EXPECT_EQ(frame.left, expected.Left) << (isTrace ? "trace" : "main");
+    EXPECT_EQ(frame.top, expected.Top) << (isTrace ? "trace" : "main");
+    EXPECT_TRUE(Inside(frame, area)) << (isTrace ? "trace" : "main");
+  }
+}
+
+// The status line promises the last save at its end: a caption of any
+// length reads whole, on one line, and the window grows to hold it when its
+// place is too short; the other controls keep their places.
+TEST(Win32ServerWindows, TheStatusLineIsNeverWrappedNorCut) {
+  TArticlesFormControls controls;
+  TTrace_Form trace;
+  auto windows = ShowServerWindows(controls, trace, [] {});
+  TArticlesFormWindow& main = windows->Main();
+  HWND line = main.StatusLineControl();
+  EXPECT_EQ(GetWindowLongPtrW(line, GWL_STYLE) & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
+  const std::vector<std::string> captions = {
+      "en écoute sur 0.0.0.0:7000 · 12 articles · 1 client · dernier enregistrement : aucun",
+      "en attente du port 255.255.255.255:65535 · 4294967295 articles · 65536+ clients · "
+      "dernier enregistrement : 15/12/2026 23:40:00",
+      "en écoute sur 192.168.100.200:7000 · 2 articles · 0 clients · "
+      "dernier enregistrement : 15/12/2026 23:40:00",
+  };
+  for (const std::string& text : captions) {
+    controls.Status_Label.SetCaption(text);
+    const SIZE needed = main.TextSize(text);
+    const RECT place = PlaceIn(main.Handle(), line);
+    const RECT client = ClientRectOnScreen(main.Handle());
+    EXPECT_EQ(place.left, 290) << text;
+    EXPECT_EQ(place.top, 403) << text;
+    EXPECT_GE(place.right - place.left, std::max<LONG>(552, needed.cx)) << text;
+    EXPECT_GE(place.bottom - place.top, std::max<LONG>(17, needed.cy)) << text;
+    EXPECT_LE(place.right, client.right - client.left) << text;
+    EXPECT_LE(place.bottom, client.bottom - client.top) << text;
+    RECT frame{};
+    GetWindowRect(main.Handle(), &frame);
+    EXPECT_TRUE(Inside(frame, main.WorkArea())) << text;
+    const RECT stock = PlaceIn(main.Handle(), ChildShowing(main.Handle(), L"Button", "Stock"));
+    EXPECT_EQ(stock.left, 528) << text;
+    EXPECT_EQ(stock.top, 376) << text;
+  }
+  // The longest caption needed more than the place: the window grew for it.
+  const RECT client = ClientRectOnScreen(main.Handle());
+  EXPECT_GT(client.right - client.left, 846);
+}
+
 TEST(Win32ServerWindows, TheTraceWindowHidesOnCloseAndComesBack) {
   TArticlesFormControls controls;
   TTrace_Form trace;
@@ -315,6 +441,11 @@ TEST(Win32ServerWindows, TheTraceWindowHidesOnCloseAndComesBack) {
   Send(windows->Main().TraceButton(), BM_CLICK);
   EXPECT_TRUE(windows->Trace().Visible());
   EXPECT_TRUE(trace.Visible());
+  // And forward, when it is open behind the main window.
+  SetForegroundWindow(windows->Main().Handle());
+  ASSERT_EQ(GetForegroundWindow(), windows->Main().Handle());
+  Send(windows->Main().TraceButton(), BM_CLICK);
+  EXPECT_EQ(GetForegroundWindow(), windows->Trace().Handle());
 
   Send(windows->Main().Handle(), WM_CLOSE);
   EXPECT_TRUE(closed);

@@ -7,6 +7,9 @@ namespace vorelan {
 
 namespace {
 
+// Room right of the status line and below it, as the layout leaves it.
+constexpr int kStatusLineMargin = 2;
+
 // The check rewrites the catalogue: the operator confirms first.
 bool AskBeforeCheck() {
   return AskWin32Question("Check Base ET CORRIGE",
@@ -37,9 +40,15 @@ TArticlesFormWindow::TArticlesFormWindow(TArticlesFormControls& controls, TTrace
       controls.Label1, AddLabel(controls.Label1.Caption(), 21, 407, label1.cx, label1.cy),
       [this](const std::string& caption) { return TextSize(caption); });
   fButton1 = AddButtonView(controls.Button1, 628, 373, 75, 25);
+  // The status line is one line, read whole: a caption longer than its place
+  // makes the line, and the window with it, as wide as it needs.
   const TControlPlace& line = CONST_STATUS_LINE_PLACE;
   fStatus_Label = std::make_unique<TWin32LabelView>(
-      controls.Status_Label, AddLabel("", line.Left, line.Top, line.Width, line.Height));
+      controls.Status_Label, AddLineLabel("", line.Left, line.Top, line.Width, line.Height),
+      [this](const std::string& caption) { return TextSize(caption); },
+      TWin32LabelView::TSizing::AtLeastItsPlace);
+  fStatus_Label->OnGrown = [this] { GrowToHold(fStatus_Label->Control(), kStatusLineMargin); };
+  GrowToHold(fStatus_Label->Control(), kStatusLineMargin);
 
   if (traceForm) {
     const TControlPlace& trace = CONST_TRACE_BUTTON_PLACE;

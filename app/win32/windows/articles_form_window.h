@@ -31,6 +31,7 @@ class TArticlesFormWindow : public TWin32Window {
   TWin32MemoView& ArticlesMemo() const { return *fArticlesMemo; }
   TWin32MemoView& Memo1() const { return *fMemo1; }
   HWND Label1Control() const { return fLabel1->Control(); }
+  HWND StatusLineControl() const { return fStatus_Label->Control(); }
   HWND TraceButton() const { return fTraceButton; }
 
  protected:

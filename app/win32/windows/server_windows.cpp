@@ -6,6 +6,12 @@ TWin32ServerWindows::TWin32ServerWindows(TArticlesFormControls& AControls, TTrac
                                          std::function<void()> OnClose)
     : fTrace(ATrace), fMain(AControls, &ATrace) {
   fMain.OnClose = std::move(OnClose);
+  // "Trace" also brings the trace window forward when it is open behind the
+  // main window: on a small screen the two overlap.
+  fMain.OnClick(fMain.TraceButton(), [this, &ATrace] {
+    ATrace.Show();
+    fTrace.Show();
+  });
 }
 
 bool TWin32ServerWindows::HandleKeyboard(MSG& message) {
