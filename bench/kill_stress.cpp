@@ -32,7 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tests/e2e/catalogue_checks.h"
+#include "tests/support/catalogue_checks.h"
 #include "tests/support/catalogue_generator.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/e2e/catalogue_checks.h"
+#include "tests/support/catalogue_checks.h"
 #include "tests/e2e/server_fixture.h"
 #include "tests/support/catalogue_generator.h"
 

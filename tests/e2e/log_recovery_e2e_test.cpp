@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/catalogue_checks.h"
+#include "tests/support/catalogue_checks.h"
 #include "tests/e2e/server_fixture.h"
 #include "tests/support/catalogue_generator.h"
 
