@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/catalogue_checks.h"
 #include "tests/e2e/server_fixture.h"
+#include "tests/support/catalogue_checks.h"
 #include "tests/support/catalogue_generator.h"
 
 namespace vorelan::e2e {

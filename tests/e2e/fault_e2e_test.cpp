@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/catalogue_checks.h"
 #include "tests/e2e/server_fixture.h"
+#include "tests/support/catalogue_checks.h"
 #include "tests/support/catalogue_generator.h"
 
 namespace vorelan::e2e {
