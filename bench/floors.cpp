@@ -124,22 +124,7 @@ class TSqlite {
     Exec(
         "CREATE TABLE articles(code TEXT, designation TEXT, prix_achat TEXT, prix_vente TEXT, "
         "coeff TEXT, poids TEXT, code_barre TEXT, depuis_un_an TEXT)");
-    pugi::xml_document doc;
-    if (!doc.load_file(CatalogueFile.c_str())) Die("pugixml cannot read " + CatalogueFile);
-    sqlite3_stmt* insert = Prepare("INSERT INTO articles VALUES(?,?,?,?,?,?,?,?)");
-    Exec("BEGIN");
-    for (pugi::xml_node a : doc.document_element().child("articles").children("article")) {
-      const char* values[] = {
-          a.child_value("code"),       a.child_value("designation"),
-          a.child_value("prix_achat"), a.child_value("prix_vente"),
-          a.child_value("coeff"),      a.child_value("poids"),
-          a.child_value("code_barre"), a.child("stats").child_value("depuis_un_an")};
-      for (int i = 0; i < 8; ++i) sqlite3_bind_text(insert, i + 1, values[i], -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(insert) != SQLITE_DONE) Die("insert");
-      sqlite3_reset(insert);
-    }
-    Exec("COMMIT");
-    sqlite3_finalize(insert);
+    InsertArticles(fDb, CatalogueFile);
     Exec("CREATE INDEX articles_code ON articles(code)");
     fInfo = Prepare(
         "SELECT code, designation, prix_achat, prix_vente, coeff, poids, code_barre FROM articles "

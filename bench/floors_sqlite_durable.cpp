@@ -25,6 +25,28 @@ sqlite3_stmt* Prepare(sqlite3* Db, const char* Sql) {
 
 }  // namespace
 
+void InsertArticles(sqlite3* Db, const std::string& CatalogueFile) {
+  pugi::xml_document doc;
+  if (!doc.load_file(CatalogueFile.c_str())) Die("pugixml cannot read " + CatalogueFile);
+  sqlite3_stmt* insert = Prepare(Db, "INSERT INTO articles VALUES(?,?,?,?,?,?,?,?)");
+  const auto exec = [Db](const char* Sql) {
+    if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK) Die(sqlite3_errmsg(Db));
+  };
+  exec("BEGIN");
+  for (pugi::xml_node a : doc.document_element().child("articles").children("article")) {
+    const char* values[] = {
+        a.child_value("code"),       a.child_value("designation"),
+        a.child_value("prix_achat"), a.child_value("prix_vente"),
+        a.child_value("coeff"),      a.child_value("poids"),
+        a.child_value("code_barre"), a.child("stats").child_value("depuis_un_an")};
+    for (int i = 0; i < 8; ++i) sqlite3_bind_text(insert, i + 1, values[i], -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(insert) != SQLITE_DONE) Die(std::string("insert: ") + sqlite3_errmsg(Db));
+    sqlite3_reset(insert);
+  }
+  exec("COMMIT");
+  sqlite3_finalize(insert);
+}
+
 TSqliteDurable::TSqliteDurable(const std::string& CatalogueFile, const std::string& DatabaseFile) {
   std::error_code ignored;
   for (const char* suffix : {"", "-wal", "-shm"})
@@ -36,22 +58,7 @@ TSqliteDurable::TSqliteDurable(const std::string& CatalogueFile, const std::stri
   Exec(
       "CREATE TABLE articles(code TEXT PRIMARY KEY, designation TEXT, prix_achat TEXT, "
       "prix_vente TEXT, coeff TEXT, poids TEXT, code_barre TEXT, depuis_un_an TEXT)");
-  pugi::xml_document doc;
-  if (!doc.load_file(CatalogueFile.c_str())) Die("pugixml cannot read " + CatalogueFile);
-  sqlite3_stmt* insert = Prepare(fDb, "INSERT INTO articles VALUES(?,?,?,?,?,?,?,?)");
-  Exec("BEGIN");
-  for (pugi::xml_node a : doc.document_element().child("articles").children("article")) {
-    const char* values[] = {
-        a.child_value("code"),       a.child_value("designation"),
-        a.child_value("prix_achat"), a.child_value("prix_vente"),
-        a.child_value("coeff"),      a.child_value("poids"),
-        a.child_value("code_barre"), a.child("stats").child_value("depuis_un_an")};
-    for (int i = 0; i < 8; ++i) sqlite3_bind_text(insert, i + 1, values[i], -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(insert) != SQLITE_DONE) Die(std::string("insert: ") + sqlite3_errmsg(fDb));
-    sqlite3_reset(insert);
-  }
-  Exec("COMMIT");
-  sqlite3_finalize(insert);
+  InsertArticles(fDb, CatalogueFile);
   Checkpoint();
   Exec("PRAGMA synchronous=FULL");
   fUpdate = Prepare(fDb,

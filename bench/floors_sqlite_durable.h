@@ -11,6 +11,11 @@
 
 namespace vorelan::floors {
 
+// The articles of CatalogueFile, one row each, into the table "articles" of
+// Db (code, designation, prix_achat, prix_vente, coeff, poids, code_barre,
+// depuis_un_an), in one transaction. Stops the program when that fails.
+void InsertArticles(sqlite3* Db, const std::string& CatalogueFile);
+
 class TSqliteDurable {
  public:
   // Loads the articles of CatalogueFile into DatabaseFile, made anew. Stops
