@@ -120,17 +120,7 @@ bool TCatalogueLog::Recover(std::string& Reason) {
   return true;
 }
 
-bool TCatalogueLog::Replay(const TLogScan& AScan, std::string& Reason) {
-  if (AScan.Outcome == TLogScan::TOutcome::NotALog) {
-    Reason = AScan.What;
-    return false;
-  }
-  if (AScan.Outcome == TLogScan::TOutcome::Damaged) {
-    Reason = "endommagé à l'octet " + std::to_string(AScan.BadOffset) +
-             ", suivi d'enregistrements valides (" + AScan.What +
-             ") : des changements acceptés seraient perdus";
-    return false;
-  }
+bool TCatalogueLog::ApplyFrames(const TLogScan& AScan, std::string& Reason) {
   const auto frame = [&](size_t I, const std::string& What) {
     Reason = "enregistrement " + std::to_string(AScan.Frames[I].Sequence) + " à l'octet " +
              std::to_string(AScan.Frames[I].Offset) + " " + What;
@@ -162,6 +152,22 @@ bool TCatalogueLog::Replay(const TLogScan& AScan, std::string& Reason) {
               "enregistrement : " +
                   why);
   }
+  return true;
+}
+
+bool TCatalogueLog::Replay(const TLogScan& AScan, std::string& Reason) {
+  if (AScan.Outcome == TLogScan::TOutcome::NotALog) {
+    Reason = AScan.What;
+    return false;
+  }
+  if (AScan.Outcome == TLogScan::TOutcome::Damaged) {
+    Reason = "endommagé à l'octet " + std::to_string(AScan.BadOffset) +
+             ", suivi d'enregistrements valides (" + AScan.What +
+             ") : des changements acceptés seraient perdus";
+    return false;
+  }
+  std::string why;
+  if (!ApplyFrames(AScan, Reason)) return false;
   if (!fWriterSide->Log.Open(AScan, why)) {
     Reason = "écriture impossible : " + why;
     return false;
@@ -186,12 +192,9 @@ void TCatalogueLog::CheckState() const {
   assert(fDurable <= fLast && fFailedUpTo <= fLast && fGroupUpTo <= fLast);
   // The checkpoint's states and what each holds.
   [[maybe_unused]] const bool walking = fStore.CatalogueFile().Walking();
-  switch (fState) {
-    case TState::Idle: assert(!fJob && !walking); break;
-    case TState::Walking: assert(fJob && walking); break;
-    case TState::Committing: assert(fJob && walking); break;
-    case TState::Restarting: assert(!fJob && !walking); break;
-  }
+  // A job and its walk exist from the walk's start to the file's commit.
+  [[maybe_unused]] const bool holdsJob = fState == TState::Walking || fState == TState::Committing;
+  assert(holdsJob == (fJob != nullptr) && holdsJob == walking);
 }
 
 // ---- Changes --------------------------------------------------------------------

@@ -129,6 +129,9 @@ class TCatalogueLog {
 
   // The start's replay of a log read whole.
   bool Replay(const TLogScan& AScan, std::string& Reason);
+  // The changes of a whole log's frames into the catalogue, and their bytes
+  // of the side files into those.
+  bool ApplyFrames(const TLogScan& AScan, std::string& Reason);
   // What holds between any two events (asserted): frames made, durable and
   // failed in order, and each checkpoint state with what it holds.
   void CheckState() const;

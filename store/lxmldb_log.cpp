@@ -92,60 +92,65 @@ bool TXMLDBManager::ApplyChange(const TLoggedChange& AChange, std::string& Reaso
 bool TXMLDBManager::ApplyChanges(std::span<const TLoggedChange> AChanges, std::string& Reason,
                                  size_t& Failed) {
   for (size_t from = 0; from < AChanges.size();) {
-    // A run of changes that replace no whole document: their images are
-    // read at once, which costs one parse instead of one per image.
-    size_t to = from;
+    // A whole document, then the run of changes after it that replace none:
+    // their images are read at once, which costs one parse instead of one
+    // per image.
+    size_t to = from + 1;
     if (!AChanges[from].Document) {
       while (to < AChanges.size() && !AChanges[to].Document) ++to;
-    } else {
-      to = from + 1;
     }
     const std::span<const TLoggedChange> run = AChanges.subspan(from, to - from);
-    // A whole document first: the records after it are read into it.
     if (run.front().Document && !ApplyDocument(*run.front().Document, Reason)) {
       Failed = from;
       return false;
     }
-    std::vector<pugi::xml_node> images;
-    const pugi::xml_node holder = ReadImages(RecordsOf(run), images);
-    if (!holder) {
-      // One of them is wrong: each alone says which.
-      if (run.size() > 1) {
-        for (size_t i = 0; i < run.size(); ++i) {
-          if (!ApplyChanges(run.subspan(i, 1), Reason, Failed)) {
-            Failed += from + i;
-            return false;
-          }
-        }
-        from = to;
-        continue;
-      }
-      Reason = "image illisible";
-      Failed = from;
+    if (!ApplyRecordsOf(run, Reason, Failed)) {
+      Failed += from;
       return false;
     }
-    // The images go into the catalogue from where they were read; what is
-    // left there goes with the holder, whatever happens.
-    struct THolderGone {
-      TXMLDBManager& Store;
-      ~THolderGone() {
-        Store.RootElement().remove_child(Store.fReplayHolder);
-        Store.fReplayHolder = pugi::xml_node();
-      }
-    } gone{*this};
-    size_t next = 0;
-    for (size_t i = 0; i < run.size(); ++i) {
-      const TLoggedChange& change = run[i];
-      for (const TKeyedRecords& records : change.Records) {
-        const std::span<const pugi::xml_node> mine(images.data() + next, records.Images.size());
-        next += records.Images.size();
-        if (!ApplyRecords(records, mine, Reason)) {
-          Failed = from + i;
-          return false;
-        }
+    from = to;
+  }
+  return true;
+}
+
+bool TXMLDBManager::ApplyRecordsOf(std::span<const TLoggedChange> ARun, std::string& Reason,
+                                   size_t& Failed) {
+  std::vector<pugi::xml_node> images;
+  const pugi::xml_node holder = ReadImages(RecordsOf(ARun), images);
+  if (!holder) {
+    Failed = 0;
+    if (ARun.size() == 1) {
+      Reason = "image illisible";
+      return false;
+    }
+    // One of them is wrong: each alone says which.
+    for (size_t i = 0; i < ARun.size(); ++i) {
+      if (!ApplyChanges(ARun.subspan(i, 1), Reason, Failed)) {
+        Failed = i;
+        return false;
       }
     }
-    from = to;
+    return true;
+  }
+  // The images go into the catalogue from where they were read; what is
+  // left there goes with the holder, whatever happens.
+  struct THolderGone {
+    TXMLDBManager& Store;
+    ~THolderGone() {
+      Store.RootElement().remove_child(Store.fReplayHolder);
+      Store.fReplayHolder = pugi::xml_node();
+    }
+  } gone{*this};
+  size_t next = 0;
+  for (size_t i = 0; i < ARun.size(); ++i) {
+    for (const TKeyedRecords& records : ARun[i].Records) {
+      const std::span<const pugi::xml_node> mine(images.data() + next, records.Images.size());
+      next += records.Images.size();
+      if (!ApplyRecords(records, mine, Reason)) {
+        Failed = i;
+        return false;
+      }
+    }
   }
   return true;
 }

@@ -179,6 +179,9 @@ class TXMLDBManager {
   bool ApplyRecords(const TKeyedRecords& ARecords, std::span<const pugi::xml_node> AImages,
                     std::string& Reason);
   bool ApplyDocument(const std::string& ADocument, std::string& Reason);
+  // The replay of changes that replace no whole document, their images read
+  // at once; Failed: which of them could not be applied.
+  bool ApplyRecordsOf(std::span<const TLoggedChange> ARun, std::string& Reason, size_t& Failed);
   // Image (same name and key, read into this document) takes the place of
   // Existing.
   void Rewrite(pugi::xml_node List, pugi::xml_node Existing, pugi::xml_node Image);
