@@ -2,6 +2,9 @@
 
 #include "app/program/maintenance_run.h"
 
+#include <utility>
+#include <vector>
+
 namespace vorelan {
 
 namespace {
@@ -54,6 +57,81 @@ constexpr const char* kUsage =
     "  the catalogue could not be saved at the stop; 2 when the command line is\n"
     "  wrong.\n";
 
+// The Windows program's: two programs, the console's and the service's
+// options, and no systemd.
+constexpr const char* kWindowsUsage =
+    "Usage: vorelan-server [-C DIR] [--headless]\n"
+    "  or:  vorelan-server [-C DIR] --init\n"
+    "  or:  vorelan-server [-C DIR] --maintenance check|listing|stock|stats\n"
+    "  or:  vorelan-server [-C DIR] --install-service\n"
+    "  or:  vorelan-server --uninstall-service | --stop\n"
+    "  or:  vorelan-server --help | --version\n"
+    "\n"
+    "Serves the article catalogue Data\\Articles.xml over UDP on the port set in\n"
+    "Data\\Parametres.ini (section [general], key ArticlesServerPort); the keys\n"
+    "ListenAddress (an IPv4 address) and AllowedClients (addresses and a.b.c.d/n\n"
+    "ranges, comma-separated) choose where it listens and whom it answers;\n"
+    "EditingClients (the same kind of list) who may change the catalogue;\n"
+    "BackupDays (default 14, 0 for none) how many daily backups of the catalogue\n"
+    "are kept in Data\\Backups\\; ChangesDays (default 365, 0 for none) how many\n"
+    "days of the journal of changes are kept in Data\\Changes\\. Works in the\n"
+    "current folder, or in DIR with -C: reads Data\\, writes Data\\Articles.xml,\n"
+    "its backups, the journal and trace.txt there. Ctrl+C, Ctrl+Break, closing\n"
+    "the console, logging off, shutting down, vorelan-server --stop and closing\n"
+    "the main window all save the catalogue and exit with status 0 (1 when that\n"
+    "save fails).\n"
+    "\n"
+    "Two programs, one server: vorelan-server.exe, started from the Start menu or\n"
+    "Explorer, shows its two windows and nothing else; vorelan-server-console.exe,\n"
+    "beside it, is the same program for a command prompt and scripts, which wait\n"
+    "for it and get its output and exit status. vorelan-server.exe given one of\n"
+    "the options below prints on the console of the prompt that started it (the\n"
+    "prompt does not wait for it); started without a console, it opens one of\n"
+    "its own for --headless, shows what --help, --version, --init and\n"
+    "--maintenance print in a box, and the service's options and --stop print\n"
+    "nothing (their exit status tells).\n"
+    "\n"
+    "Options:\n"
+    "  -C, --data-dir DIR   work in DIR instead of the current folder (the\n"
+    "                       server, --init, --maintenance, --install-service); a\n"
+    "                       missing DIR is an error\n"
+    "  --headless           open no window (also the default when there is no\n"
+    "                       display); errors are printed on stderr, never wait\n"
+    "  --init               create Data\\ with Parametres.ini (port 47100,\n"
+    "                       answering this machine only, every key explained)\n"
+    "                       and an empty catalogue where they are absent, then\n"
+    "                       exit\n"
+    "  --maintenance M      run one maintenance operation on Data\\ and exit\n"
+    "                       (check, listing, stock or stats)\n"
+    "  --install-service    register the Windows service \"Vorelan Server\" (key\n"
+    "                       VorelanServer) serving DIR, or the current folder,\n"
+    "                       from the PC's start, with no one logged on; start\n"
+    "                       it with: net start VorelanServer (administrators)\n"
+    "  --uninstall-service  stop the service, its catalogue saved, and remove it\n"
+    "                       (administrators)\n"
+    "  --stop               ask every Vorelan server running on this PC (with\n"
+    "                       windows, without, the service) to stop as Ctrl+C\n"
+    "                       does, and wait for their final saves (60 s at most)\n"
+    "  --help               show this help and exit\n"
+    "  --version            show the version and exit\n"
+    "\n"
+    "As a Windows service:\n"
+    "  The service runs vorelan-server.exe --service -C DIR as LocalSystem,\n"
+    "  starts with Windows and is restarted 5 s after each of its first three\n"
+    "  failures in 10 minutes. A stop (net stop VorelanServer, the Services\n"
+    "  console) or the PC's shut-down ends it with the final save and exit code 0\n"
+    "  (the service-specific error 1 when that save fails). What it prints goes\n"
+    "  to DIR\\service.log, each line dated and with its level (error, warning,\n"
+    "  info); past 1 MiB the log is set aside as service.log.old at a start. The\n"
+    "  service and the program with windows never work on one data folder at\n"
+    "  once: the second to start is refused.\n"
+    "\n"
+    "Exit status:\n"
+    "  0 after a stop, and after --init, --maintenance, --install-service,\n"
+    "  --uninstall-service, and --stop once no server is left running; 1 when\n"
+    "  the server or a run cannot start or fails, or when the catalogue could\n"
+    "  not be saved at the stop; 2 when the command line is wrong.\n";
+
 // The value of "--name=VALUE", when Arg is one.
 std::optional<std::string> InlineValue(const std::string& Arg, const std::string& Name) {
   const std::string prefix = Name + "=";
@@ -71,11 +149,35 @@ void SetMaintenance(TOptions& Options, const std::string& Mode) {
   Options.Maintenance = Mode;
 }
 
+// More than one thing to do, when one of them is the Windows program's own:
+// the error that says so.
+void RefuseTwoActions(TOptions& Options) {
+  const std::pair<bool, const char*> actions[] = {
+      {Options.Init, "--init"},
+      {Options.Maintenance.has_value(), "--maintenance"},
+      {Options.InstallService, "--install-service"},
+      {Options.UninstallService, "--uninstall-service"},
+      {Options.Service, "--service"},
+      {Options.Stop, "--stop"}};
+  std::vector<std::string> given;
+  for (const auto& [on, name] : actions) {
+    if (on) given.push_back(name);
+  }
+  const bool windowsOwn =
+      Options.InstallService || Options.UninstallService || Options.Service || Options.Stop;
+  if (given.size() > 1 && windowsOwn) {
+    Options.Error = given[0] + " and " + given[1] + " cannot be asked for together";
+  }
+}
+
 }  // namespace
 
-const char* UsageText() { return kUsage; }
+const char* UsageText(TOptionSet ASet) {
+  return ASet == TOptionSet::Windows ? kWindowsUsage : kUsage;
+}
 
-TOptions ParseOptions(const std::vector<std::string>& Args) {
+TOptions ParseOptions(const std::vector<std::string>& Args, TOptionSet ASet) {
+  const bool windows = ASet == TOptionSet::Windows;
   TOptions options;
   for (size_t i = 0; i < Args.size() && options.Error.empty(); ++i) {
     const std::string& arg = Args[i];
@@ -104,9 +206,24 @@ TOptions ParseOptions(const std::vector<std::string>& Args) {
       }
     } else if (const auto mode = InlineValue(arg, "--maintenance")) {
       SetMaintenance(options, *mode);
+    } else if (windows && arg == "--install-service") {
+      options.InstallService = true;
+    } else if (windows && arg == "--uninstall-service") {
+      options.UninstallService = true;
+    } else if (windows && arg == "--service") {
+      options.Service = true;
+    } else if (windows && arg == "--stop") {
+      options.Stop = true;
     } else {
       options.Error = "unknown option '" + arg + "'";
     }
+  }
+  if (!options.Error.empty()) return options;
+  RefuseTwoActions(options);
+  // The service manager starts the service in the system's folder: the data
+  // folder is always said.
+  if (options.Error.empty() && options.Service && !options.DataDir) {
+    options.Error = "--service needs -C DIR, the service's data folder";
   }
   return options;
 }

@@ -14,13 +14,22 @@ struct TOptions {
   bool Help = false;
   bool Version = false;
   std::optional<std::string> Maintenance;
-  std::string Error;  // not empty when the command line is wrong
+  // The Windows program's own (TOptionSet::Windows).
+  bool InstallService = false;    // --install-service
+  bool UninstallService = false;  // --uninstall-service
+  bool Service = false;           // --service: the Service Control Manager starts it so
+  bool Stop = false;              // --stop: every running server of this PC
+  std::string Error;              // not empty when the command line is wrong
 };
 
+// The options every build has, or those and the Windows program's own: the
+// service, and the stop of the running servers an installer needs.
+enum class TOptionSet { Common, Windows };
+
 // Reads the arguments after the program's name.
-TOptions ParseOptions(const std::vector<std::string>& Args);
+TOptions ParseOptions(const std::vector<std::string>& Args, TOptionSet ASet = TOptionSet::Common);
 
 // The text of --help, ending with a newline.
-const char* UsageText();
+const char* UsageText(TOptionSet ASet = TOptionSet::Common);
 
 }  // namespace vorelan

@@ -1,6 +1,7 @@
 #include "app/program/program.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/program/maintenance_run.h"
 #include "app/program/options.h"
 #include "app/program/serve.h"
+#include "app/program/start_failure.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "platform/application.h"
@@ -32,20 +34,42 @@ void ReportFailure(const std::string& Reason) {
 }
 
 // Every file name is relative ("./Data/...", "./trace.txt"), so working in
-// another directory is moving into it before anything else.
-bool EnterDataDirectory(const std::string& ADir) {
-  std::string reason;
-  if (ChangeWorkingDirectory(ADir, reason)) return true;
-  ReportFailure("cannot work in the data directory '" + ADir + "': " + reason);
+// another directory is moving into it before anything else. False, said on
+// stderr, with AReason.
+bool EnterDataDirectory(const std::string& ADir, std::string& AReason) {
+  std::string why;
+  if (ChangeWorkingDirectory(ADir, why)) return true;
+  AReason = "cannot work in the data directory '" + ADir + "': " + why;
+  ReportFailure(AReason);
   return false;
+}
+
+// A server that cannot start says why on stderr and, with windows, to the
+// operator.
+int StartFailed(TServerPlatform& APlatform, bool AHeadless, const TStartFailure& AFailure) {
+  ReportFailure(AFailure.Reason);
+  if (!AHeadless) APlatform.ShowStartFailure(AFailure);
+  return 1;
 }
 
 int RunServer(int argc, char** argv, TServerPlatform& APlatform, bool AHeadless) {
   TDataDirLock lock;
   std::string reason;
   if (!LockDataDirectory(lock, CONST_DATA_DIRNAME, CONST_ARTICLES_XML_FILENAME, reason)) {
-    ReportFailure(reason);
-    return 1;
+    if (AHeadless) {
+      return StartFailed(APlatform, AHeadless, {TStartFailure::TKind::System, reason, ""});
+    }
+    // A second start with windows: the first one's window comes forward
+    // instead, when it has one.
+    const TStartFailure failure = DataFolderFailure(CONST_DATA_DIRNAME, reason);
+    if (failure.Kind == TStartFailure::TKind::AlreadyRunning &&
+        APlatform.RaiseRunningServer(CONST_DATA_DIRNAME)) {
+      M->PrintOnStderr(TMessenger::TStderrPriority::Info,
+                       "vorelan-server: the server already working on " +
+                           std::string(CONST_DATA_DIRNAME) + " shows its main window");
+      return 0;
+    }
+    return StartFailed(APlatform, AHeadless, failure);
   }
   const std::string leftovers = RemoveAbandonedTemporaryFiles();
   if (!leftovers.empty()) M->Notice(TMessenger::TStderrPriority::Warning, leftovers);
@@ -53,8 +77,9 @@ int RunServer(int argc, char** argv, TServerPlatform& APlatform, bool AHeadless)
   // the save.
   std::intptr_t stopRequests = 0;
   if (!InstallStopRequests(stopRequests, reason)) {
-    ReportFailure("cannot install the signal handlers: " + reason);
-    return 1;
+    return StartFailed(
+        APlatform, AHeadless,
+        {TStartFailure::TKind::System, "cannot install the signal handlers: " + reason, ""});
   }
 
   const std::string title = TApplication::TitleFromExecutable(argc > 0 ? argv[0] : "");
@@ -71,12 +96,35 @@ int RunServer(int argc, char** argv, TServerPlatform& APlatform, bool AHeadless)
   if (form.FormCreate(reason)) {
     status = Serve(APlatform, form, AHeadless, stopRequests);
   } else {
-    ReportFailure(reason);
     // The program ends: this one box waits for the operator.
-    if (!AHeadless) APlatform.ShowFatal(reason);
+    status = StartFailed(APlatform, AHeadless, CatalogueStartFailure(reason));
   }
   M->SetErrorBoxHook(nullptr);
   return status;
+}
+
+// The server as the system's service, in ADataDir, without windows; what it
+// prints goes to the service's log, which files each line by its priority.
+int RunService(int argc, char** argv, TServerPlatform& APlatform, const std::string& ADataDir) {
+  if (StderrIsJournalStream()) M->SetStderrPriorityPrefixes(true);
+  std::string reason;
+  if (!EnterDataDirectory(ADataDir, reason)) return 1;
+  return RunServer(argc, argv, APlatform, true);
+}
+
+// The system's own commands, when the command line asks for one.
+std::optional<int> RunSystemCommand(int argc, char** argv, TServerPlatform& APlatform,
+                                    const TOptions& AOptions) {
+  TSystemCommands* commands = APlatform.SystemCommands();
+  if (commands == nullptr) return std::nullopt;
+  if (AOptions.Stop) return commands->StopRunningServers();
+  if (AOptions.UninstallService) return commands->UninstallService();
+  if (AOptions.InstallService) return commands->InstallService(AOptions.DataDir.value_or("."));
+  if (AOptions.Service) {
+    const std::string dir = *AOptions.DataDir;
+    return commands->RunAsService(dir, [&] { return RunService(argc, argv, APlatform, dir); });
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -86,21 +134,30 @@ int RunProgram(int argc, char** argv, TServerPlatform& APlatform) {
   // (reported, the old file kept), not kill the server.
   FailWritesPastFileSizeLimit();
   if (StderrIsJournalStream()) M->SetStderrPriorityPrefixes(true);
+  const TOptionSet optionSet =
+      APlatform.SystemCommands() != nullptr ? TOptionSet::Windows : TOptionSet::Common;
   const TOptions options =
-      ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+      ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), optionSet);
   if (!options.Error.empty()) {
-    std::string usage = UsageText();
+    std::string usage = UsageText(optionSet);
     usage.pop_back();
     ReportFailure(options.Error + "\n\n" + usage);
+    // Started from a shortcut, the program has nowhere else to say it.
+    if (!options.Headless && !options.Service && APlatform.HasDisplay()) {
+      APlatform.ShowStartFailure({TStartFailure::TKind::CommandLine, options.Error, ""});
+    }
     return 2;
   }
   if (options.Help) {
-    std::fputs(UsageText(), stdout);
+    std::fputs(UsageText(optionSet), stdout);
     return 0;
   }
   if (options.Version) {
     std::printf("vorelan-server %s\n", VORELAN_VERSION);
     return 0;
+  }
+  if (const std::optional<int> status = RunSystemCommand(argc, argv, APlatform, options)) {
+    return *status;
   }
   bool headless = options.Headless || !APlatform.HasDisplay();
   const bool serving = !options.Init && !options.Maintenance;
@@ -114,7 +171,13 @@ int RunProgram(int argc, char** argv, TServerPlatform& APlatform) {
               "vorelan-server: " + reason + ": running without windows");
     headless = true;
   }
-  if (options.DataDir && !EnterDataDirectory(*options.DataDir)) return 1;
+  std::string reason;
+  if (options.DataDir && !EnterDataDirectory(*options.DataDir, reason)) {
+    if (serving && !headless) {
+      APlatform.ShowStartFailure({TStartFailure::TKind::NoDataDirectory, reason, *options.DataDir});
+    }
+    return 1;
+  }
   if (options.Init) return RunInit();
   if (options.Maintenance) return RunMaintenance(*options.Maintenance, stdout, stderr);
   return RunServer(argc, argv, APlatform, headless);

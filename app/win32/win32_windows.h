@@ -30,6 +30,9 @@ class TWin32Windows {
                            std::function<void()> OnClose) = 0;
   // Takes the windows down before the models they show go away.
   virtual void CloseWindows() = 0;
+  // Brings the main window to the front, restored when it was minimised (a
+  // second start asked for it).
+  virtual void Raise() = 0;
   // Tab, Enter and the arrows among the windows' controls: true when
   // AMessage was such a key and is handled.
   virtual bool HandleKeyboard(tagMSG& AMessage) = 0;

@@ -34,6 +34,13 @@ class TWin32WindowsShown : public TWin32Windows {
 
   void CloseWindows() override { fWindows.reset(); }
 
+  void Raise() override {
+    if (!fWindows) return;
+    const HWND main = fWindows->Main().Handle();
+    ShowWindow(main, IsIconic(main) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(main);
+  }
+
   bool HandleKeyboard(tagMSG& AMessage) override {
     return fWindows && fWindows->HandleKeyboard(AMessage);
   }

@@ -63,8 +63,8 @@ TEST(WindowsRunningPrograms, ChildWaitsForItsStopRequest) {
 
 TEST(WindowsRunningPrograms, AnotherCopyIsAskedToStopAndWaitedFor) {
   SetEnvironmentVariableW(kChildVariable, L"1");
-  const PROCESS_INFORMATION child =
-      Spawn(L"\"" + OwnPath() + L"\" --gtest_filter=WindowsRunningPrograms.ChildWaitsForItsStopRequest");
+  const PROCESS_INFORMATION child = Spawn(
+      L"\"" + OwnPath() + L"\" --gtest_filter=WindowsRunningPrograms.ChildWaitsForItsStopRequest");
   SetEnvironmentVariableW(kChildVariable, nullptr);
   ASSERT_NE(child.hProcess, nullptr);
   // Asked again and again while it is still making its request.

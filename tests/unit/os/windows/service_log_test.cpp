@@ -32,7 +32,8 @@ TEST(WindowsServiceLog, EachLineIsDatedAtThePriorityOfItsPrefix) {
     const char* Printed;
     const char* Logged;
   } cases[] = {
-      {"<3>vorelan-server: cannot load", "2026-12-05 09:07:03 error: vorelan-server: cannot load\r\n"},
+      {"<3>vorelan-server: cannot load",
+       "2026-12-05 09:07:03 error: vorelan-server: cannot load\r\n"},
       {"<4>unknown key", "2026-12-05 09:07:03 warning: unknown key\r\n"},
       {"<6>listening", "2026-12-05 09:07:03 info: listening\r\n"},
       {"<0>worse", "2026-12-05 09:07:03 error: worse\r\n"},
