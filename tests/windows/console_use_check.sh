@@ -62,7 +62,7 @@ for program in vorelan-server vorelan-server-console; do
   [ -f "$out/$program-init/Data/Parametres.ini" ] || fail "$program --init made no settings"
   run "$program-init" "$exe" --maintenance check
   expect "$program-init" 0 out ""
-  run "$program-service" "$exe" --service -C 'C:\'
+  run "$program-service" "$exe" --service -C "C:\\"
   expect "$program-service" 1 err "only the Service Control Manager starts the service VorelanServer"
 
   # The server without windows, stopped by Ctrl+C.
