@@ -10,7 +10,8 @@ constexpr wchar_t kSignClass[] = L"VorelanServerRunning";
 // Sent by the second start; answered with kRaised.
 constexpr UINT kRaiseMessage = WM_APP + 40;
 constexpr LRESULT kRaised = 0x5652;  // "VR"
-constexpr UINT kAnswerTimeoutMs = 5000;
+// A server still loading its catalogue answers once the load is done.
+constexpr UINT kAnswerTimeoutMs = 20000;
 
 // The sign's name: the folder's full path, the same letters whatever their
 // case (Windows' names are).
@@ -77,8 +78,8 @@ bool RaiseRunningServer(const std::string& AFolder) {
   GetWindowThreadProcessId(sign, &process);
   AllowSetForegroundWindow(process);
   DWORD_PTR answer = 0;
-  return SendMessageTimeoutW(sign, kRaiseMessage, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                             kAnswerTimeoutMs, &answer) != 0 &&
+  return SendMessageTimeoutW(sign, kRaiseMessage, 0, 0, SMTO_BLOCK, kAnswerTimeoutMs, &answer) !=
+             0 &&
          static_cast<LRESULT>(answer) == kRaised;
 }
 

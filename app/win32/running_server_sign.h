@@ -31,8 +31,8 @@ class TWin32RunningServerSign {
 
 // Asks the server with windows working on the data folder AFolder (in this
 // session) to bring its main window to the front, letting it take the
-// foreground. True once it did; false when there is none, or it did not
-// answer within a few seconds.
+// foreground. True once it did (or will, once its windows show); false
+// when there is none, or it did not answer within 20 s.
 bool RaiseRunningServer(const std::string& AFolder);
 
 // AName's full path in Windows' form ("C:\Pharmacie\Data"), as it is now

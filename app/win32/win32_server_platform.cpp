@@ -59,6 +59,12 @@ void TWin32ServerPlatform::Start(int&, char**, bool AHeadless, const std::string
   fTimers = std::make_unique<TWin32TimerFactory>(*fEvents);
   fUdp = std::make_unique<TWin32UDPComponent>(*fEvents);
   if (!AHeadless) fWindows = MakeWin32Windows(AProgramName);
+  // From now on a second start on the same data finds this server, even
+  // while it loads the catalogue: its windows come in front when shown.
+  if (fWindows) {
+    fSign = std::make_unique<TWin32RunningServerSign>(CONST_DATA_DIRNAME,
+                                                      [this] { fWindows->Raise(); });
+  }
 }
 
 void TWin32ServerPlatform::ShowError(const std::string& AText) {
@@ -92,11 +98,7 @@ bool TWin32ServerPlatform::RaiseRunningServer(const std::string& ADataDir) {
 
 void TWin32ServerPlatform::ShowWindows(TArticles_Form& AForm, TTrace_Form& ATrace,
                                        std::function<void()> OnClose) {
-  if (!fWindows) return;
-  fWindows->ShowWindows(AForm, ATrace, std::move(OnClose));
-  // Shown: a second start on the same data finds them from now on.
-  fSign =
-      std::make_unique<TWin32RunningServerSign>(CONST_DATA_DIRNAME, [this] { fWindows->Raise(); });
+  if (fWindows) fWindows->ShowWindows(AForm, ATrace, std::move(OnClose));
 }
 
 void TWin32ServerPlatform::CloseWindows() {

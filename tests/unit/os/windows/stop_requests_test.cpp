@@ -1,5 +1,6 @@
-// Stop requests on Windows: a console control event sets the event the loop
-// waits on, and the process goes on running until the loop stops it.
+// Stop requests on Windows: a console control event, or another process
+// through the event's name, sets the event the loop waits on, and the
+// process goes on running until the loop stops it.
 #include "platform/os/stop_requests.h"
 
 #include <windows.h>
@@ -31,6 +32,24 @@ TEST(WindowsStopRequests, ControlEventsSetTheEventUntilTaken) {
   std::intptr_t again = 0;
   ASSERT_TRUE(InstallStopRequests(again, reason)) << reason;
   EXPECT_EQ(again, handle);
+}
+
+TEST(WindowsStopRequests, AnotherProcessSetsTheEventByItsNameWithTheProcessId) {
+  std::intptr_t handle = 0;
+  std::string reason;
+  ASSERT_TRUE(InstallStopRequests(handle, reason)) << reason;
+  const HANDLE event = reinterpret_cast<HANDLE>(handle);
+  ClearStopRequests(handle);
+  const std::wstring name = L"Global\\VorelanServer.Stop." + std::to_wstring(GetCurrentProcessId());
+  // What another process does (running_programs.h): open it by its name, set it.
+  const HANDLE opened = OpenEventW(EVENT_MODIFY_STATE, FALSE, name.c_str());
+  ASSERT_NE(opened, nullptr) << "no event named Global\\VorelanServer.Stop.<pid>";
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  ASSERT_TRUE(SetEvent(opened));
+  CloseHandle(opened);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  ClearStopRequests(handle);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 }  // namespace
