@@ -21,6 +21,22 @@ bool ParsePartNumber(const std::string& St, long long& value) {
   return true;
 }
 
+// The kinds of the reports senders can cause, each limited on its own: the
+// fixed text each report holds (after the program's name for those that
+// start with it).
+constexpr const char* kNoHandlerReport =
+    "TServerCommunicator.OnRe:fOnReceiveCallback est necessaire";
+constexpr const char* kHandlerFailedReport = "TServerCommunicator.OnRe: echec du traitement de";
+constexpr const char* kBadPartNumberReport = "TServerCommunicator.OnRe: 2eme Champ :";
+constexpr const char* kBadPartCountReport = "TServerCommunicator.OnRe: 3eme Champ :";
+constexpr const char* kTooLongReport =
+    "TServerCommunicator.SendWithLengthManagement: datagramme trop long, reponse abandonnee pour :";
+constexpr const char* kAddressFullReport =
+    "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine pour <adresse>, reponses "
+    "abandonnees pour :";
+constexpr const char* kQueueFullReport =
+    "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse abandonnee pour :";
+
 // Outside values quoted in a report are cut short: a garbage datagram must
 // not flood the trace.
 std::string ForLog(const std::string& St) {
@@ -104,7 +120,7 @@ void TServerCommunicator::SetAssemblyLimits(size_t MaxAssemblies, size_t MaxByte
 }
 
 void TServerCommunicator::SetReportClock(const TReportLimiter::TClockFn& Clock) {
-  for (TReportLimiter* limiter : ReportLimiters()) limiter->SetClock(Clock);
+  fReports.SetClock(Clock);
   fRefusedSenders.SetClock(Clock);
 }
 
@@ -159,19 +175,22 @@ void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey
 
   std::string reply;
   if (!fOnReceiveCallback) {
-    M->Error("TServerCommunicator.OnRe:fOnReceiveCallback est necessaire");
+    fReports.Error(kNoHandlerReport);
   } else {
     // The handler belongs to another module: whatever it throws stays here,
     // and the client still gets its (empty) reply.
     try {
       reply = fOnReceiveCallback(TheId, TheMsg, SrcIP, SrcPort);
     } catch (const std::exception& e) {
-      M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: echec du traitement de",
-               ForLog(TheId), ":", e.what());
+      if (fReports.Admit(TReportLevel::Error, kHandlerFailedReport)) {
+        M->Error(fApplicationTitle, std::string(":") + kHandlerFailedReport, ForLog(TheId), ":",
+                 e.what());
+      }
       reply.clear();
     } catch (...) {
-      M->Error(fApplicationTitle, ":TServerCommunicator.OnRe: echec du traitement de",
-               ForLog(TheId));
+      if (fReports.Admit(TReportLevel::Error, kHandlerFailedReport)) {
+        M->Error(fApplicationTitle, std::string(":") + kHandlerFailedReport, ForLog(TheId));
+      }
       reply.clear();
     }
   }
@@ -214,7 +233,7 @@ bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& 
   // The announced count sizes the assembly: check it before anything changes.
   long long count = 0;
   if (!ParsePartNumber(partCount, count) || count < 1 || count > CONST_MAX_REQUEST_PARTS) {
-    ReportBadPart(fBadPartCountReports, "3eme", partCount, "doit etre un entier compris entre 1 et",
+    ReportBadPart(kBadPartCountReport, "3eme", partCount, "doit etre un entier compris entre 1 et",
                   CONST_MAX_REQUEST_PARTS);
     return false;
   }
@@ -226,7 +245,7 @@ bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& 
 
   long long k = 0;
   if (!ParsePartNumber(partNumber, k) || k < 1 || k > slotCount) {
-    ReportBadPart(fBadPartNumberReports, "2eme", partNumber,
+    ReportBadPart(kBadPartNumberReport, "2eme", partNumber,
                   "doit etre un entier compris entre 0 et", slotCount - 1);
     EnforceAssemblyBytes(SenderKey);
     return false;
@@ -295,10 +314,10 @@ void TServerCommunicator::DropOldestAssemblyExcept(const std::string& SenderKey)
   fIncomingBuffer.erase(oldest);
 }
 
-void TServerCommunicator::ReportBadPart(TReportLimiter& Limiter, const char* Field,
+void TServerCommunicator::ReportBadPart(const char* Kind, const char* Field,
                                         const std::string& Value, const std::string& RangeText,
                                         long long RangeEnd) {
-  if (!Limiter.Admit()) return;
+  if (!fReports.Admit(TReportLevel::Error, Kind)) return;
   M->Error(fApplicationTitle,
            ":TServerCommunicator.OnRe: " + std::string(Field) + " Champ :", ForLog(Value),
            RangeText, RangeEnd);
@@ -313,12 +332,7 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, cons
   // every reply queued after it.
   for (const std::string& d : datagrams) {
     if (d.size() > CONST_UDP_MAX_PAYLOAD) {
-      if (fTooLongReports.Admit()) {
-        M->Warning(
-            "TServerCommunicator.SendWithLengthManagement: datagramme trop long, reponse "
-            "abandonnee pour :",
-            ForLog(AnId));
-      }
+      fReports.Warning(kTooLongReport, ForLog(AnId));
       return;
     }
   }
@@ -345,15 +359,13 @@ void TServerCommunicator::ReportDroppedReply(TSendQueue::TPush APushed, const st
                                              const std::string& ADestAddress, uint16_t ADestPort) {
   // Each full address is reported once until what waits for it has drained,
   // so a flood does not flood the trace.
-  if (APushed == TSendQueue::TPush::AddressFull && fQueueFullReports.Admit()) {
+  if (APushed == TSendQueue::TPush::AddressFull &&
+      fReports.Admit(TReportLevel::Warning, kAddressFullReport)) {
     M->Warning("TServerCommunicator.SendWithLengthManagement: file d'envoi pleine pour " +
                    ADestAddress + ":" + std::to_string(ADestPort) + ", reponses abandonnees pour :",
                ForLog(AnId));
-  } else if (APushed == TSendQueue::TPush::QueueFull && fQueueFullReports.Admit()) {
-    M->Warning(
-        "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse abandonnee "
-        "pour :",
-        ForLog(AnId));
+  } else if (APushed == TSendQueue::TPush::QueueFull) {
+    fReports.Warning(kQueueFullReport, ForLog(AnId));
   }
 }
 
@@ -442,7 +454,7 @@ bool TServerCommunicator::Listen() {
 
 void TServerCommunicator::CheckConnexion() {
   if (fComponent && !IsConnected()) Listen();
-  for (TReportLimiter* limiter : ReportLimiters()) limiter->Tick();
+  fReports.Tick();
   fRefusedSenders.Tick();
 }
 

@@ -10,7 +10,6 @@
 // and once why it cannot.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -204,7 +203,7 @@ class TServerCommunicator {
   // system)" for the BoundPort 43817, without the port when BoundPort is 0.
   std::string ListenPlace(uint16_t BoundPort) const;
   // Reports a bad part number or count, within its kind's limit.
-  void ReportBadPart(TReportLimiter& Limiter, const char* Field, const std::string& Value,
+  void ReportBadPart(const char* Kind, const char* Field, const std::string& Value,
                      const std::string& RangeText, long long RangeEnd);
 
   TServerReceiveCallback fOnReceiveCallback;
@@ -238,16 +237,11 @@ class TServerCommunicator {
   size_t fMaxAssemblyBytes = 64u << 20;
   uint64_t fUseClock = 0;
 
-  // Reports that senders can cause at will, each kind within its limit.
-  TReportLimiter fBadPartNumberReports{"TServerCommunicator.OnRe: 2eme Champ :"};
-  TReportLimiter fBadPartCountReports{"TServerCommunicator.OnRe: 3eme Champ :"};
-  TReportLimiter fTooLongReports{"TServerCommunicator.SendWithLengthManagement: trop long :"};
-  TReportLimiter fQueueFullReports{"TServerCommunicator.SendWithLengthManagement: file pleine :"};
+  // Every report that senders can cause at will (bad parts, a request its
+  // handler failed on, replies dropped), each kind within its limit.
+  TReportLimits fReports;
   // Senders outside the AllowedClients: only counted, and named in a summary.
   TRefusedSenders fRefusedSenders;
-  std::array<TReportLimiter*, 4> ReportLimiters() {
-    return {&fBadPartNumberReports, &fBadPartCountReports, &fTooLongReports, &fQueueFullReports};
-  }
 };
 
 }  // namespace vorelan
