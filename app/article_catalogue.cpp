@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "app/data_files.h"
-#include "app/storable_fields.h"
 #include "base/lutils_unit.h"
 #include "log/ltrace_unit.h"
 #include "platform/os/atomic_file.h"
@@ -39,12 +38,15 @@ bool ReadBytes(const std::string& AFileName, std::string& Bytes) {
 TArticleCatalogue::TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore,
                                      TCatalogueLogSettings ALogSettings, TDiskWriter& AWriter,
                                      TTimerFactory& ATimers, const TClock& AClock,
-                                     TChangeJournal& AJournal, TCatalogueWindow AWindow)
-    : UnstorableTextReports(CONST_UNSTORABLE_TEXT_REPORTS_KIND),
+                                     TChangeJournal& AJournal, TCatalogueWindow AWindow,
+                                     TReportLimits& AReports)
+    : GrilleArticlesUpdates(AReports),
+      GrilleArticlesUpdatesPourProd(AReports),
       fStore(std::move(AStore)),
       fClock(AClock),
       fJournal(AJournal),
-      fWindow(AWindow) {
+      fWindow(AWindow),
+      fReports(AReports) {
   assert(fStore != nullptr);
   fLog = std::make_unique<TCatalogueLog>(*fStore, AWriter, ATimers, std::move(ALogSettings));
   fJournal.SetSink([log = fLog.get()](const std::string& AFileName, const std::string& ALine) {

@@ -42,12 +42,13 @@ struct TCatalogueWindow {
 
 class TArticleCatalogue {
  public:
-  // REQUIRES: AStore is a loaded store. AWriter, ATimers, AClock and
-  // AJournal outlive the catalogue; every change the operations make is
-  // recorded in AJournal.
+  // REQUIRES: AStore is a loaded store. AWriter, ATimers, AClock, AJournal
+  // and AReports outlive the catalogue; every change the operations make is
+  // recorded in AJournal, and every report a request makes them write goes
+  // through AReports.
   TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore, TCatalogueLogSettings ALogSettings,
                     TDiskWriter& AWriter, TTimerFactory& ATimers, const TClock& AClock,
-                    TChangeJournal& AJournal, TCatalogueWindow AWindow);
+                    TChangeJournal& AJournal, TCatalogueWindow AWindow, TReportLimits& AReports);
   ~TArticleCatalogue();
   TArticleCatalogue(const TArticleCatalogue&) = delete;
   TArticleCatalogue& operator=(const TArticleCatalogue&) = delete;
@@ -120,9 +121,6 @@ class TArticleCatalogue {
   // Barcodes added since the history file was started, oldest first; each
   // addition adds its line to ./Data/NewBarCodes.txt.
   std::vector<std::string> AddedBarCodes;
-  // Requests with text the catalogue cannot hold come from outside at any
-  // rate: a burst is reported in full, the rest summarised.
-  TReportLimiter UnstorableTextReports;
 
  private:
   // Adds ALine to the barcode history and to the end of its file.
@@ -133,6 +131,9 @@ class TArticleCatalogue {
   const TClock& fClock;
   TChangeJournal& fJournal;
   TCatalogueWindow fWindow;
+  // Requests come from outside at any rate: what they make the operations
+  // report is written within each kind's limit.
+  TReportLimits& fReports;
 };
 
 }  // namespace vorelan

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "log/ltrace_unit.h"
+#include "log/lreport_limiter.h"
 
 namespace vorelan {
 
@@ -83,8 +83,8 @@ std::string TGrilleUpdatesList::TakeUpdates(const std::string& TheSrcIP, TTimePo
   // article as it is now (a code deleted and made again comes back after its
   // deletion).
   if (fDeletionsForgottenUpTo > seen) {
-    M->Warning("TGrilleUpdatesList.TakeUpdates: suppressions trop anciennes non transmises a :",
-               TheSrcIP);
+    fReports.Warning(
+        "TGrilleUpdatesList.TakeUpdates: suppressions trop anciennes non transmises a :", TheSrcIP);
   }
   for (const auto& [change, code] : fDeletions) {
     if (change > seen) AddEntry(reply, code + ";" + CONST_UPDATE_DELETED);

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "log/lreport_limiter.h"
+
 namespace vorelan {
 
 // The client records a list keeps. A pharmacy has tens of tills and offices;
@@ -47,6 +49,10 @@ class TGrilleUpdatesList {
   using TTimePoint = std::chrono::system_clock::time_point;
   // Every article as an update line, joined by ";" (the reload's body).
   using TAllArticles = std::function<std::string()>;
+
+  // The reports of clients' update requests are written within AReports'
+  // limits; AReports outlives the list.
+  explicit TGrilleUpdatesList(TReportLimits& AReports) : fReports(AReports) {}
 
   // A full grid was sent to TheSrcIP: it becomes a client if it was not one
   // (from now on changes are kept for it); its pending changes are left.
@@ -99,6 +105,7 @@ class TGrilleUpdatesList {
   void Trim();
   uint64_t LastChange() const { return fFirstChange + fJournal.size() - 1; }
 
+  TReportLimits& fReports;
   TLimits fLimits;
   TClients fClients;
   std::unordered_map<std::string, TClients::iterator> fIndex;

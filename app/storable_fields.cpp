@@ -9,18 +9,16 @@
 
 namespace vorelan {
 
-bool FieldsAreStorable(TReportLimiter& Reports, const char* Where, const char* Keyword,
+bool FieldsAreStorable(TReportLimits& Reports, const char* Where, const char* Keyword,
                        std::initializer_list<TWrittenField> Fields) {
   for (const TWrittenField& field : Fields) {
     const size_t bad = SM->FirstUnstorableByte(field.Value);
     if (bad == 0) continue;
-    if (Reports.Admit()) {
-      char byte[8];
-      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(field.Value[bad - 1]));
-      M->Warning(std::string(Where) + " : " + CONST_UNSTORABLE_TEXT_REPORT, Keyword,
-                 "champ " + std::to_string(field.Number) + " (" + field.Name + ")",
-                 "position " + std::to_string(bad), std::string("octet ") + byte);
-    }
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(field.Value[bad - 1]));
+    Reports.Warning(std::string(Where) + " : " + CONST_UNSTORABLE_TEXT_REPORT, Keyword,
+                    "champ " + std::to_string(field.Number) + " (" + field.Name + ")",
+                    "position " + std::to_string(bad), std::string("octet ") + byte);
     return false;
   }
   return true;

@@ -11,12 +11,10 @@
 
 namespace vorelan {
 
-// What the refusal reports say after where they come from, and what the
-// summary of those held back begins with.
+// What the refusal reports say after where they come from; with it, each
+// command's refusals are one kind of report.
 inline constexpr const char* CONST_UNSTORABLE_TEXT_REPORT =
     "texte refuse (UTF-8 invalide ou caractere interdit en XML) :";
-inline constexpr const char* CONST_UNSTORABLE_TEXT_REPORTS_KIND =
-    "Vorelan_Server : texte refuse (UTF-8 invalide ou caractere interdit en XML) :";
 
 // One field a command writes: its number in the request's message (from 1),
 // its name, and its text.
@@ -27,11 +25,12 @@ struct TWrittenField {
 };
 
 // True when every field can be stored. Otherwise the first that cannot is
-// reported as a warning, within Reports' limit: Where (the command's
-// operation, "Vorelan_Server.UpdateArticle"), the keyword, the field's number
-// and name, and the position (from 1, within the field) and hex value of its
-// first bad byte; the bad bytes themselves never reach the trace.
-bool FieldsAreStorable(TReportLimiter& Reports, const char* Where, const char* Keyword,
+// reported as a warning, within Reports' limit for Where's refusals: Where
+// (the command's operation, "Vorelan_Server.UpdateArticle"), the keyword,
+// the field's number and name, and the position (from 1, within the field)
+// and hex value of its first bad byte; the bad bytes themselves never reach
+// the trace.
+bool FieldsAreStorable(TReportLimits& Reports, const char* Where, const char* Keyword,
                        std::initializer_list<TWrittenField> Fields);
 
 // AText as a report may show it: each byte that starts text the catalogue

@@ -9,7 +9,6 @@
 #include "app/vorelan_server_unit.h"
 #include "base/lutils_unit.h"
 #include "log/ldebug_unit.h"
-#include "log/ltrace_unit.h"
 #include "net/lprotocol.h"
 
 namespace vorelan {
@@ -113,21 +112,18 @@ void LogReply(TMemo& Log, const std::string& Stamp, const std::string& Reply) {
 // may not make the change the command makes.
 std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TRequest& Request) {
   if (command == nullptr) {
-    if (Form.UnknownIdReports.Admit()) {
-      M->Error(CONST_UNKNOWN_ID_REPORT, Request.TheId);
-    }
+    Form.Reports.Error(CONST_UNKNOWN_ID_REPORT, Request.TheId);
     return CONST_REFUSED_REPLY;
   }
   if (!Form.HasCatalogue()) {
-    M->Error("Vorelan_Server.onReceiveArticles : aucun catalogue charge :", Request.TheId);
+    Form.Reports.Error("Vorelan_Server.onReceiveArticles : aucun catalogue charge :",
+                       Request.TheId);
     return CONST_REFUSED_REPLY;
   }
   // Reads stay open to every client the server hears; changes only to those
   // the settings name.
   if (command->Edits && !Form.MayEdit(Request.TheSrcIP)) {
-    if (Form.RefusedEditReports.Admit()) {
-      M->Warning(CONST_REFUSED_EDIT_REPORT, Request.TheId, "de", Request.TheSrcIP);
-    }
+    Form.Reports.Warning(CONST_REFUSED_EDIT_REPORT, Request.TheId, "de", Request.TheSrcIP);
     return CONST_REFUSED_REPLY;
   }
   // What the command changes is journaled as the sender's.

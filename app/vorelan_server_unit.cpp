@@ -162,7 +162,7 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   };
   Catalogue = std::make_unique<TArticleCatalogue>(
       std::move(store), std::move(settings), fWriter, fTimers, Clock, Journal,
-      TCatalogueWindow{Controls.Articles_Memo, Controls.Memo1, Controls.ProgressBar1});
+      TCatalogueWindow{Controls.Articles_Memo, Controls.Memo1, Controls.ProgressBar1}, Reports);
   std::string logReason;
   if (!Catalogue->Recover(logReason)) {
     Catalogue.reset();
@@ -254,10 +254,8 @@ void TArticles_Form::LeaveCatalogueToExit() {
 
 void TArticles_Form::Timer2Timer() {
   if (Catalogue) Catalogue->Log().ConsiderCheckpoint();
-  UnknownIdReports.Tick();
-  RefusedEditReports.Tick();
+  Reports.Tick();
   Journal.DailyUpkeep();
-  if (Catalogue) Catalogue->UnstorableTextReports.Tick();
   RefreshStatus(std::exchange(fArticleCountStale, false));
 }
 

@@ -89,6 +89,13 @@ class TArticles_Form {
   TDiskWriter& fWriter;
 
  public:
+  // Every report a client's request can cause (a malformed request, a bad
+  // value, an unknown keyword, a refused change), by the dispatcher and by
+  // the catalogue's operations: a client may send such requests at any
+  // rate, so of each kind a burst a minute is written in full and the rest
+  // summarised by the minute's timer. Declared before the catalogue, which
+  // reports through it.
+  TReportLimits Reports;
   // Whether a catalogue is loaded: the one place that decides it. No
   // request is handled and no button runs without one.
   bool HasCatalogue() const { return Catalogue != nullptr; }
@@ -149,17 +156,11 @@ class TArticles_Form {
 
   // The program's name in the communicator's messages.
   std::string ApplicationTitle = "vorelan-server";
-  // Unknown keywords come from outside at any rate: a burst is reported in
-  // full, the rest summarised.
-  TReportLimiter UnknownIdReports{CONST_UNKNOWN_ID_REPORT};
   // Whether requests from TheSrcIP may change the catalogue or the barcode
   // history (the EditingClients setting; everyone when it is absent).
   bool MayEdit(const std::string& TheSrcIP) const {
     return fSettings.EditingClients.Allows(TheSrcIP);
   }
-  // Changes refused for their sender: a misconfigured or hostile client may
-  // send them at any rate.
-  TReportLimiter RefusedEditReports{CONST_REFUSED_EDIT_REPORT};
 
   // --- The status line ----------------------------------------------------------
   // A request from TheSrcIP was handled (a grid or a statistics update that

@@ -32,7 +32,7 @@ struct TArticleUpdate {
 // Every field is written: a request with text the catalogue cannot hold in
 // any of them writes nothing. The fields are checked as received (the prices
 // are only normalised after).
-bool UpdateIsStorable(TReportLimiter& Reports, const std::string& TheDatas) {
+bool UpdateIsStorable(TReportLimits& Reports, const std::string& TheDatas) {
   std::string fields[CONST_ARTICLE_FIELDS.size()];
   for (size_t i = 0; i < std::size(fields); ++i) {
     fields[i] = SM->GetField(TheDatas, static_cast<int>(i) + 1, ';');
@@ -61,30 +61,31 @@ TArticleUpdate ReadArticleUpdate(const std::string& TheDatas) {
 
 // Every check only reports: the client's values are stored as received, so
 // the operator can see and correct them afterwards.
-void ReportArticleUpdateChecks(const TArticleUpdate& u) {
+void ReportArticleUpdateChecks(TReportLimits& Reports, const TArticleUpdate& u) {
   if (!SM->CheckType(u.Code, tsCip)) {
-    M->Warning("Vorelan_Server.UpdateArticle : code CIP non conforme :", u.Code);
+    Reports.Warning("Vorelan_Server.UpdateArticle : code CIP non conforme :", u.Code);
   }
   const auto designationSize = static_cast<long long>(u.Designation.size());
   if (designationSize < CONST_ARTICLE_DESIGNATION_MIN_SIZE ||
       designationSize > CONST_ARTICLE_DESIGNATION_MAX_SIZE) {
-    M->Warning("Vorelan_Server.UpdateArticle : Designation de longueur inadéquate :",
-               u.Designation);
+    Reports.Warning("Vorelan_Server.UpdateArticle : Designation de longueur inadéquate :",
+                    u.Designation);
   }
   if (!SM->CheckType(u.Prix_Achat, tsReal)) {
-    M->Error("Vorelan_Server.UpdateArticle : mauvais prix d'achat :", u.Prix_Achat);
+    Reports.Error("Vorelan_Server.UpdateArticle : mauvais prix d'achat :", u.Prix_Achat);
   }
   if (!SM->CheckType(u.Prix_Vente, tsReal)) {
-    M->Error("Vorelan_Server.UpdateArticle : mauvais prix de vente :", u.Prix_Vente);
+    Reports.Error("Vorelan_Server.UpdateArticle : mauvais prix de vente :", u.Prix_Vente);
   }
   if (!SM->CheckType(u.Coeff, tsReal)) {
-    M->Error("Vorelan_Server.UpdateArticle : mauvais coefficient :", u.Coeff);
+    Reports.Error("Vorelan_Server.UpdateArticle : mauvais coefficient :", u.Coeff);
   }
   if (!SM->CheckType(u.Poids, tsReal) && !SM->CheckType(u.Poids, tsEmpty)) {
-    M->Error("Vorelan_Server.UpdateArticle : mauvais poids :", u.Poids);
+    Reports.Error("Vorelan_Server.UpdateArticle : mauvais poids :", u.Poids);
   }
   if (static_cast<long long>(u.Code_Barre.size()) > CONST_ARTICLE_CODEBARRE_MAX_SIZE) {
-    M->Warning("Vorelan_Server.UpdateArticle : Longueur de Code Barre inadéquate :", u.Code_Barre);
+    Reports.Warning("Vorelan_Server.UpdateArticle : Longueur de Code Barre inadéquate :",
+                    u.Code_Barre);
   }
 }
 
@@ -103,12 +104,12 @@ std::string TArticleCatalogue::BuildArticleInfo(const std::string& AnArticleCode
 
 std::string TArticleCatalogue::UpdateArticle(const std::string& TheDatas) {
   if (SM->FieldCount(TheDatas, ';') != CONST_ARTICLE_UPDATE_FIELD_COUNT) {
-    M->Error("TArticles_Form.UpdateArticle : il faut 7 champs");
+    fReports.Error("TArticles_Form.UpdateArticle : il faut 7 champs");
   }
   // Refused before the value checks, whose reports would repeat the bytes.
-  if (!UpdateIsStorable(UnstorableTextReports, TheDatas)) return CONST_REFUSED_REPLY;
+  if (!UpdateIsStorable(fReports, TheDatas)) return CONST_REFUSED_REPLY;
   const TArticleUpdate update = ReadArticleUpdate(TheDatas);
-  ReportArticleUpdateChecks(update);
+  ReportArticleUpdateChecks(fReports, update);
   // An article without code could be neither read, deleted nor told apart
   // in the grids: the code check has reported it, and nothing is written.
   if (update.Code.empty()) return CONST_REFUSED_REPLY;
@@ -151,7 +152,10 @@ std::string TArticleCatalogue::UpdateArticle(const std::string& TheDatas) {
 }
 
 std::string TArticleCatalogue::DeleteArticle(const std::string& ACode) {
-  if (ACode.empty()) M->Error("TArticles_Form.DeleteArticle: bad code :" + ACode);
+  constexpr const char* kBadCode = "TArticles_Form.DeleteArticle: bad code :";
+  if (ACode.empty() && fReports.Admit(TReportLevel::Error, kBadCode)) {
+    M->Error(kBadCode + ACode);
+  }
   const std::string entete = Entete(ACode);
   if (!fStore->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
     // The whole article goes to the journal first: a deletion can be undone

@@ -43,10 +43,10 @@ constexpr TAttachCommand kAddCip13{"Vorelan_Server.AddCip13", "ADDCIP13",
 // The opening both commands share: exactly two fields, the article code and
 // the value; what is written must be text the catalogue can hold; a code
 // that is not a CIP code is only reported. Nothing when refused.
-std::optional<TAttachment> OpenAttachment(TReportLimiter& Reports, const TAttachCommand& Command,
+std::optional<TAttachment> OpenAttachment(TReportLimits& Reports, const TAttachCommand& Command,
                                           const std::string& TheDatas) {
   if (SM->FieldCount(TheDatas, ';') != 2) {
-    M->Error(Command.BadFieldNumber);
+    Reports.Error(Command.BadFieldNumber);
     return std::nullopt;
   }
   TAttachment a{SM->GetField(TheDatas, 1, ';'), SM->GetField(TheDatas, 2, ';')};
@@ -59,8 +59,8 @@ std::optional<TAttachment> OpenAttachment(TReportLimiter& Reports, const TAttach
   if (!storable) return std::nullopt;
   // A code that is only looked up is shown safely, whatever bytes it holds.
   if (!SM->CheckType(a.Code, tsCip)) {
-    M->Warning(std::string(Command.Where) + " : mauvais code CIP :",
-               Command.CodeIsWritten ? a.Code : ShownInReport(a.Code));
+    Reports.Warning(std::string(Command.Where) + " : mauvais code CIP :",
+                    Command.CodeIsWritten ? a.Code : ShownInReport(a.Code));
   }
   return a;
 }
@@ -72,10 +72,10 @@ std::optional<TAttachment> OpenAttachment(TReportLimiter& Reports, const TAttach
 // and so is a change that could not be made durable (it stays in memory, and
 // the next sync that works writes it).
 std::string TArticleCatalogue::AddBarCode(const std::string& TheDatas) {
-  const std::optional<TAttachment> a = OpenAttachment(UnstorableTextReports, kAddBarCode, TheDatas);
+  const std::optional<TAttachment> a = OpenAttachment(fReports, kAddBarCode, TheDatas);
   if (!a) return CONST_REFUSED_REPLY;
   if (static_cast<long long>(a->Value.size()) > CONST_ARTICLE_CODEBARRE_MAX_SIZE) {
-    M->Error("Vorelan_Server.AddBarCode : Longueur de Code Barre inadéquate :", a->Value);
+    fReports.Error("Vorelan_Server.AddBarCode : Longueur de Code Barre inadéquate :", a->Value);
     return CONST_REFUSED_REPLY;
   }
   // A barcode never creates an article: the article must exist first.
@@ -83,7 +83,8 @@ std::string TArticleCatalogue::AddBarCode(const std::string& TheDatas) {
   constexpr const char* kRead[] = {CONST_FIELD_CODE, CONST_FIELD_CODE_BARRE};
   const std::vector<std::string> current = fStore->GetBelow(entete, kRead);
   if (current[0].empty()) {
-    M->Error("Vorelan_Server.AddBarCode : erreur, article inexistant : " + a->Code);
+    constexpr const char* kAbsent = "Vorelan_Server.AddBarCode : erreur, article inexistant : ";
+    if (fReports.Admit(TReportLevel::Error, kAbsent)) M->Error(kAbsent + a->Code);
     return CONST_REFUSED_REPLY;
   }
   std::string CurCode_Barre = current[1];
@@ -102,20 +103,26 @@ std::string TArticleCatalogue::AddBarCode(const std::string& TheDatas) {
 }
 
 std::string TArticleCatalogue::AddCip13(const std::string& TheDatas) {
-  const std::optional<TAttachment> a = OpenAttachment(UnstorableTextReports, kAddCip13, TheDatas);
+  const std::optional<TAttachment> a = OpenAttachment(fReports, kAddCip13, TheDatas);
   if (!a) return CONST_REFUSED_REPLY;
   if (a->Value.size() != CONST_TAILLECIP13) {
-    M->Error("Vorelan_Server.AddCip13 : Longueur de Cip13 inadéquate :", a->Value);
+    fReports.Error("Vorelan_Server.AddCip13 : Longueur de Cip13 inadéquate :", a->Value);
     return CONST_REFUSED_REPLY;
   }
   const std::string entete = Entete(a->Code);
   if (fStore->Get(entete + "." + CONST_FIELD_CODE, -1).empty()) {
-    M->Error("Vorelan_Server.AddCip13 : erreur, article inexistant : " + ShownInReport(a->Code));
+    constexpr const char* kAbsent = "Vorelan_Server.AddCip13 : erreur, article inexistant : ";
+    if (fReports.Admit(TReportLevel::Error, kAbsent)) M->Error(kAbsent + ShownInReport(a->Code));
     return CONST_REFUSED_REPLY;
   }
   fStore->Put(entete + "." + CONST_FIELD_CIP13 + "=" + EscapePathValue(a->Value));
   fJournal.Record(kAddCip13.Keyword, TheDatas);
-  M->Mess("Ajout CIP13 " + a->Value + " pour article " + a->Code);
+  // A client may attach codes at any rate: the trace keeps a burst a
+  // minute (the change journal, when kept, has every one).
+  constexpr const char* kAdded = "Ajout CIP13";
+  if (fReports.Admit(TReportLevel::Mess, kAdded)) {
+    M->Mess(std::string(kAdded) + " " + a->Value + " pour article " + a->Code);
+  }
   return "ok";
 }
 

@@ -19,7 +19,7 @@
 #include "app/article_catalogue.h"
 #include "app/larticle_record.h"
 #include "app/lupdate_lists.h"
-#include "log/ltrace_unit.h"
+#include "log/lreport_limiter.h"
 
 namespace vorelan {
 
@@ -109,7 +109,8 @@ TGridRead ReadRows(const TXMLDBManager& Store, const std::vector<std::string>& F
 // each reply given the rows it sends: the general grid the lines themselves,
 // the extractor's grid their fields 1, 3 and 2.
 void LoadGeneralGrid(const TXMLDBManager& Store, std::vector<std::string>& lines,
-                     const TCatalogueWindow& Window, std::string* General, std::string* Extractor) {
+                     const TCatalogueWindow& Window, TReportLimits& Reports, std::string* General,
+                     std::string* Extractor) {
   enum { fCode, fDesignation, fPrixAchat, fPrixVente };
   // The lines' buffers are kept from one build to the next.
   size_t used = 0;
@@ -138,7 +139,7 @@ void LoadGeneralGrid(const TXMLDBManager& Store, std::vector<std::string>& lines
   if (General != nullptr) DropLastSeparator(*General);
   if (Extractor != nullptr) DropLastSeparator(*Extractor);
   if (read.CountsDiffer(fCode, {fDesignation, fPrixVente, fPrixAchat})) {
-    M->Error(
+    Reports.Error(
         "Vorelan_Server.FirstLoadGrilleArticles:pb de décompte de champs. Grille corrompue. "
         "Tailles : ",
         read.ColumnCounts[fCode], read.ColumnCounts[fDesignation], read.ColumnCounts[fPrixAchat],
@@ -201,7 +202,7 @@ constexpr TColumnGridShape kSiteGrid = {
 // straight into the reply, and writes its start and end lines into the
 // request log.
 std::string BuildColumnGrid(const TXMLDBManager& Store, const TCatalogueWindow& Window,
-                            const TColumnGridShape& Shape) {
+                            TReportLimits& Reports, const TColumnGridShape& Shape) {
   enum { fCode, fSecond, fThird };
   std::string reply;
   const TGridRead read =
@@ -217,8 +218,8 @@ std::string BuildColumnGrid(const TXMLDBManager& Store, const TCatalogueWindow& 
                });
   DropLastSeparator(reply);
   if (read.CountsDiffer(fCode, {fSecond, fThird})) {
-    M->Error(Shape.CountErrorText, read.ColumnCounts[fCode], read.ColumnCounts[fSecond],
-             read.ColumnCounts[fThird]);
+    Reports.Error(Shape.CountErrorText, read.ColumnCounts[fCode], read.ColumnCounts[fSecond],
+                  read.ColumnCounts[fThird]);
   }
   if (Shape.EndLineFirst) Window.RequestLog.Add(CONST_GRID_END_LINE);
   Window.RequestLog.Add(Shape.StartLine);
@@ -230,33 +231,33 @@ std::string BuildColumnGrid(const TXMLDBManager& Store, const TCatalogueWindow& 
 }  // namespace
 
 void TArticleCatalogue::FirstLoadGrilleArticles() {
-  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, nullptr, nullptr);
+  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, fReports, nullptr, nullptr);
 }
 
 std::string TArticleCatalogue::BuildGrilleArticles(const std::string& TheSrcIP) {
   GrilleArticlesUpdates.Register(TheSrcIP, fClock.Now());
   std::string reply;
-  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, &reply, nullptr);
+  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, fReports, &reply, nullptr);
   return reply;
 }
 
 std::string TArticleCatalogue::BuildGrilleArticlesPourExtracteur() {
   std::string reply;
-  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, nullptr, &reply);
+  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, fReports, nullptr, &reply);
   return reply;
 }
 
 std::string TArticleCatalogue::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
   GrilleArticlesUpdatesPourProd.Register(TheSrcIP, fClock.Now());
-  return BuildColumnGrid(*fStore, fWindow, kProdGrid);
+  return BuildColumnGrid(*fStore, fWindow, fReports, kProdGrid);
 }
 
 std::string TArticleCatalogue::BuildGrilleArticlesPourOrvine(const std::string&) {
-  return BuildColumnGrid(*fStore, fWindow, kOrvineGrid);
+  return BuildColumnGrid(*fStore, fWindow, fReports, kOrvineGrid);
 }
 
 std::string TArticleCatalogue::BuildGrilleArticlesPourSite(const std::string&) {
-  return BuildColumnGrid(*fStore, fWindow, kSiteGrid);
+  return BuildColumnGrid(*fStore, fWindow, fReports, kSiteGrid);
 }
 
 std::string TArticleCatalogue::UpdateGrilleArticles(const std::string& TheSrcIP) {

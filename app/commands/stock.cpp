@@ -76,8 +76,7 @@ std::string TArticleCatalogue::UpdateStatsArticles(const std::string& TheMsg) {
       const size_t item = kGroupSize * g + 1 + f;
       return TWrittenField{static_cast<int>(item) + 1, CONST_ARTICLE_COUNTERS[f], items[item]};
     };
-    if (!FieldsAreStorable(UnstorableTextReports, "Vorelan_Server.UpdateStatsArticles",
-                           "UPDATESTATSARTICLES",
+    if (!FieldsAreStorable(fReports, "Vorelan_Server.UpdateStatsArticles", "UPDATESTATSARTICLES",
                            {counter(0), counter(1), counter(2), counter(3)})) {
       return CONST_REFUSED_REPLY;
     }
@@ -109,8 +108,9 @@ std::string TArticleCatalogue::BuildStatsArticles() {
   SM->FieldsToStringList(fStore->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes, 1);
   SM->FieldsToStringList(fStore->Get(ArticleColumn(CONST_STATS_DEPUIS_UN_AN), -1), ';', &stats, 1);
   if (codes.size() != stats.size()) {
-    M->Error("TArticles_Form.BuildStatsArticles: pb de structure nb code",
-             static_cast<int64_t>(codes.size()), "<> nb Stats", static_cast<int64_t>(stats.size()));
+    fReports.Error("TArticles_Form.BuildStatsArticles: pb de structure nb code",
+                   static_cast<int64_t>(codes.size()), "<> nb Stats",
+                   static_cast<int64_t>(stats.size()));
     return "";
   }
   std::string reply;
@@ -159,7 +159,7 @@ std::string TArticleCatalogue::BuildStockArticles() {
     if (!IsCalendarDate(reaffecte)) {
       // No day to count from, so nothing says the reassignment is over: the
       // article stays in stock.
-      M->Mess(
+      fReports.Mess(
           "TArticles_Form.BuildStockArticles : date de reaffectation invalide, article "
           "laisse en stock :",
           code, reaffecte);

@@ -75,7 +75,7 @@ TEST_F(ArticlesRefusalsTest, TextTheCatalogueCannotHoldIsRefusedWholeAndWritesNo
   const std::string info = Form->BuildArticleInfo(CodeA);
   // Each case in a period of its own: none is held back by the reports' limit.
   std::chrono::steady_clock::time_point now{};
-  Form->Catalogue->UnstorableTextReports.SetClock([&now] { return now; });
+  Form->Reports.SetClock([&now] { return now; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword + " " + c.report);
     now += CONST_REPORT_SUMMARY_PERIOD;
@@ -147,17 +147,18 @@ TEST_F(ArticlesRefusalsTest, AccentedTextIsStoredAsReceived) {
 // still refused.
 TEST_F(ArticlesRefusalsTest, RefusalReportsAreLimitedAndSummarisedEachMinute) {
   std::chrono::steady_clock::time_point now{};
-  Form->Catalogue->UnstorableTextReports.SetClock([&now] { return now; });
+  Form->Reports.SetClock([&now] { return now; });
   for (int i = 0; i < CONST_REPORT_BURST + 5; ++i) {
     EXPECT_EQ(Handle("ADDCIP13", CodeA + ";\x01" + std::string(12, '3')), "");
   }
   EXPECT_EQ(Messages.Warnings().size(), size_t(CONST_REPORT_BURST));
   now += CONST_REPORT_SUMMARY_PERIOD;
   Form->Timer2Timer();
-  EXPECT_EQ(Messages.Trace().LastLine(),
-            "Vorelan_Server : texte refuse (UTF-8 invalide ou caractere interdit en XML) : 5 "
-            "rapports de ce genre non \xC3\xA9"
-            "crits");
+  EXPECT_EQ(
+      Messages.Trace().LastLine(),
+      "Vorelan_Server.AddCip13 : texte refuse (UTF-8 invalide ou caractere interdit en XML) : 5 "
+      "rapports de ce genre non \xC3\xA9"
+      "crits");
   EXPECT_EQ(Get(Entete(CodeA) + ".cip13"), "");
 }
 

@@ -29,7 +29,8 @@ class UpdateListsTest : public ::testing::Test {
   }
 
   testing::MessageCapture capture;
-  TGrilleUpdatesList lists;
+  TReportLimits reports;
+  TGrilleUpdatesList lists{reports};
   TTimePoint now = TTimePoint{} + 1000h;
 };
 

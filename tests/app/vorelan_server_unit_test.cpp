@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -105,7 +106,7 @@ TEST_F(DispatcherTest, UnknownKeywordIsReportedAndAnswersEmpty) {
 // and answered.
 TEST_F(DispatcherTest, UnknownKeywordReportsAreLimitedAndSummarisedEachMinute) {
   std::chrono::steady_clock::time_point now{};
-  Form->UnknownIdReports.SetClock([&now] { return now; });
+  Form->Reports.SetClock([&now] { return now; });
   Messages.Clear();
   for (int i = 0; i < CONST_REPORT_BURST + 5; ++i) {
     EXPECT_EQ(OnReceiveArticles("FOO" + std::to_string(i), "x", "10.0.0.5"), "");
@@ -196,8 +197,13 @@ TEST(DispatchWithoutCatalogue, NoOperationRunsAndEachRequestIsReportedAndAnswere
   form.Clock.SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
   const std::string stamp = "03/02/2024 04:05:06";
   TMemo& log = form.Controls.Articles_Memo;
+  // Each command in a period of its own: none is held back by the reports'
+  // limit.
+  std::chrono::steady_clock::time_point now{};
+  form.Reports.SetClock([&now] { return now; });
   for (const TCommand& command : CommandTable()) {
     SCOPED_TRACE(command.Keyword);
+    now += CONST_REPORT_SUMMARY_PERIOD;
     capture.Clear();
     log.Clear();
     EXPECT_EQ(Dispatch(form, {command.Keyword, "x", "10.0.0.5"}), "");
