@@ -127,6 +127,31 @@ std::optional<int> RunSystemCommand(int argc, char** argv, TServerPlatform& APla
   return std::nullopt;
 }
 
+// A command line in error, or one asking for the help or the version, is
+// answered without anything else: the status to end with.
+std::optional<int> AnswerTheCommandLine(const TOptions& AOptions, TOptionSet AOptionSet,
+                                        TServerPlatform& APlatform) {
+  if (!AOptions.Error.empty()) {
+    std::string usage = UsageText(AOptionSet);
+    usage.pop_back();
+    ReportFailure(AOptions.Error + "\n\n" + usage);
+    // Started from a shortcut, the program has nowhere else to say it.
+    if (!AOptions.Headless && !AOptions.Service && APlatform.HasDisplay()) {
+      APlatform.ShowStartFailure({TStartFailure::TKind::CommandLine, AOptions.Error, ""});
+    }
+    return 2;
+  }
+  if (AOptions.Help) {
+    std::fputs(UsageText(AOptionSet), stdout);
+    return 0;
+  }
+  if (AOptions.Version) {
+    std::printf("vorelan-server %s\n", VORELAN_VERSION);
+    return 0;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, TServerPlatform& APlatform) {
@@ -138,23 +163,8 @@ int RunProgram(int argc, char** argv, TServerPlatform& APlatform) {
       APlatform.SystemCommands() != nullptr ? TOptionSet::Windows : TOptionSet::Common;
   const TOptions options =
       ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), optionSet);
-  if (!options.Error.empty()) {
-    std::string usage = UsageText(optionSet);
-    usage.pop_back();
-    ReportFailure(options.Error + "\n\n" + usage);
-    // Started from a shortcut, the program has nowhere else to say it.
-    if (!options.Headless && !options.Service && APlatform.HasDisplay()) {
-      APlatform.ShowStartFailure({TStartFailure::TKind::CommandLine, options.Error, ""});
-    }
-    return 2;
-  }
-  if (options.Help) {
-    std::fputs(UsageText(optionSet), stdout);
-    return 0;
-  }
-  if (options.Version) {
-    std::printf("vorelan-server %s\n", VORELAN_VERSION);
-    return 0;
+  if (const std::optional<int> status = AnswerTheCommandLine(options, optionSet, APlatform)) {
+    return *status;
   }
   if (const std::optional<int> status = RunSystemCommand(argc, argv, APlatform, options)) {
     return *status;
