@@ -1,7 +1,9 @@
 // The server's settings: section [general] of ./Data/Parametres.ini, read and
 // checked once at start-up. A malformed value stops the start-up with a
 // reason naming the setting and its value, rather than leave the server
-// open, deaf or without backups against the administrator's intent.
+// open, deaf or without backups against the administrator's intent; so does
+// an access setting the server would not read as written (a typo in its
+// key, or a section it does not read), since its absence opens the server.
 #pragma once
 
 #include <array>
@@ -41,6 +43,20 @@ inline constexpr std::array CONST_SETTINGS_KEYS = {CONST_SETTING_PORT,
                                                    CONST_SETTING_EDITING_CLIENTS,
                                                    CONST_SETTING_BACKUP_DAYS,
                                                    CONST_SETTING_CHANGES_DAYS};
+// The settings whose absence lets more in: missing one by a typo must stop
+// the start, not open the server.
+inline constexpr std::array CONST_ACCESS_SETTINGS_KEYS = {
+    CONST_SETTING_LISTEN_ADDRESS, CONST_SETTING_ALLOWED_CLIENTS, CONST_SETTING_EDITING_CLIENTS};
+
+// A section the server does not read although its name says general: in
+// another case ("[General]"), or a [general] before the last one.
+struct TIgnoredSettingsSection {
+  std::string Name;
+  // Why the server does not read it.
+  std::string Why;
+  // Its keys, in byte order.
+  std::vector<std::string> Keys;
+};
 
 struct TServerSettings {
   // The port to listen on: 0 when the system chooses it.
@@ -55,21 +71,34 @@ struct TServerSettings {
   int BackupDays = CONST_DEFAULT_BACKUP_DAYS;
   int ChangesDays = CONST_DEFAULT_CHANGES_DAYS;
   // The keys of [general] the server does not know, in byte order: ignored,
-  // but said at start-up (UnknownSettingsNotice).
+  // but said at start-up (SettingsNotices).
   std::vector<std::string> UnknownKeys;
+  // The sections named general that are not read, and their keys (none an
+  // access setting): ignored, but said at start-up.
+  std::vector<TIgnoredSettingsSection> IgnoredSections;
 };
 
-// Reads every setting from AIni. A port that is absent or not an integer is
-// reported by the settings reader and gives a port chosen by the system, as
-// it always has. False, with Reason for the operator, when a value is
-// present but cannot be used: malformed, an address setting written empty,
-// or a key that differs from a setting only by case (the settings are
-// case-sensitive: that setting would be missed, and the server perhaps left
-// open). Any other key it does not know goes to UnknownKeys.
+// Reads every setting from AIni. A port that is absent or not an integer
+// (its key in another case too) is reported by the settings reader and
+// gives a port chosen by the system, as it always has. False, with Reason
+// for the operator, when a value is present but cannot be used: malformed,
+// an address setting written empty, a key that is no setting but close to
+// an access setting (LooksLikeSetting), or an access setting, or a key
+// close to one, in a section named general that is not read. Any other key
+// it does not know goes to UnknownKeys, and the other sections named general
+// to IgnoredSections.
 bool ReadServerSettings(const TIniManager& AIni, TServerSettings& Settings, std::string& Reason);
 
-// The notice that names the keys the server ignores, and the ones it knows.
-std::string UnknownSettingsNotice(const std::vector<std::string>& Keys);
+// Whether AKey, not ASetting itself, reads as ASetting mistyped: the same
+// once case and separators (anything but letters and digits) are set aside,
+// or but for one letter or digit missing or added.
+bool LooksLikeSetting(const std::string& AKey, const std::string& ASetting);
+
+// What start-up says about the settings it ignores, one notice a line: the
+// unknown keys of [general] (with the setting each may have meant, and the
+// ones there are), then each section named general that is not read. None
+// when nothing is ignored.
+std::vector<std::string> SettingsNotices(const TServerSettings& Settings);
 
 // BackupDays and ChangesDays alone (the maintenance runs keep the server's
 // backups and journal but open no port): absent, the default; false with

@@ -93,9 +93,9 @@ bool TArticles_Form::StartUp(std::string& Reason) {
 
   // Checked before anything is loaded: a refused start writes nothing.
   if (!ReadServerSettings(ini, fSettings, Reason)) return false;
-  // Said, not refused: the server runs as if the key were not there.
-  if (!fSettings.UnknownKeys.empty()) {
-    M->Notice(TMessenger::TStderrPriority::Warning, UnknownSettingsNotice(fSettings.UnknownKeys));
+  // Said, not refused: the server runs as if those keys were not there.
+  for (const std::string& notice : SettingsNotices(fSettings)) {
+    M->Notice(TMessenger::TStderrPriority::Warning, notice);
   }
   Backups.SetDays(fSettings.BackupDays);
   Journal.SetDays(fSettings.ChangesDays);

@@ -135,7 +135,10 @@ def write(name, lines):
 
 def main():
     os.makedirs(DATA, exist_ok=True)
-    write("Parametres.ini", ["[general]", "ArticlesServerPort=7000"])
+    # The demo answers this machine only: its catalogue takes edits from
+    # whoever it answers.
+    write("Parametres.ini", ["[general]", "ArticlesServerPort=7000",
+                             "; The demo answers this machine only.", "AllowedClients=127.0.0.1"])
 
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<catalogue>", "  <articles>"]
     for serial, (designation, weight, base_cents) in enumerate(DESIGNATIONS[:30], start=1):

@@ -163,42 +163,189 @@ TEST(ServerSettings, AnAddressSettingWrittenEmptyIsRefused) {
   EXPECT_EQ(settings.Listen.Address, "127.0.0.1");
 }
 
-// Keys the server does not know are said with the ones it knows; a setting
-// written in another case (keys are case-sensitive) would be missed, so it
-// refuses the start.
-TEST(ServerSettings, KeysItDoesNotKnowAreListedAndOnesInAnotherCaseRefused) {
+// An access setting the server would not read as written stops the start,
+// naming the key, the setting it stands for and what its absence would do:
+// a key close to one (another case, a letter missing or added, a
+// separator), or one in a section named general that is not read (another
+// case, or a [general] before the last). Any other key the server does not
+// know, even a setting in another case, is read as absent and said.
+TEST(ServerSettings, AnAccessSettingMistypedOrMisplacedStopsTheStartAndOtherKeysAreSaid) {
   const struct {
-    std::string Lines;
-    std::vector<std::string> Unknown;
-    std::string Refused;  // the key named in the reason, "" when read
+    const char* Name;
+    std::string Ini;
+    // Refused: the key and section named first, and the setting named.
+    std::string RefusedKey, RefusedSection, Setting;
+    // Read: what is ignored, and the port and backup days in force.
+    std::vector<std::string> Unknown = {};
+    std::vector<std::string> IgnoredSections = {};
+    int Port = 7000;
+    int BackupDays = CONST_DEFAULT_BACKUP_DAYS;
   } cases[] = {
-      {"ArticlesServerPort=7000\n", {}, ""},
-      {"AllowedClient=10.0.0.1\nZoom=\nArticlesServerPort=7000\n", {"AllowedClient", "Zoom"}, ""},
-      {"allowedclients=10.0.0.1\n", {}, "allowedclients"},
-      {"EDITINGCLIENTS=\n", {}, "EDITINGCLIENTS"},
-      {"ArticlesServerPort=7000\nBackupdays=3\n", {}, "Backupdays"},
+      {"a letter missing", "[general]\nAllowedClient=127.0.0.1\n", "AllowedClient", "general",
+       "AllowedClients"},
+      {"a letter added", "[general]\nEditingsClients=127.0.0.1\n", "EditingsClients", "general",
+       "EditingClients"},
+      {"another case", "[general]\nallowedclients=127.0.0.1\n", "allowedclients", "general",
+       "AllowedClients"},
+      {"written empty in another case", "[general]\nEDITINGCLIENTS=\n", "EDITINGCLIENTS", "general",
+       "EditingClients"},
+      {"a separator", "[general]\nListen_Address=127.0.0.1\n", "Listen_Address", "general",
+       "ListenAddress"},
+      {"a space", "[general]\nAllowed Clients = 127.0.0.1\n", "Allowed Clients", "general",
+       "AllowedClients"},
+      {"a letter missing and another case", "[general]\nlistenadress=127.0.0.1\n", "listenadress",
+       "general", "ListenAddress"},
+      {"beside the right one", "[general]\nAllowedClients=127.0.0.1\nAllowedClient=10.0.0.1\n",
+       "AllowedClient", "general", "AllowedClients"},
+      {"under [General]", "[General]\nAllowedClients=127.0.0.1\n", "AllowedClients", "General",
+       "AllowedClients"},
+      {"under [GENERAL] beside a read [general]",
+       "[GENERAL]\nEditingClients=127.0.0.1\n[general]\nArticlesServerPort=7000\n",
+       "EditingClients", "GENERAL", "EditingClients"},
+      {"mistyped under [General]", "[General]\nListenAdress=127.0.0.1\n", "ListenAdress", "General",
+       "ListenAddress"},
+      {"in a [general] before the last",
+       "[general]\nAllowedClients=127.0.0.1\n[general]\nArticlesServerPort=7000\n",
+       "AllowedClients", "general", "AllowedClients"},
+
+      {"a harmless unknown key",
+       "[general]\nArticlesServerPort=7000\nZoom=\nColour=blue\n",
+       "",
+       "",
+       "",
+       {"Colour", "Zoom"}},
+      {"the port in another case",
+       "[general]\nARTICLESSERVERPORT=7000\n",
+       "",
+       "",
+       "",
+       {"ARTICLESSERVERPORT"},
+       {},
+       0},
+      {"the backups in another case",
+       "[general]\nArticlesServerPort=7000\nBackupdays=3\n",
+       "",
+       "",
+       "",
+       {"Backupdays"}},
+      {"the port mistyped",
+       "[general]\nArticlesServerPot=7000\n",
+       "",
+       "",
+       "",
+       {"ArticlesServerPot"},
+       {},
+       0},
+      {"the port under [General]",
+       "[General]\nArticlesServerPort=7000\n",
+       "",
+       "",
+       "",
+       {},
+       {"General"},
+       0},
+      {"an earlier [general] without access settings",
+       "[general]\nBackupDays=3\n[general]\nArticlesServerPort=7000\n",
+       "",
+       "",
+       "",
+       {},
+       {"general"}},
+      {"another section altogether", "[general]\nArticlesServerPort=7000\n[clients]\nAllowed=1\n",
+       "", "", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Lines);
+    SCOPED_TRACE(c.Name);
     TTempDir dir;
-    WriteWholeFile(dir / "Parametres.ini", "[general]\n" + c.Lines);
+    WriteWholeFile(dir / "Parametres.ini", c.Ini);
     MessageCapture messages;
     TServerSettings settings;
     std::string reason;
     const bool read =
         ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason);
-    EXPECT_EQ(read, c.Refused.empty()) << reason;
-    if (!c.Refused.empty()) {
-      EXPECT_EQ(reason.find("the key " + c.Refused + " of section [general]"), 0u) << reason;
-      EXPECT_NE(reason.find("case-sensitive"), std::string::npos) << reason;
+    EXPECT_EQ(read, c.RefusedKey.empty()) << reason;
+    if (!c.RefusedKey.empty()) {
+      EXPECT_EQ(
+          reason.find("the key " + c.RefusedKey + " of section [" + c.RefusedSection +
+                      "] in ./Data/Parametres.ini is not read as the setting " + c.Setting + ": "),
+          0u)
+          << reason;
+      EXPECT_NE(reason.find(". Write " + c.Setting), std::string::npos) << reason;
       continue;
     }
     EXPECT_EQ(settings.UnknownKeys, c.Unknown);
+    std::vector<std::string> ignored;
+    for (const TIgnoredSettingsSection& section : settings.IgnoredSections) {
+      ignored.push_back(section.Name);
+    }
+    EXPECT_EQ(ignored, c.IgnoredSections);
+    EXPECT_EQ(settings.Port, c.Port);
+    EXPECT_EQ(settings.BackupDays, c.BackupDays);
+    EXPECT_TRUE(settings.Listen.AllowedClients.AllowsEveryone());
   }
-  EXPECT_EQ(UnknownSettingsNotice({"AllowedClient", "Zoom"}),
-            "vorelan-server: ignored in section [general] of ./Data/Parametres.ini, not a setting: "
-            "AllowedClient, Zoom (the settings are ArticlesServerPort, ListenAddress, "
-            "AllowedClients, EditingClients, BackupDays, ChangesDays)");
+}
+
+TEST(ServerSettings, WhatAbsenceWouldOpenIsSaidInTheRefusal) {
+  const struct {
+    std::string Line;
+    std::string Consequence;
+  } cases[] = {
+      {"AllowedClient=127.0.0.1", "without AllowedClients, the server would answer every address"},
+      {"ListenAdress=127.0.0.1",
+       "without ListenAddress, the server would listen on every interface"},
+      {"EditingClient=127.0.0.1",
+       "without EditingClients, every client it answers could change the catalogue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TTempDir dir;
+    WriteWholeFile(dir / "Parametres.ini", "[general]\nArticlesServerPort=7000\n" + c.Line + "\n");
+    TServerSettings settings;
+    std::string reason;
+    EXPECT_FALSE(
+        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason));
+    EXPECT_NE(reason.find(c.Consequence), std::string::npos) << reason;
+  }
+}
+
+// What is close to a setting: case and separators aside, the same, or one
+// letter or digit more or less. Nothing else, and never the setting itself.
+TEST(ServerSettings, ACloseKeyDiffersByCaseSeparatorsOrOneLetter) {
+  const struct {
+    const char* Key;
+    bool Close;
+  } cases[] = {
+      {"AllowedClients", false},  {"allowedclients", true},  {"Allowed-Clients", true},
+      {"Allowed.Clients:", true}, {"AllowedClient", true},   {"AllowedClientss", true},
+      {"AlowedClients", true},    {"XAllowedClients", true}, {"AllowedClientz", false},
+      {"AllowedCli", false},      {"AllowedClients2", true}, {"EditingClients", false},
+      {"Clients", false},         {"AllowedClentsX", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LooksLikeSetting(c.Key, "AllowedClients"), c.Close) << c.Key;
+  }
+}
+
+// What the start says about what it ignores: the unknown keys, with the
+// setting each may have meant and the settings there are, and each section
+// named general it does not read.
+TEST(ServerSettings, TheNoticesNameWhatIsIgnored) {
+  TServerSettings settings;
+  EXPECT_TRUE(SettingsNotices(settings).empty());
+  settings.UnknownKeys = {"ARTICLESSERVERPORT", "BackupDay", "Zoom"};
+  settings.IgnoredSections = {{"General",
+                               "the server reads only [general], in lower case",
+                               {"ArticlesServerPort", "BackupDays"}}};
+  EXPECT_EQ(SettingsNotices(settings),
+            (std::vector<std::string>{
+                "vorelan-server: ignored in section [general] of ./Data/Parametres.ini, not a "
+                "setting: ARTICLESSERVERPORT (meant ArticlesServerPort? the keys are "
+                "case-sensitive), BackupDay (meant BackupDays?), Zoom; the settings are "
+                "ArticlesServerPort, ListenAddress, AllowedClients, EditingClients, BackupDays, "
+                "ChangesDays",
+                "vorelan-server: section [General] of ./Data/Parametres.ini is not read (the "
+                "server reads only [general], in lower case), ignored: ArticlesServerPort, "
+                "BackupDays"}));
 }
 
 }  // namespace
