@@ -1,18 +1,22 @@
 // The command-line run of one maintenance button.
 #include "app/program/maintenance_run.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "app/abandoned_temporary_files.h"
 #include "app/catalogue_backups.h"
 #include "app/data_dir_lock.h"
+#include "app/larticle_record.h"
 #include "app/trace_form.h"
 #include "app/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "platform/inert_timer.h"
 #include "tables/lini_manager_unit.h"
+#include "text/lstring_manager_unit.h"
 
 namespace vorelan {
 
@@ -57,6 +61,40 @@ bool ConfigureBackupsAndJournal(TArticles_Form& Form, std::string& Reason) {
   Form.Backups.SetDays(backupDays);
   Form.Journal.SetDays(changesDays);
   return true;
+}
+
+// The line the check starts its list of faults with, in the request log.
+constexpr const char* kCheckHeading = "ANALYSE BASE ARTICLES.XML";
+
+// The faults the check listed: the lines it added to the request log from
+// AFrom on, but its heading.
+int CheckFaults(const TMemo& ARequestLog, int AFrom) {
+  int faults = 0;
+  for (int i = AFrom; i < ARequestLog.Count(); ++i) {
+    if (ARequestLog.Line(i) != kCheckHeading) ++faults;
+  }
+  return faults;
+}
+
+// The articles the check walks: one for each code leaf, as it finds them.
+size_t CheckedArticles(const TXMLDBManager& AStore) {
+  std::vector<std::string> codes;
+  SM->FieldsToStringList(AStore.Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes, 1);
+  return codes.size();
+}
+
+// The check's last line, for a script or an operator reading the end: what
+// it looked at, what it found, and whether its corrections reached the
+// catalogue file.
+std::string CheckSummary(size_t AArticles, int AFaults, bool ACorrected, bool ASaved) {
+  std::string corrections = "nothing corrected";
+  if (ACorrected) {
+    corrections = std::string(ASaved ? "corrections saved in " : "corrections NOT saved in ") +
+                  CONST_ARTICLES_XML_FILENAME;
+  }
+  return "vorelan-server: check: " + std::to_string(AArticles) +
+         (AArticles == 1 ? " article" : " articles") + " checked, " + std::to_string(AFaults) +
+         (AFaults == 1 ? " fault" : " faults") + " found, " + corrections;
 }
 
 const TMaintenanceMode* FindMaintenanceMode(const std::string& AMode) {
@@ -113,10 +151,14 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   }
   const int requestLogFrom = form.Controls.Articles_Memo.Count();
   const int listingFrom = form.Controls.Memo1.Count();
+  const uint64_t framesBefore = form.Catalogue->Log().LastFrame();
+  const size_t checked = CheckedArticles(form.Catalogue->Store());
   {
     const TChangeJournal::TSourceScope source(form.Journal, CONST_SOURCE_MAINTENANCE);
     (form.*(mode->Button))();
   }
+  // A run that changed nothing made no frame of the log.
+  const bool changed = form.Catalogue->Log().LastFrame() != framesBefore;
   PrintLinesFrom(form.Controls.Articles_Memo, requestLogFrom, Out);
   PrintLinesFrom(form.Controls.Memo1, listingFrom, Out);
   std::fflush(Out);
@@ -126,6 +168,12 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   const bool saved = form.CatalogueSavedAtClose();
   if (!saved) {
     std::fprintf(Err, "vorelan-server: %s\n", form.CloseFailureText().c_str());
+  }
+  if (mode->Button == &TArticles_Form::CheckBaseAndCorrige_ButtonClick) {
+    const std::string summary = CheckSummary(
+        checked, CheckFaults(form.Controls.Articles_Memo, requestLogFrom), changed, saved);
+    std::fprintf(Out, "%s\n", summary.c_str());
+    std::fflush(Out);
   }
   form.LeaveCatalogueToExit();
   return saved ? 0 : 1;

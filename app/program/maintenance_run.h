@@ -19,7 +19,11 @@ std::string MaintenanceModeNames();
 // BackupDays setting (when ./Data/Parametres.ini exists) for the daily
 // backup its save may take, loads ./Data/Articles.xml as start-up does, runs the button
 // AMode names, writes to Out each line it added to the request log and to
-// the listing memo, and saves the catalogue as closing the window does. The
+// the listing memo, and saves the catalogue as closing the window does; the
+// check then ends with one summary line on Out ("vorelan-server: check: 30
+// articles checked, 2 faults found, corrections saved in
+// ./Data/Articles.xml", or "nothing corrected", or "corrections NOT saved
+// in ..." when the save failed). The
 // trace is kept as in a headless server: ./trace.txt is rewritten after each
 // warning and error, and errors are printed on stderr. Answers the exit
 // status: 0, or 1 with a message on Err when it could not run or save.

@@ -139,8 +139,13 @@ std::optional<std::string> InlineValue(const std::string& Arg, const std::string
   return Arg.substr(prefix.size());
 }
 
-// A maintenance mode, or the error that it is not one.
+// A maintenance mode, or the error that it is not one. A run does one
+// operation: a second --maintenance is an error, not a choice between them.
 void SetMaintenance(TOptions& Options, const std::string& Mode) {
+  if (Options.Maintenance) {
+    Options.Error = "--maintenance is given twice";
+    return;
+  }
   if (!IsMaintenanceMode(Mode)) {
     Options.Error =
         "unknown maintenance operation '" + Mode + "' (expected " + MaintenanceModeNames() + ")";
@@ -149,8 +154,8 @@ void SetMaintenance(TOptions& Options, const std::string& Mode) {
   Options.Maintenance = Mode;
 }
 
-// More than one thing to do, when one of them is the Windows program's own:
-// the error that says so.
+// More than one thing to do: the error that says so. A run does one thing,
+// so that what it did and its exit status speak of that one.
 void RefuseTwoActions(TOptions& Options) {
   const std::pair<bool, const char*> actions[] = {
       {Options.Init, "--init"},
@@ -163,9 +168,7 @@ void RefuseTwoActions(TOptions& Options) {
   for (const auto& [on, name] : actions) {
     if (on) given.push_back(name);
   }
-  const bool windowsOwn =
-      Options.InstallService || Options.UninstallService || Options.Service || Options.Stop;
-  if (given.size() > 1 && windowsOwn) {
+  if (given.size() > 1) {
     Options.Error = given[0] + " and " + given[1] + " cannot be asked for together";
   }
 }

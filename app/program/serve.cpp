@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/data_files.h"
+#include "app/larticle_record.h"
 #include "app/service_supervision.h"
 #include "app/trace_form.h"
 #include "log/ltrace_unit.h"
@@ -20,6 +22,17 @@ int CatalogueNotSaved(const TArticles_Form& AForm) {
   M->PrintOnStderr(TMessenger::TStderrPriority::Error,
                    "vorelan-server: " + AForm.CloseFailureText());
   return 1;
+}
+
+// The close wrote every change into the catalogue file: the administrator
+// is told, with what the file now holds.
+void CatalogueSaved(TArticles_Form& AForm) {
+  const size_t articles =
+      AForm.HasCatalogue() ? AForm.Catalogue->Store().Count(CONST_ARTICLE_LIST_PATH) : 0;
+  M->PrintOnStderr(TMessenger::TStderrPriority::Info,
+                   std::string("vorelan-server: stopped; the catalogue ") +
+                       CONST_ARTICLES_XML_FILENAME + " is saved and holds " +
+                       std::to_string(articles) + (articles == 1 ? " article" : " articles"));
 }
 
 }  // namespace
@@ -53,7 +66,12 @@ int Serve(TServerPlatform& APlatform, TArticles_Form& AForm, bool AHeadless,
   int status = APlatform.Run();
   notifier.Stopping();  // already sent on a signal; sent once
   AForm.FormClose();    // already done by a close or a signal; harmless again
-  if (!AForm.CatalogueSavedAtClose()) status = CatalogueNotSaved(AForm);
+  // What the final checkpoint did decides both the line and the status.
+  if (AForm.CatalogueSavedAtClose()) {
+    CatalogueSaved(AForm);
+  } else {
+    status = CatalogueNotSaved(AForm);
+  }
   AForm.LeaveCatalogueToExit();
   APlatform.CloseWindows();
   M->SetTraceMemo(nullptr);

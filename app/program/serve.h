@@ -16,7 +16,8 @@ namespace vorelan {
 // AStopRequests (SIGINT, SIGTERM) stops the server as closing the main window
 // does, whatever the operator has open or clicked. Answers the exit status:
 // 0, or 1 when the close could not write every change into the catalogue
-// file.
+// file. Either way stderr says how the close went: the catalogue saved and
+// how many articles it holds, or why it is not.
 int Serve(TServerPlatform& APlatform, TArticles_Form& AForm, bool AHeadless,
           std::intptr_t AStopRequests);
 

@@ -113,6 +113,9 @@ TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
   ASSERT_TRUE(Server.Terminate());
   EXPECT_EQ(Server.ExitStatus(), 1) << Server.Stderr();
   EXPECT_NE(Server.Stderr().find("was not written at exit"), std::string::npos) << Server.Stderr();
+  // What the final checkpoint did decides what is said: not the line of a
+  // clean stop.
+  EXPECT_EQ(Server.Stderr().find("is saved and holds"), std::string::npos) << Server.Stderr();
   const std::string trace = ReadWholeFile(Dir / "trace.txt");
   EXPECT_NE(trace.find("n'a pas été enregistré à l'arrêt"), std::string::npos) << trace;
   EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), catalogue);
@@ -126,6 +129,11 @@ TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
   ASSERT_NO_FATAL_FAILURE(StopServer());
   EXPECT_NE(ReadWholeFile(Dir / "Data/Articles.xml").find("GARDE DANS LE JOURNAL"),
             std::string::npos);
+  EXPECT_NE(Server.Stderr().find(
+                "vorelan-server: stopped; the catalogue ./Data/Articles.xml is saved and holds "
+                "300 articles\n"),
+            std::string::npos)
+      << Server.Stderr();
 }
 
 TEST(DataSafetyStartTest, ACatalogueThatIsNotWellFormedIsRefusedWithItsLine) {

@@ -231,9 +231,13 @@ TEST(JournalPrefixTest, AnErrorWhileServingIsAnErrorLineOnlyWhenStderrIsTheJourn
     ASSERT_TRUE(server.WaitForStderr(line, 3000)) << server.Stderr();
     ASSERT_TRUE(server.Terminate(10000));
     EXPECT_EQ(server.ExitStatus(), 0);
-    // The start is said at the information level, the error at its own.
+    // The start and the stop are said at the information level, the error
+    // at its own.
     const std::string start = "vorelan-server: listening on 0.0.0.0:" + std::to_string(port) + "\n";
-    EXPECT_EQ(server.Stderr(), journal ? "<6>" + start + "<3>" + line : start + line);
+    const std::string stop =
+        "vorelan-server: stopped; the catalogue ./Data/Articles.xml is saved and holds 1 article\n";
+    EXPECT_EQ(server.Stderr(),
+              journal ? "<6>" + start + "<3>" + line + "<6>" + stop : start + line + stop);
     // Only stderr is marked: stdout keeps its notice as the clients' scripts read it.
     EXPECT_EQ(server.Stdout(), "Server en ecoute\n");
   }

@@ -103,7 +103,11 @@ TEST_F(MaintenanceCommandTest, CheckPrintsItsFindingsRepairsAndSaves) {
                    "<depuis_un_mois>0</depuis_un_mois></stats>")}));
   ASSERT_TRUE(Run("check"));
   EXPECT_EQ(Process().ExitStatus(), 0) << Process().Stderr();
-  EXPECT_EQ(Process().Stdout(), "ANALYSE BASE ARTICLES.XML\nA Designation incorrecte DEUX  MOTS\n");
+  // Its last line sums it up.
+  EXPECT_EQ(Process().Stdout(),
+            "ANALYSE BASE ARTICLES.XML\nA Designation incorrecte DEUX  MOTS\n"
+            "vorelan-server: check: 1 article checked, 1 fault found, corrections saved in "
+            "./Data/Articles.xml\n");
   EXPECT_NE(ReadWholeFile(Catalogue()).find("      <designation>DEUX MOTS</designation>\r\n"),
             std::string::npos);
   EXPECT_EQ(Process().Stderr(), "");
@@ -144,7 +148,9 @@ TEST_F(MaintenanceCommandTest, CheckTakesCoefficientsWrittenEitherWayAndRepairsB
             "X Stats.nb_fact ne doit pas etre vide\n"
             "X Stats.depuis_un_an ne doit pas etre vide\n"
             "X Stats.depuis_six_mois ne doit pas etre vide\n"
-            "X Stats.depuis_un_mois ne doit pas etre vide\n");
+            "X Stats.depuis_un_mois ne doit pas etre vide\n"
+            "vorelan-server: check: 6 articles checked, 9 faults found, corrections saved in "
+            "./Data/Articles.xml\n");
   const std::string saved = ReadWholeFile(Catalogue());
   for (const char* expected : {"<coeff>1,50</coeff>", "<coeff>1,5</coeff>", "<coeff>1,33</coeff>",
                                "<coeff>2,00</coeff>", "<designation>DEUX MOTS</designation>"}) {
@@ -161,7 +167,39 @@ TEST_F(MaintenanceCommandTest, CheckTakesCoefficientsWrittenEitherWayAndRepairsB
   EXPECT_EQ(Process().Stdout(),
             "ANALYSE BASE ARTICLES.XML\n"
             "Article incomplet ligne 78     <article code=\"X\">\n"
-            "X Erreur de consistence Code Article\n");
+            "X Erreur de consistence Code Article\n"
+            "vorelan-server: check: 6 articles checked, 2 faults found, nothing corrected\n");
+}
+
+// A check whose corrections cannot be written into the catalogue file (a
+// file-size limit, as a full disk) ends with the failure on stderr, a
+// summary that says the corrections are not saved, and status 1.
+TEST_F(MaintenanceCommandTest, ACheckWhoseCorrectionsCannotBeSavedSaysSo) {
+  std::string catalogue = testing::TCatalogueGenerator().Text(300);
+  ASSERT_GT(catalogue.size(), 100000u);
+  // One designation with a doubled space, which the check corrects.
+  const size_t designation = catalogue.find("<designation>");
+  const size_t space = catalogue.find(' ', designation);
+  ASSERT_LT(space, catalogue.find("</designation>", designation));
+  catalogue.insert(space, " ");
+  WriteCatalogue(catalogue);
+  Runs.push_back(std::make_unique<TServerProcess>());
+  Process().SetFileSizeLimit(64 * 1024);
+  ASSERT_TRUE(Process().Start(Dir.Path(), {"--maintenance", "check"}));
+  ASSERT_TRUE(Process().WaitForExit(30000));
+  EXPECT_EQ(Process().ExitStatus(), 1) << Process().Stderr();
+  EXPECT_NE(Process().Stderr().find("was not written at exit"), std::string::npos)
+      << Process().Stderr();
+  // The last line (the generated articles have faults of their own).
+  std::string out = Process().Stdout();
+  ASSERT_FALSE(out.empty());
+  out.pop_back();
+  const std::string summary = out.substr(out.rfind('\n') + 1);
+  EXPECT_EQ(summary.rfind("vorelan-server: check: 300 articles checked, ", 0), 0u) << summary;
+  const std::string notSaved = " found, corrections NOT saved in ./Data/Articles.xml";
+  ASSERT_GE(summary.size(), notSaved.size()) << summary;
+  EXPECT_EQ(summary.substr(summary.size() - notSaved.size()), notSaved) << summary;
+  EXPECT_EQ(ReadWholeFile(Catalogue()), catalogue);
 }
 
 TEST_F(MaintenanceCommandTest, RefusesWhileAServerRunsAndWithoutACatalogue) {
@@ -181,8 +219,8 @@ TEST_F(MaintenanceCommandTest, RefusesWhileAServerRunsAndWithoutACatalogue) {
   EXPECT_EQ(Process().ExitStatus(), 0) << Process().Stderr();
   EXPECT_EQ(Process().Stdout(), "\n");  // the stock list line, empty: nothing in stock
 
-  // The server's trace (its start is noted there) goes too: the refused
-  // check must write none of its own.
+  // The server's trace, when it wrote one, goes too: the refused check must
+  // write none of its own.
   fs::remove(Dir.Path() / "trace.txt");
   fs::remove(Catalogue());
   ASSERT_TRUE(Run("check"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/server_fixture.h"
 #include "tests/support/catalogue_generator.h"
@@ -128,6 +129,12 @@ TEST_F(ServerRunTest, SigtermSavesTheCatalogueAndExitsZero) {
             std::string::npos)
       << saved;
   EXPECT_NE(saved.find("        <en_stock>oui</en_stock>\r\n"), std::string::npos) << saved;
+  // The administrator is told the stop went well, and what the file holds.
+  const std::string stopped =
+      "vorelan-server: stopped; the catalogue ./Data/Articles.xml is saved and holds 1 article\n";
+  const std::string& err = Server.Stderr();
+  ASSERT_GE(err.size(), stopped.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - stopped.size()), stopped) << err;
 }
 
 TEST_F(ServerRunTest, SigtermWithNothingChangedLeavesTheCatalogueAsItWasRead) {
@@ -178,6 +185,33 @@ TEST(ServerStartTest, PortSettingOutsideTheUdpRangeStopsWithAMessage) {
   EXPECT_NE(server.ExitStatus(), 0);
   EXPECT_NE(server.Stderr().find("ArticlesServerPort"), std::string::npos) << server.Stderr();
   EXPECT_EQ(ReadWholeFile(dir / "Data/Articles.xml"), kCatalogue);
+}
+
+// One thing at a time: options that ask for two are a usage error, and
+// nothing of either is done.
+TEST(ServerStartTest, ConflictingOptionsAreAUsageErrorAndDoNothing) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Said;
+  } cases[] = {
+      {{"--init", "--maintenance", "check"},
+       "vorelan-server: --init and --maintenance cannot be asked for together\n"},
+      {{"--maintenance", "check", "--maintenance", "listing"},
+       "vorelan-server: --maintenance is given twice\n"},
+      {{"--maintenance=stats", "--headless", "--init"},
+       "vorelan-server: --init and --maintenance cannot be asked for together\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Said);
+    TTempDir dir;
+    TServerProcess server;
+    ASSERT_TRUE(server.Start(dir.Path(), c.Args));
+    ASSERT_TRUE(server.WaitForExit(10000));
+    EXPECT_EQ(server.ExitStatus(), 2);
+    EXPECT_EQ(server.Stderr().rfind(c.Said + "\nUsage: vorelan-server", 0), 0u) << server.Stderr();
+    EXPECT_EQ(server.Stdout(), "");
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+  }
 }
 
 TEST(ServerStartTest, InitCreatesWhatIsMissingAndTheServerStartsOnIt) {

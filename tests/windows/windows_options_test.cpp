@@ -53,8 +53,9 @@ TEST(WindowsOptions, WhatCannotBeDoneIsSaid) {
     SCOPED_TRACE(c.Error);
     EXPECT_EQ(ParseOptions(c.Args, TOptionSet::Windows).Error, c.Error);
   }
-  // What the other systems allow together stays allowed.
-  EXPECT_EQ(ParseOptions({"--init", "--maintenance", "check"}, TOptionSet::Windows).Error, "");
+  // What the other systems refuse together is refused here too.
+  EXPECT_EQ(ParseOptions({"--init", "--maintenance", "check"}, TOptionSet::Windows).Error,
+            "--init and --maintenance cannot be asked for together");
 }
 
 TEST(WindowsOptions, TheHelpNamesBothProgramsEveryOptionAndTheService) {

@@ -61,6 +61,13 @@ TEST(ProgramOptions, AWrongCommandLineSaysWhatIsWrong) {
        "unknown maintenance operation '' (expected check, listing, stock or stats)"},
       {{"--port", "7000"}, "unknown option '--port'"},
       {{"--headless", "extra"}, "unknown option 'extra'"},
+      // One thing at a time.
+      {{"--init", "--maintenance", "check"},
+       "--init and --maintenance cannot be asked for together"},
+      {{"--maintenance=stock", "-C", "d", "--init"},
+       "--init and --maintenance cannot be asked for together"},
+      {{"--maintenance", "check", "--maintenance", "listing"}, "--maintenance is given twice"},
+      {{"--maintenance=check", "--maintenance=check"}, "--maintenance is given twice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Error);
