@@ -439,9 +439,17 @@ bool TServerCommunicator::Listen() {
     }
     return false;
   }
+  // Said on stderr for the administrator (the journal), and shown by the
+  // status line (OnListenChanged); the trace has it only to close a failure
+  // it showed.
+  const std::string listening =
+      "vorelan-server: listening on " + ListenPlace(fComponent->LocalPort());
+  if (fListenFailureSaid) {
+    M->Notice(TMessenger::TStderrPriority::Info, listening);
+  } else {
+    M->PrintOnStderr(TMessenger::TStderrPriority::Info, listening);
+  }
   fListenFailureSaid = false;
-  M->Notice(TMessenger::TStderrPriority::Info,
-            "vorelan-server: listening on " + ListenPlace(fComponent->LocalPort()));
   // What scripts and clients wait for, once.
   if (!fListenedOnce) {
     fListenedOnce = true;

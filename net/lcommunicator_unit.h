@@ -73,11 +73,12 @@ class TServerCommunicator {
   // owned and must outlive the communicator), creates the 1000 ms re-listen
   // timer and the 20 ms send timer (which runs only while replies wait), and
   // listens on APort of ASettings.Address. Each time it starts listening it
-  // says so ("vorelan-server: listening on 0.0.0.0:7000", a notice of the
-  // message log), and the first time it writes "Server en ecoute" on standard
-  // output. A failure is said once with the system's reason, then retried
-  // silently every second until it listens; a new failure after that is said
-  // again.
+  // says so on stderr ("vorelan-server: listening on 0.0.0.0:7000"), and in
+  // the trace too when it follows a failure the trace has; the first time it
+  // writes "Server en ecoute" on standard output. A failure is said once
+  // with the system's reason (a notice of the message log: stderr and the
+  // trace), then retried silently every second until it listens; a new
+  // failure after that is said again.
   // REQUIRES: 0 <= APort <= 65535; ASettings.Address is dotted IPv4.
   TServerCommunicator(TLUDPComponent* AComponent, TTimerFactory& ATimers, int APort,
                       TServerReceiveCallback OnReceiveCallback, TListenSettings ASettings = {});

@@ -172,13 +172,14 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
     return nullptr;
   }
   // Kept as it is, so that an old file loads and saves unchanged in meaning;
-  // only new text is held to the rule.
+  // only new text is held to the rule. The load comes before the trace
+  // exists: a notice reaches stderr now and the trace once it is there.
   const std::string place = unstorable.FirstPlace(store->fMainDB, parsed.encoding, DBFileName);
   if (!place.empty()) {
-    M->Warning(
-        "TXMLDBManager.Create : texte que XML 1.0 n'admet pas (UTF-8 invalide ou caractère "
-        "interdit), gardé tel quel :",
-        DBFileName, place);
+    M->Notice(TMessenger::TStderrPriority::Warning,
+              TMessenger::Join({"TXMLDBManager.Create : texte que XML 1.0 n'admet pas (UTF-8 "
+                                "invalide ou caractère interdit), gardé tel quel :",
+                                DBFileName, place}));
   }
   CDataToText(store->fMainDB);
   // Until it changes, the document is the file just read: nothing to save.

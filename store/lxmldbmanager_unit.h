@@ -49,7 +49,8 @@ class TXMLDBManager {
   // lxmldb_load_checks.h). On failure returns nullptr and sets Reason to a
   // text naming the file, what is wrong and its line. A file holding text XML
   // cannot hold is loaded as it is, with one warning at its first place (see
-  // lxmldb_unstorable_text.h).
+  // lxmldb_unstorable_text.h), a notice of the message log: on stderr at
+  // once, in the trace as soon as it exists.
   static std::unique_ptr<TXMLDBManager> Create(const std::string& DBFileName, std::string& Reason,
                                                TFileSystem& AFileSystem = SystemFileSystem());
   ~TXMLDBManager();

@@ -136,6 +136,30 @@ TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
       << Server.Stderr();
 }
 
+// A catalogue written before text XML cannot hold was refused loads as it
+// is, with one warning at its first such place. The load comes before the
+// trace exists: the warning is said on stderr at once and reaches the trace
+// as soon as it does, at the server's start and at a maintenance run's.
+TEST_F(DataSafetyTest, ACatalogueHoldingTextXmlCannotHoldIsSaidOnStderrAndInTheTrace) {
+  const std::string warning =
+      "TXMLDBManager.Create : texte que XML 1.0 n'admet pas (UTF-8 invalide ou caractère "
+      "interdit), gardé tel quel : ./Data/Articles.xml ligne 1, colonne ";
+  StartServer(testing::CatalogueText(
+      {testing::ArticleText(kCode, "<designation>DOLIPRANE&#1;</designation>")}));
+  ASSERT_TRUE(Server.WaitForStderr(warning, 5000)) << Server.Stderr();
+  ASSERT_TRUE(Exchange("test", std::nullopt).Ok);
+  EXPECT_NE(ReadWholeFile(Dir / "trace.txt").find(warning), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(StopServer());
+
+  fs::remove(Dir / "trace.txt");
+  TServerProcess listing;
+  ASSERT_TRUE(listing.Start(Dir.Path(), {"--maintenance", "listing"}));
+  ASSERT_TRUE(listing.WaitForExit(30000));
+  EXPECT_EQ(listing.ExitStatus(), 0) << listing.Stderr();
+  EXPECT_NE(listing.Stderr().find(warning), std::string::npos) << listing.Stderr();
+  EXPECT_NE(ReadWholeFile(Dir / "trace.txt").find(warning), std::string::npos);
+}
+
 TEST(DataSafetyStartTest, ACatalogueThatIsNotWellFormedIsRefusedWithItsLine) {
   std::string deep;
   for (int i = 0; i < 200000; ++i) deep += "<n>";

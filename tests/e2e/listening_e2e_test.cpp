@@ -4,6 +4,7 @@
 // the address each request was sent to.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,10 +58,27 @@ TEST_F(ListeningTest, APortHeldByAnotherProgramIsSaidOnceAndTakenWhenFreed) {
   EXPECT_TRUE(probe.Ok) << probe.Error;
   EXPECT_EQ(probe.Reply, "ok");
   EXPECT_EQ(Count(Server.Stderr(), "cannot listen"), 1u) << Server.Stderr();
-  // The operator's trace has both lines too.
+  // The operator's trace has both lines too: the second closes the first.
   const std::string trace = ReadWholeFile(Dir / "trace.txt");
   EXPECT_NE(trace.find(failure), std::string::npos) << trace;
   EXPECT_NE(trace.find("listening on " + place), std::string::npos) << trace;
+}
+
+// Listening at once is said on stderr (the system's journal) and shown by
+// the status line, not written into the operator's trace: the start writes
+// no trace file, and the trace a later error writes holds no such line.
+TEST_F(ListeningTest, ListeningAtOnceIsSaidOnStderrAndNotInTheTrace) {
+  StartServer(kCatalogue);
+  ASSERT_TRUE(
+      Server.WaitForStderr("vorelan-server: listening on 0.0.0.0:" + std::to_string(Port), 5000))
+      << Server.Stderr();
+  ASSERT_TRUE(Exchange("test", std::nullopt).Ok);
+  EXPECT_FALSE(std::filesystem::exists(Dir / "trace.txt"));
+
+  EXPECT_EQ(Request("FOO", "x"), "");
+  const std::string trace = ReadWholeFile(Dir / "trace.txt");
+  EXPECT_NE(trace.find("Id non reconnu : FOO"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("listening on"), std::string::npos) << trace;
 }
 
 TEST_F(ListeningTest, AListenAddressNotOnThisMachineIsSaidWithItsReason) {

@@ -90,8 +90,9 @@ TEST_F(CommunicatorTest, CreationListensOnEveryInterfaceAndSaysSo) {
   EXPECT_EQ(udp.ListenAddresses(), std::vector<std::string>{"0.0.0.0"});
   EXPECT_EQ(stdoutText, "Server en ecoute\n");
   EXPECT_EQ(stderrText, "vorelan-server: listening on 0.0.0.0:7000\n");
-  ASSERT_EQ(capture.Trace().Count(), 1);
-  EXPECT_EQ(capture.Trace().LastLine(), "vorelan-server: listening on 0.0.0.0:7000");
+  // The operator's trace is for what goes wrong: a start that listens at
+  // once leaves it alone (the status line shows where it listens).
+  EXPECT_EQ(capture.Trace().Count(), 0);
   EXPECT_TRUE(comm->IsConnected());
   ASSERT_NE(timers.TimerWithInterval(1000), nullptr);
   ASSERT_NE(timers.TimerWithInterval(20), nullptr);
@@ -137,9 +138,11 @@ TEST_F(CommunicatorTest, AFailedListenIsSaidOnceRetriedSilentlyAndTheListeningSa
   udp.SetListenSucceeds(true);
   ::testing::internal::CaptureStdout();
   timers.Advance(1000);
-  // Listening at last: what clients and scripts wait for, and the notice.
+  // Listening at last: what clients and scripts wait for, and the notice
+  // that closes the failure in the trace.
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Server en ecoute\n");
   EXPECT_TRUE(comm->IsConnected());
+  EXPECT_EQ(capture.Trace().Count(), 2);
   EXPECT_EQ(capture.Trace().LastLine(), "vorelan-server: listening on 0.0.0.0:7001");
   timers.Advance(5000);  // listening: no more attempts
   EXPECT_EQ(udp.ListenCalls().size(), afterCreate + 5);
@@ -173,8 +176,7 @@ TEST_F(CommunicatorTest, APortChosenBySystemIsSaid) {
   Create(0, {"127.0.0.2", {}});
   EXPECT_EQ(stderrText,
             "vorelan-server: listening on 127.0.0.2:43817 (port chosen by the system)\n");
-  EXPECT_EQ(capture.Trace().LastLine(),
-            "vorelan-server: listening on 127.0.0.2:43817 (port chosen by the system)");
+  EXPECT_EQ(capture.Trace().Count(), 0);
   const TListenStatus status = comm->ListenStatus();
   EXPECT_TRUE(status.Listening);
   EXPECT_EQ(status.Address, "127.0.0.2");

@@ -74,6 +74,16 @@ class StoreTest : public ::testing::Test {
     return db.Save();
   }
 
+  // The trace lines that begin with APrefix, in order.
+  std::vector<std::string> TraceLinesStartingWith(const std::string& APrefix) const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < fMessages.Trace().Count(); ++i) {
+      if (fMessages.Trace().Line(i).rfind(APrefix, 0) == 0)
+        lines.push_back(fMessages.Trace().Line(i));
+    }
+    return lines;
+  }
+
   testing::MessageCapture fMessages;
   testing::TTempDir fDir;
   std::string fFile = (fDir / "Articles.xml").string();
@@ -748,7 +758,8 @@ TEST_F(StoreTest, AFileHoldingTextXmlCannotHoldLoadsWithOneWarningAtItsFirstPlac
     fStore.reset();
     fMessages.Clear();
     TXMLDBManager& db = LoadText(c.bytes);
-    const std::vector<std::string> warnings = fMessages.Warnings();
+    // A notice: the load runs before the server's trace exists.
+    const std::vector<std::string> warnings = TraceLinesStartingWith(warning);
     if (c.place.empty()) {
       EXPECT_TRUE(warnings.empty()) << warnings.front();
     } else {
@@ -765,7 +776,7 @@ TEST_F(StoreTest, AFileHoldingTextXmlCannotHoldLoadsWithOneWarningAtItsFirstPlac
     ASSERT_TRUE(db.Save());
     fMessages.Clear();
     EXPECT_EQ(Reload().Get(c.path, -1), c.value);
-    EXPECT_EQ(fMessages.Warnings().size(), c.place.empty() ? 0u : 1u);
+    EXPECT_EQ(TraceLinesStartingWith(warning).size(), c.place.empty() ? 0u : 1u);
   }
   EXPECT_TRUE(fMessages.Errors().empty());
 }
