@@ -104,6 +104,57 @@ const TMaintenanceMode* FindMaintenanceMode(const std::string& AMode) {
   return nullptr;
 }
 
+// What a run's button did: where its lines in the request log and the
+// listing begin, how many articles the check walks, and whether the
+// catalogue changed.
+struct TButtonRun {
+  int RequestLogFrom = 0;
+  int ListingFrom = 0;
+  size_t Checked = 0;
+  bool Changed = false;
+};
+
+// Presses AMode's button on AForm's loaded catalogue, its changes journaled
+// as the maintenance's, and writes to Out the lines it added.
+TButtonRun PressButton(TArticles_Form& AForm, const TMaintenanceMode& AMode, std::FILE* Out) {
+  TButtonRun run;
+  run.RequestLogFrom = AForm.Controls.Articles_Memo.Count();
+  run.ListingFrom = AForm.Controls.Memo1.Count();
+  run.Checked = CheckedArticles(AForm.Catalogue->Store());
+  const uint64_t framesBefore = AForm.Catalogue->Log().LastFrame();
+  {
+    const TChangeJournal::TSourceScope source(AForm.Journal, CONST_SOURCE_MAINTENANCE);
+    (AForm.*(AMode.Button))();
+  }
+  // A run that changed nothing made no frame of the log.
+  run.Changed = AForm.Catalogue->Log().LastFrame() != framesBefore;
+  PrintLinesFrom(AForm.Controls.Articles_Memo, run.RequestLogFrom, Out);
+  PrintLinesFrom(AForm.Controls.Memo1, run.ListingFrom, Out);
+  std::fflush(Out);
+  return run;
+}
+
+// What closing the window does (the log's close writes the catalogue file),
+// a failure said on Err, then the check's summary on Out. Answers the exit
+// status.
+int CloseAfterRun(TArticles_Form& AForm, const TMaintenanceMode& AMode, const TButtonRun& ARun,
+                  std::FILE* Out, std::FILE* Err) {
+  AForm.FormClose();
+  const bool saved = AForm.CatalogueSavedAtClose();
+  if (!saved) {
+    std::fprintf(Err, "vorelan-server: %s\n", AForm.CloseFailureText().c_str());
+  }
+  if (AMode.Button == &TArticles_Form::CheckBaseAndCorrige_ButtonClick) {
+    const std::string summary =
+        CheckSummary(ARun.Checked, CheckFaults(AForm.Controls.Articles_Memo, ARun.RequestLogFrom),
+                     ARun.Changed, saved);
+    std::fprintf(Out, "%s\n", summary.c_str());
+    std::fflush(Out);
+  }
+  AForm.LeaveCatalogueToExit();
+  return saved ? 0 : 1;
+}
+
 }  // namespace
 
 bool IsMaintenanceMode(const std::string& AMode) { return FindMaintenanceMode(AMode) != nullptr; }
@@ -149,34 +200,8 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
     M->Mess(leftovers);
     M->Save();
   }
-  const int requestLogFrom = form.Controls.Articles_Memo.Count();
-  const int listingFrom = form.Controls.Memo1.Count();
-  const uint64_t framesBefore = form.Catalogue->Log().LastFrame();
-  const size_t checked = CheckedArticles(form.Catalogue->Store());
-  {
-    const TChangeJournal::TSourceScope source(form.Journal, CONST_SOURCE_MAINTENANCE);
-    (form.*(mode->Button))();
-  }
-  // A run that changed nothing made no frame of the log.
-  const bool changed = form.Catalogue->Log().LastFrame() != framesBefore;
-  PrintLinesFrom(form.Controls.Articles_Memo, requestLogFrom, Out);
-  PrintLinesFrom(form.Controls.Memo1, listingFrom, Out);
-  std::fflush(Out);
-
-  // What closing the window does: the log's close writes the catalogue file.
-  form.FormClose();
-  const bool saved = form.CatalogueSavedAtClose();
-  if (!saved) {
-    std::fprintf(Err, "vorelan-server: %s\n", form.CloseFailureText().c_str());
-  }
-  if (mode->Button == &TArticles_Form::CheckBaseAndCorrige_ButtonClick) {
-    const std::string summary = CheckSummary(
-        checked, CheckFaults(form.Controls.Articles_Memo, requestLogFrom), changed, saved);
-    std::fprintf(Out, "%s\n", summary.c_str());
-    std::fflush(Out);
-  }
-  form.LeaveCatalogueToExit();
-  return saved ? 0 : 1;
+  const TButtonRun run = PressButton(form, *mode, Out);
+  return CloseAfterRun(form, *mode, run, Out, Err);
 }
 
 }  // namespace vorelan
