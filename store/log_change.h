@@ -6,9 +6,10 @@
 // - The records one key names: the children of one list under the root (an
 //   element child of the root, counted among them from 0) that have that
 //   element name and whose first attribute of that name holds that value
-//   (the articles of one code), each as the catalogue file writes it. On
-//   replay, when the change appended a record of that key, the records of
-//   the key go to the end of their list, as appends did; otherwise those
+//   (the articles of one code), each as the catalogue file writes it, but
+//   for an empty value, written as an empty CDATA section (see RecordXML).
+//   On replay, when the change appended a record of that key, the records
+//   of the key go to the end of their list, as appends did; otherwise those
 //   found are rewritten in place, the first ones going when fewer are left
 //   (a deletion removes the first), and any missing are appended.
 // - The whole document, for a change above the records (a new list, a text

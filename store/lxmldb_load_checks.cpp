@@ -167,16 +167,21 @@ bool CheckAttributes(pugi::xml_node Owner, bool Decode, TLoadFault& Fault) {
 class TTreeChecker : public pugi::xml_tree_walker {
  public:
   // ChildLevel: the level of the children of the node walked (2 for the
-  // root's).
-  TTreeChecker(bool Decode, TLoadFault& Fault, int ChildLevel = 2)
-      : fDecode(Decode), fFault(Fault), fChildLevel(ChildLevel) {}
+  // root's). Text, when given, is shown each node walked.
+  TTreeChecker(bool Decode, TLoadFault& Fault, int ChildLevel, TParsedText* Text)
+      : fDecode(Decode), fFault(Fault), fChildLevel(ChildLevel), fText(Text) {}
 
   // The root itself, which the walk does not visit.
-  bool CheckRoot(pugi::xml_node Root) { return CheckElement(Root, 1); }
+  bool CheckRoot(pugi::xml_node Root) {
+    if (fText != nullptr) fText->Visit(Root, pugi::node_element, 0);
+    return CheckElement(Root, 1);
+  }
 
   // depth() is 0 for the root's children.
   bool for_each(pugi::xml_node& Node) override {
-    switch (Node.type()) {
+    const pugi::xml_node_type type = Node.type();
+    if (fText != nullptr) fText->Visit(Node, type, depth() + fChildLevel - 1);
+    switch (type) {
       case pugi::node_element: return CheckElement(Node, depth() + fChildLevel);
       case pugi::node_pcdata: return !fDecode || DecodeReferences(Node, Node.value(), fFault);
       default: return true;  // comments and CDATA hold no reference
@@ -198,6 +203,7 @@ class TTreeChecker : public pugi::xml_tree_walker {
   bool fDecode;
   TLoadFault& fFault;
   int fChildLevel;
+  TParsedText* fText;
 };
 
 // The nodes of the document itself: a declaration first if any, one root
@@ -285,16 +291,19 @@ std::string PlaceInFile(const std::string& AFileName, std::ptrdiff_t Offset,
   return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
 }
 
-bool CheckLoadedNodes(pugi::xml_node Top, int TopLevel, TLoadFault& Fault) {
-  TTreeChecker checker(false, Fault, TopLevel + 1);
+bool CheckLoadedNodes(pugi::xml_node Top, int TopLevel, TLoadFault& Fault, TParsedText* Text) {
+  TTreeChecker checker(false, Fault, TopLevel + 1, Text);
   return Top.traverse(checker);
 }
 
-bool CheckLoadedCatalogue(pugi::xml_document& ADoc, bool ParseDecoded, TLoadFault& Fault) {
+bool CheckLoadedCatalogue(pugi::xml_document& ADoc, bool ParseDecoded, TLoadFault& Fault,
+                          TParsedText* Text) {
   pugi::xml_node root;
   if (!CheckTopLevel(ADoc, !ParseDecoded, root, Fault)) return false;
-  TTreeChecker checker(!ParseDecoded, Fault);
-  return checker.CheckRoot(root) && root.traverse(checker);
+  TTreeChecker checker(!ParseDecoded, Fault, 2, Text);
+  if (!checker.CheckRoot(root) || !root.traverse(checker)) return false;
+  if (Text != nullptr) Text->LeftTheRoot(root.next_sibling());
+  return true;
 }
 
 }  // namespace vorelan

@@ -30,6 +30,8 @@
 
 #include <pugixml.hpp>
 
+#include "store/lxmldb_parsed_text.h"
+
 namespace vorelan {
 
 // The deepest nesting of elements a catalogue may have, the root being level 1.
@@ -78,9 +80,13 @@ std::string PlaceInFile(const std::string& AFileName, std::ptrdiff_t Offset,
 // Checks ADoc, parsed with CatalogueParseOptions(ParseDecoded). When the
 // parse did not decode the references, checks them and decodes them in
 // place. False with the first fault; the document must then be dropped.
-bool CheckLoadedCatalogue(pugi::xml_document& ADoc, bool ParseDecoded, TLoadFault& Fault);
+// Text, when given, is shown every node of the root's tree, in document
+// order, so that a load walks its document once (see TParsedText).
+bool CheckLoadedCatalogue(pugi::xml_document& ADoc, bool ParseDecoded, TLoadFault& Fault,
+                          TParsedText* Text = nullptr);
 // The same checks for the nodes below Top, which stands at TopLevel (the
 // root is 1), parsed into a document already checked, references decoded.
-bool CheckLoadedNodes(pugi::xml_node Top, int TopLevel, TLoadFault& Fault);
+bool CheckLoadedNodes(pugi::xml_node Top, int TopLevel, TLoadFault& Fault,
+                      TParsedText* Text = nullptr);
 
 }  // namespace vorelan

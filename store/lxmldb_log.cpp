@@ -34,12 +34,20 @@ uint32_t ElementIndexOf(pugi::xml_node Parent, pugi::xml_node List) {
 }
 
 // Text read as the catalogue file is read, and held to the same checks: a
-// log can bring nothing a catalogue file could not.
+// log can bring nothing a catalogue file could not. The parse copies the
+// text into one buffer of its own, so that AText, unchanged, tells its empty
+// elements apart.
 bool ParseAsCatalogue(const std::string& AText, pugi::xml_document& Doc) {
   TLoadFault fault;
-  return Doc.load_buffer(AText.data(), AText.size(), CatalogueParseOptions(true),
-                         pugi::encoding_utf8) &&
-         CheckLoadedCatalogue(Doc, true, fault);
+  const TParsedBytes bytes{AText.data(), AText.size(), AText.empty() ? '\0' : AText.back()};
+  TParsedText text(&bytes);
+  if (!Doc.load_buffer(AText.data(), AText.size(), CatalogueParseOptions(true),
+                       pugi::encoding_utf8) ||
+      !CheckLoadedCatalogue(Doc, true, fault, &text)) {
+    return false;
+  }
+  text.Settle();
+  return true;
 }
 
 // Whether Record is an image of ARecords' key.
@@ -169,9 +177,12 @@ pugi::xml_node TXMLDBManager::ReadImages(const std::vector<const TKeyedRecords*>
     count += records->Images.size();
   }
   TLoadFault fault;
+  // An empty value comes as an empty CDATA section (see RecordXML).
+  TParsedText sections;
   const bool read = holder.append_buffer(text.data(), text.size(), CatalogueParseOptions(true),
                                          pugi::encoding_utf8) &&
-                    CheckLoadedNodes(holder, 2, fault);
+                    CheckLoadedNodes(holder, 2, fault, &sections);
+  if (read) sections.Settle();
   Images.clear();
   Images.reserve(count);
   for (pugi::xml_node child = holder.first_child(); read && child; child = child.next_sibling()) {

@@ -178,6 +178,19 @@ void AddComment(TSink& Out, pugi::xml_node n) {
   Out.Add("-->");
 }
 
+// The empty value in a log's image. Written as nothing between the tags, as
+// the catalogue file holds it, it would read back as no node at all: the
+// images are parsed into the document, where no parsed text is left to tell
+// "<x></x>" from "<x/>" (see store/lxmldb_parsed_text.h), and the replay
+// makes an empty section that is all its element holds an empty text.
+constexpr std::string_view kEmptySection = "<![CDATA[]]>";
+
+// The text node is empty and all its element holds.
+bool IsEmptyValue(pugi::xml_node Text) {
+  return *Text.value() == 0 && !Text.previous_sibling() && !Text.next_sibling() &&
+         !store_nodes::HasOwnText(Text.parent());
+}
+
 // What a walk knows of the pieces of the previous file: their order and
 // places, and which changed or went since that file was written (Changed and
 // Removed), or since the walk began (Live).
@@ -310,7 +323,11 @@ class TTreeWriter {
       return false;
     }
     if (IsTextNode(n)) {
-      if (Inline()) AddText(fOut, n.value());
+      if (Inline() && fOut.Compact() && IsEmptyValue(n)) {
+        fOut.Add(kEmptySection);
+      } else if (Inline()) {
+        AddText(fOut, n.value());
+      }
     } else if (type == pugi::node_comment) {
       if (!Inline()) AddIndent(fOut, Level);
       AddComment(fOut, n);

@@ -77,8 +77,10 @@ struct TFileSlice {
 std::string CatalogueXMLToString(const pugi::xml_document& ADoc);
 
 // One record (an element two levels below the root) as the catalogue file
-// holds it, less the line ends and indents a reader drops: it reads back as
-// the same element.
+// holds it, less the line ends and indents a reader drops, and with each
+// empty value (a leaf holding one empty text node) written as an empty CDATA
+// section: it reads back as the same element once its sections are made
+// text (store/lxmldb_parsed_text.h).
 std::string RecordXML(pugi::xml_node ARecord);
 
 // Text and attribute escaping of the layout, exposed for tests and tools.

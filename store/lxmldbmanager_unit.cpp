@@ -65,48 +65,6 @@ std::string LoadFaultText(const std::string& file, const TLoadFault& fault) {
   return fault.What + " (" + PlaceInFile(file, fault.Offset, fault.Before) + ")";
 }
 
-// A CDATA section is text written another way, and the file writer writes
-// it as escaped text: make it plain text at once, joined to the text beside
-// it, so that the document in memory reads exactly as the file it is saved
-// to will (written as text beside other text, it would read back as one
-// value where there were two nodes). An empty section goes.
-void CDataToText(pugi::xml_document& Doc) {
-  struct TCollect : pugi::xml_tree_walker {
-    std::vector<pugi::xml_node> Sections;
-    bool for_each(pugi::xml_node& n) override {
-      if (n.type() == pugi::node_cdata) Sections.push_back(n);
-      return true;
-    }
-  } collect;
-  Doc.traverse(collect);
-  for (pugi::xml_node section : collect.Sections) {
-    pugi::xml_node parent = section.parent();
-    const pugi::xml_node before = section.previous_sibling();
-    // The text it joins: a text node before it, or the text the element
-    // keeps itself when the section is its first child; else a new node.
-    const bool ownText = !before && HasOwnText(parent);
-    pugi::xml_node text = before;
-    if (!ownText && before.type() != pugi::node_pcdata) {
-      text = parent.insert_child_before(pugi::node_pcdata, section);
-    }
-    std::string joined = std::string(ownText ? parent.value() : text.value()) + section.value();
-    parent.remove_child(section);
-    // A later section beside it finds this text before it.
-    const pugi::xml_node after = ownText ? parent.first_child() : text.next_sibling();
-    if (after.type() == pugi::node_pcdata) {
-      joined += after.value();
-      parent.remove_child(after);
-    }
-    if (ownText) {
-      parent.text().set(joined.c_str());
-    } else if (joined.empty()) {
-      parent.remove_child(text);
-    } else {
-      text.set_value(joined.c_str());
-    }
-  }
-}
-
 }  // namespace
 
 namespace {
@@ -160,6 +118,8 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
   // Before the parse, which changes the buffer in place.
   const TUnstorableTextCheck unstorable(static_cast<const char*>(buffer), size);
   const bool parseDecodes = RawReferencesAllKnown(static_cast<const char*>(buffer), size);
+  // The parse writes a NUL over the buffer's last byte.
+  const char lastByte = size > 0 ? static_cast<const char*>(buffer)[size - 1] : 0;
   const pugi::xml_parse_result parsed = store->fMainDB.load_buffer_inplace_own(
       buffer, size, CatalogueParseOptions(parseDecodes), pugi::encoding_auto);
   TLoadFault fault;
@@ -167,7 +127,12 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
     fault.What = parsed.description();
     fault.Offset = parsed.offset;
   }
-  if (!parsed || !CheckLoadedCatalogue(store->fMainDB, parseDecodes, fault)) {
+  // The buffer the document's offsets point into is the one read only when
+  // the parse converted nothing (a text in another encoding is converted
+  // into a buffer of pugixml's own first, and ours is freed).
+  const TParsedBytes bytes{static_cast<const char*>(buffer), size, lastByte};
+  TParsedText text(parsed.encoding == pugi::encoding_utf8 ? &bytes : nullptr);
+  if (!parsed || !CheckLoadedCatalogue(store->fMainDB, parseDecodes, fault, &text)) {
     Reason = ReadError(DBFileName, LoadFaultText(DBFileName, fault));
     return nullptr;
   }
@@ -181,7 +146,7 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
                                 "invalide ou caractère interdit), gardé tel quel :",
                                 DBFileName, place}));
   }
-  CDataToText(store->fMainDB);
+  text.Settle();
   // Until it changes, the document is the file just read: nothing to save.
   store->fBookkeeping.Loaded(identity);
   Reason.clear();

@@ -74,7 +74,8 @@ TEST_F(ArticleGridsTest, EveryGridHasItsFieldsPerRowInDocumentOrder) {
 
 // An article without a designation element, or with an empty price, keeps
 // its own row with empty values: the following articles keep their prices.
-// The count difference is still reported, with the column reads' counts.
+// The count difference of the missing elements is still reported, with the
+// column reads' counts, in which the empty price, a value, counts.
 TEST_F(ArticleGridsTest, AnArticleLackingAFieldNeverShiftsTheOthersValues) {
   Start(CatalogueText({Article("A1", "ALPHA PRODUIT", "1,00", "2,00", "111", "5"),
                        Article("B2", nullopt, "3,00", "", nullopt, nullopt),
@@ -86,15 +87,15 @@ TEST_F(ArticleGridsTest, AnArticleLackingAFieldNeverShiftsTheOthersValues) {
   };
   const std::vector<TCase> cases = {
       {0, "A1;ALPHA PRODUIT;1,00;2,00;B2;;3,00;;C3;GAMMA PRODUIT;5,00;6,00",
-       "Vorelan_Server.FirstLoadGrilleArticles:" + kCountError + " 3 2 3 2"},
+       "Vorelan_Server.FirstLoadGrilleArticles:" + kCountError + " 3 2 3 3"},
       {1, "A1;ALPHA PRODUIT;111;B2;;;C3;GAMMA PRODUIT;333",
        "Vorelan_Server.BuildGrilleArticlesPourProd:" + kCountError + " 3 2 2"},
       {2, "A1;5;2,00;B2;;;C3;7;6,00",
-       "Vorelan_Server.BuildGrilleArticlesPourOrvine:" + kCountError + " 3 2 2"},
+       "Vorelan_Server.BuildGrilleArticlesPourOrvine:" + kCountError + " 3 2 3"},
       {3, "A1;ALPHA PRODUIT;2,00;B2;;;C3;GAMMA PRODUIT;6,00",
-       "Vorelan_Server.BuildGrilleArticlesPourSite : " + kCountError + " 3 2 2"},
+       "Vorelan_Server.BuildGrilleArticlesPourSite : " + kCountError + " 3 2 3"},
       {4, "A1;1,00;ALPHA PRODUIT;B2;3,00;;C3;5,00;GAMMA PRODUIT",
-       "Vorelan_Server.FirstLoadGrilleArticles:" + kCountError + " 3 2 3 2"},
+       "Vorelan_Server.FirstLoadGrilleArticles:" + kCountError + " 3 2 3 3"},
   };
   for (const TCase& c : cases) {
     Messages.Clear();

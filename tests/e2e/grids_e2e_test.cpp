@@ -20,8 +20,8 @@ std::string Code(int i) {
   return "34009" + std::string(8 - digits.size(), '0') + digits;
 }
 
-// Article 7 has no designation and an empty sale price; the others have all
-// their fields.
+// Article 7 has no designation and an empty sale price (a value, which
+// counts); the others have all their fields.
 std::string GridCatalogue() {
   std::vector<std::string> articles;
   for (int i = 0; i < kArticleCount; ++i) {
@@ -59,7 +59,7 @@ TEST_F(GridsServerTest, WholeGridKeepsEveryArticlesOwnValuesAcrossReplyParts) {
   const std::string trace = ReadWholeFile(Dir / "trace.txt");
   EXPECT_NE(trace.find("----------ERROR----------\r\n"
                        "Vorelan_Server.FirstLoadGrilleArticles:pb de décompte de champs. "
-                       "Grille corrompue. Tailles :  600 599 600 599\r\n"),
+                       "Grille corrompue. Tailles :  600 599 600 600\r\n"),
             std::string::npos)
       << trace;
   const auto site = Exchange("GRILLEARTICLESSITE", "", "127.0.0.1");

@@ -87,8 +87,8 @@ TEST(LeafTextTest, ALeafReadsTheSameWhereverItsTextIsKept) {
   StoreOnText db(
       "<c><l><a>1</a><b>e</b><m>x<f/></m><n><!--c-->t</n><o><f/></o><p/><q>3</q></l>"
       "<k><b>1</b></k><k i=\"2\"><b>2</b></k><k><b>3</b></k></c>");
-  // A leaf holding one empty text node: only a write makes one (no file
-  // loads as one, since a saved empty text reads back as no node).
+  // A leaf holding one empty text node, as a write makes one (a file holds
+  // it as a start and an end tag with nothing between).
   db.Store->Put("l.b=");
   db.Store->Put("k-i=2.b=");
   struct TCase {

@@ -259,19 +259,18 @@ TEST_F(StoreTest, CountMismatchWarnsAndStillAnswers) {
   EXPECT_TRUE(fMessages.Warnings().empty());
 }
 
-TEST_F(StoreTest, EmptyLeafKeepsItsPlaceOnlyUntilSaved) {
+TEST_F(StoreTest, EmptyLeafKeepsItsPlaceInAColumnAcrossASave) {
   TXMLDBManager& db = LoadText(
       "<?xml version=\"1.0\"?><r><articles>"
       "<article code=\"1\"><d>a</d></article><article code=\"2\"><d>b</d></article>"
       "<article code=\"3\"><d>c</d></article></articles></r>");
   EXPECT_EQ(db.Put(ByCode("2") + ".d="), "ok");
   EXPECT_EQ(db.Get("articles.article.d", 3), "a;;c");
-  db.Put(ByCode("1") + ".d=");
-  EXPECT_EQ(db.Get("articles.article.d", -1), "c");  // empty values at the start are lost
   ASSERT_TRUE(db.Save());
   EXPECT_NE(ReadWholeFile(fFile).find("<d></d>"), std::string::npos);
-  TXMLDBManager& again = Reload();
-  EXPECT_EQ(again.Get("articles.article.d", -1), "c");
+  EXPECT_EQ(Reload().Get("articles.article.d", 3), "a;;c");
+  fStore->Put(ByCode("1") + ".d=");
+  EXPECT_EQ(fStore->Get("articles.article.d", -1), "c");  // empty values at the start are lost
 }
 
 // ---- The mends: a value never changes the structure of a path ----------------
@@ -468,7 +467,8 @@ TEST_F(StoreTest, DeclarationAndAwkwardValuesSurviveASave) {
 }
 
 // A CDATA section beside text was once two nodes in memory (no value) but
-// one text after a save (a value): it is text from the start now.
+// one text after a save (a value): it is text from the start now. An empty
+// section that is all its element holds is the empty value, saved as one.
 TEST_F(StoreTest, CDataSectionsReadAsTheTextTheyHoldBeforeAndAfterASave) {
   TXMLDBManager& db = LoadText(
       "<r><b x=\"1\">ab<![CDATA[c<d]]><![CDATA[]]>ef</b><b x=\"2\"><![CDATA[x\ny]]></b>"
@@ -479,7 +479,7 @@ TEST_F(StoreTest, CDataSectionsReadAsTheTextTheyHoldBeforeAndAfterASave) {
   ASSERT_TRUE(SaveWhole(db));
   const std::string saved = ReadWholeFile(fFile);
   EXPECT_NE(saved.find("  <b x=\"1\">abc&lt;def</b>\r\n  <b x=\"2\">x&#10;y</b>\r\n"
-                       "  <b x=\"3\"/>\r\n  <b x=\"4\">g<!--c-->h</b>\r\n"),
+                       "  <b x=\"3\"></b>\r\n  <b x=\"4\">g<!--c-->h</b>\r\n"),
             std::string::npos)
       << saved;
   TXMLDBManager& again = Reload();

@@ -1,0 +1,88 @@
+// What a parse leaves in a catalogue document that must be held otherwise,
+// so that a document read from a file reads exactly as the document that was
+// saved to it, and as the file it will be saved to:
+//
+// - CDATA sections. A section is text written another way, and the file
+//   writer writes it as escaped text: it becomes plain text at once, joined
+//   to the text beside it (written as text beside other text, it would read
+//   back as one value where there were two nodes). An empty section goes,
+//   unless it is all its element holds: that element holds the empty value.
+// - Empty values. In memory an empty value is a leaf holding one empty text
+//   node, which the writer writes as a start and an end tag with nothing
+//   between ("<x></x>"); a leaf holding no node is written as one
+//   empty-element tag ("<x/>"). pugixml parses both into an element holding
+//   no node. The text the parse read tells them apart, and "<x></x>" gets
+//   its empty text node back.
+//
+// Both are gathered during the walk that checks the parsed nodes (see
+// CheckLoadedCatalogue), so that a load walks its document once; the text
+// is looked at only around the elements that hold no node, which are rare:
+// never in a pass over the whole text.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace vorelan {
+
+// The text a whole document was parsed from, as its parse left it: the
+// buffer of an in-place parse, or the text a copying parse copied (whose
+// copy has the same offsets). The offsets of xml_node::offset_debug() point
+// into it, so the parse read one buffer and changed no encoding.
+struct TParsedBytes {
+  const char* Data = nullptr;
+  size_t Size = 0;
+  // pugixml writes a NUL over the last byte of the buffer it parses: the
+  // byte that stood there.
+  char LastByte = 0;
+};
+
+class TParsedText {
+ public:
+  // Bytes: the text of a whole document, when known. Without it (nodes
+  // parsed into a document that holds more, such as a log's images, or a
+  // text in another encoding, converted before its parse) an element
+  // written with an end tag and nothing between keeps holding no node.
+  explicit TParsedText(const TParsedBytes* Bytes = nullptr)
+      : fBytes(Bytes != nullptr && Bytes->Size > 0 ? Bytes : nullptr) {}
+
+  // Each node the walk meets, in document order, of type Type, Depth levels
+  // below the root element (the root itself 0).
+  void Visit(pugi::xml_node Node, pugi::xml_node_type Type, int Depth) {
+    // The element met last had no child when this node is not below it;
+    // with no text of its own either, it holds no node. Its text is looked
+    // at only then: it lies in the parse buffer, mostly out of the
+    // processor's caches by now.
+    if (fLastElement && Depth <= fLastDepth && *fLastElement.value() == 0) Ended(Node, Depth);
+    if (Type == pugi::node_cdata) fSections.push_back(Node);
+    if (fBytes != nullptr) {
+      fLastElement = Type == pugi::node_element ? Node : pugi::xml_node();
+      fLastDepth = Depth;
+    }
+  }
+  // The walk has left the root element; After is the node after it, at its
+  // level (a comment), or none: the text ends there.
+  void LeftTheRoot(pugi::xml_node After);
+
+  // Makes the sections text, and gives each element written with an end tag
+  // and nothing between one empty text node, as a write of the empty value
+  // leaves it. Once the walk is over.
+  void Settle();
+
+ private:
+  // The element met last, which holds no node, ended before Next (none: the
+  // text's end), Depth levels below the root.
+  void Ended(pugi::xml_node Next, int Depth);
+
+  const TParsedBytes* fBytes;
+  pugi::xml_node fLastElement;
+  int fLastDepth = 0;
+  std::vector<pugi::xml_node> fSections;
+  std::vector<pugi::xml_node> fEmptyValues;
+  // The elements around the one that ended, which ended with it.
+  std::vector<pugi::xml_node> fClosed;
+};
+
+}  // namespace vorelan
