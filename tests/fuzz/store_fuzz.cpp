@@ -24,11 +24,10 @@
 // - a save that writes only what changed since the last one writes the
 //   bytes a save of the whole document writes;
 // - every save succeeds and reads back; after the operations the saved file
-//   reads back the same values (empty values aside: an empty text is saved
-//   as an element with no text, which reads as no value) for every path
-//   read, written or deleted and for the path of every element of the
-//   document before and after the operations, and saving that again gives
-//   the same bytes;
+//   reads back the same values, empty ones included, for every path read,
+//   written or deleted and for the path of every element of the document
+//   before and after the operations, and saving that again gives the same
+//   bytes;
 // - a value written through an escaped path reads back exactly, in memory
 //   and from the saved file; one XML cannot hold (see
 //   TStringManager::FirstUnstorableByte) is not written at all.
@@ -91,14 +90,6 @@ std::vector<std::string> Values(const std::string& Joined) {
     values.push_back(Joined.substr(start, end == std::string::npos ? end : end - start));
     if (end == std::string::npos) break;
     start = end + 1;
-  }
-  return values;
-}
-
-std::vector<std::string> NonEmptyValues(const std::string& Joined) {
-  std::vector<std::string> values;
-  for (std::string& v : Values(Joined)) {
-    if (!v.empty()) values.push_back(std::move(v));
   }
   return values;
 }
@@ -196,7 +187,6 @@ class TEscapeCheck {
     FUZZ_CHECK(reloaded != nullptr, "the escape check's saved file does not read back");
     for (const auto& [code, value] : fWritten) {
       const std::string read = reloaded->Get(Path(code) + ".v", -1);
-      // An empty value is saved as an element without text: no value.
       FUZZ_CHECK(read == value, "saved [", value, "] under code [", code, "], read back [", read,
                  "]");
     }
@@ -218,14 +208,14 @@ std::string WrittenPath(const std::string& APath) {
   return path;
 }
 
-// The values both stores read at Path, empty values aside.
+// The values both stores read at Path, empty ones in their places.
 void CheckSameValues(const TXMLDBManager& Memory, const TXMLDBManager& Reloaded,
                      const std::string& Path, const std::string& Saved) {
   const std::string before = Memory.Get(Path, -1);
   const std::string after = Reloaded.Get(Path, -1);
-  FUZZ_CHECK(NonEmptyValues(before) == NonEmptyValues(after), "the path [", Path, "] read [",
-             before.substr(0, 200), "] before saving and [", after.substr(0, 200),
-             "] after; saved:\n", Saved.substr(0, 600));
+  FUZZ_CHECK(before == after, "the path [", Path, "] read [", before.substr(0, 200),
+             "] before saving and [", after.substr(0, 200), "] after; saved:\n",
+             Saved.substr(0, 600));
 }
 
 // A file the store refuses stays as it was, alone in its folder.
@@ -313,7 +303,7 @@ void CheckSavedChanges(TXMLDBManager& Store, const std::string& File,
   ElementPaths(parsed.document_element(), "", Paths, Paths.size() + 300);
   for (const std::string& path : Paths) CheckSameValues(Store, *reloaded, path, saved);
 
-  // Saved once more (empty texts are gone now), it saves to the same bytes.
+  // Saved once more, it saves to the same bytes.
   const std::string resaved = SaveWholeBytes(*reloaded);
   const std::unique_ptr<TXMLDBManager> third = Load(File);
   FUZZ_CHECK(third != nullptr, "a saved catalogue does not read back");
