@@ -36,6 +36,8 @@ constexpr const char* kAddressFullReport =
     "abandonnees pour :";
 constexpr const char* kQueueFullReport =
     "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse abandonnee pour :";
+constexpr const char* kRequestDroppedReport =
+    "TServerCommunicator.OnRe: file des requetes pleine pour <adresse>, requete abandonnee :";
 
 // Outside values quoted in a report are cut short: a garbage datagram must
 // not flood the trace.
@@ -119,6 +121,11 @@ void TServerCommunicator::SetAssemblyLimits(size_t MaxAssemblies, size_t MaxByte
   fMaxAssemblyBytes = MaxBytes;
 }
 
+void TServerCommunicator::SetSendQueueLimits(const TSendQueueLimits& Limits) {
+  fSendBuffer.SetLimits(Limits);
+  HandleWaitingRequests();
+}
+
 void TServerCommunicator::SetReportClock(const TReportLimiter::TClockFn& Clock) {
   fReports.SetClock(Clock);
   fRefusedSenders.SetClock(Clock);
@@ -136,25 +143,19 @@ void TServerCommunicator::OnRe(const std::string& Datagram, const std::string& S
   }
   const std::string senderKey = SenderAddress + ":" + std::to_string(SenderPort);
   if (SM->GetField(Datagram, 1, ';') != CONST_PART_KEYWORD) {
-    HandleText(Datagram, senderKey, SenderAddress, SenderPort, LocalAddress);
+    ReceiveText(Datagram, senderKey, SenderAddress, SenderPort, LocalAddress);
   } else {
     std::string joined;
     if (AssemblePart(Datagram, senderKey, joined)) {
-      HandleText(std::move(joined), senderKey, SenderAddress, SenderPort, LocalAddress);
+      ReceiveText(std::move(joined), senderKey, SenderAddress, SenderPort, LocalAddress);
     }
   }
-  // What waits is handled first, and the changes of a burst share their way
-  // to the disk; a long burst still sends them now and then.
-  const bool more = fComponent->DatagramWaiting();
-  if (fCommit.AfterRequests && (!more || ++fRequestsInARow >= CONST_REQUESTS_BEFORE_COMMIT)) {
-    fRequestsInARow = 0;
-    fCommit.AfterRequests();
-  }
+  HandleWaitingRequests();
 }
 
-void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey,
-                                     const std::string& SrcIP, uint16_t SrcPort,
-                                     const std::string& LocalAddress) {
+void TServerCommunicator::ReceiveText(std::string T, const std::string& SenderKey,
+                                      const std::string& SrcIP, uint16_t SrcPort,
+                                      const std::string& LocalAddress) {
   // Replies leave from the address the request was sent to: a client whose
   // socket is connected to that address hears nothing from any other.
   if (T == CONST_PROBE) {
@@ -167,11 +168,46 @@ void TServerCommunicator::HandleText(std::string T, const std::string& SenderKey
   if (firstSep == std::string::npos || SM->GetField(T, 1, ';') == CONST_PART_KEYWORD) return;
 
   DropAssembly(SenderKey);
-  const std::string TheId = T.substr(0, firstSep);
+  TWaitingRequest request{T.substr(0, firstSep), "", SrcIP, SrcPort, LocalAddress};
   // The message takes the text's own storage: a long request is not held
-  // twice while its handler runs.
+  // twice while it waits and its handler runs.
   T.erase(0, firstSep + 1);
-  const std::string TheMsg = std::move(T);
+  request.Msg = std::move(T);
+  const std::string TheId = request.Id;
+  if (fRequests.Add(std::move(request)) != TRequestTurns::TAdd::Queued) {
+    DropRequest(TheId, SrcIP, SrcPort);
+  }
+}
+
+void TServerCommunicator::HandleWaitingRequests() {
+  // A send step or a release inside a handler's nested event loop: the turns
+  // go on when that handler has returned.
+  if (fHandlingRequests || !fComponent) return;
+  fHandlingRequests = true;
+  const auto hasRoom = [this](const std::string& Address) { return fSendBuffer.HasRoom(Address); };
+  for (bool first = true;; first = false) {
+    TWaitingRequest request;
+    if ((first || !fComponent->DatagramWaiting()) && fRequests.Next(hasRoom, request)) {
+      HandleText(std::move(request));
+      if (++fRequestsInARow < CONST_REQUESTS_BEFORE_COMMIT) continue;
+    } else if (fRequestsInARow == 0 || fComponent->DatagramWaiting()) {
+      // Nothing handled since the changes last went, or a burst goes on.
+      break;
+    }
+    // The changes of the requests handled go to the disk together; their
+    // replies may come back at once, and their hosts with them.
+    fRequestsInARow = 0;
+    if (fCommit.AfterRequests) fCommit.AfterRequests();
+  }
+  fHandlingRequests = false;
+}
+
+void TServerCommunicator::HandleText(TWaitingRequest Request) {
+  const std::string& TheId = Request.Id;
+  const std::string& TheMsg = Request.Msg;
+  const std::string& SrcIP = Request.Address;
+  const uint16_t SrcPort = Request.Port;
+  const std::string& LocalAddress = Request.LocalAddress;
 
   std::string reply;
   if (!fOnReceiveCallback) {
@@ -206,8 +242,17 @@ void TServerCommunicator::Answer(std::string Reply, const std::string& TheId,
     SendWithLengthManagement(Reply, TheId, SrcIP, SrcPort, LocalAddress);
     return;
   }
-  assert(fHeld.empty() || fHeld.back().Ticket <= ticket);
-  fHeld.push_back({ticket, std::move(Reply), TheId, SrcIP, SrcPort, LocalAddress});
+  assert(fHeld.empty() || fHeld.back().Reply.Ticket <= ticket);
+  // The reply takes its room in its host's share now: a host whose changes
+  // wait for the disk waits with them.
+  size_t datagrams = 0, bytes = 0;
+  for (const std::string& d : ReplyDatagrams(Reply, TheId)) {
+    ++datagrams;
+    bytes += TSendQueue::QueuedSize(d, LocalAddress);
+  }
+  fSendBuffer.Hold(SrcIP, datagrams, bytes);
+  fHeld.push_back(
+      {{ticket, std::move(Reply), TheId, SrcIP, SrcPort, LocalAddress}, datagrams, bytes});
 }
 
 void TServerCommunicator::SetReplyCommit(TReplyCommit ACommit) {
@@ -217,12 +262,16 @@ void TServerCommunicator::SetReplyCommit(TReplyCommit ACommit) {
 
 void TServerCommunicator::ReleaseHeldReplies(uint64_t UpTo, bool Durable) {
   fReleasedUpTo = std::max(fReleasedUpTo, UpTo);
-  while (!fHeld.empty() && fHeld.front().Ticket <= UpTo) {
-    const THeldReply held = std::move(fHeld.front());
+  while (!fHeld.empty() && fHeld.front().Reply.Ticket <= UpTo) {
+    const THeldRoom held = std::move(fHeld.front());
     fHeld.pop_front();
-    SendWithLengthManagement(Durable ? held.Reply : fCommit.FailureReply, held.Id, held.Address,
-                             held.Port, held.LocalAddress);
+    const THeldReply& reply = held.Reply;
+    fSendBuffer.Unhold(reply.Address, held.Datagrams, held.Bytes);
+    QueueReply(ReplyDatagramsToSend(Durable ? reply.Reply : fCommit.FailureReply, reply.Id),
+               reply.Id, reply.Address, reply.Port, reply.LocalAddress,
+               TSendQueue::TAdmission::RoomWasHeld);
   }
+  HandleWaitingRequests();
 }
 
 bool TServerCommunicator::AssemblePart(const std::string& T, const std::string& SenderKey,
@@ -327,15 +376,29 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, cons
                                                    const std::string& ADestAddress,
                                                    uint16_t ADestPort,
                                                    const std::string& ALocalAddress) {
+  QueueReply(ReplyDatagramsToSend(AMsg, AnId), AnId, ADestAddress, ADestPort, ALocalAddress,
+             TSendQueue::TAdmission::IfRoom);
+}
+
+std::vector<std::string> TServerCommunicator::ReplyDatagramsToSend(const std::string& AMsg,
+                                                                   const std::string& AnId) {
   std::vector<std::string> datagrams = ReplyDatagrams(AMsg, AnId);
   // A datagram longer than UDP allows could never leave and would hold up
   // every reply queued after it.
   for (const std::string& d : datagrams) {
     if (d.size() > CONST_UDP_MAX_PAYLOAD) {
       fReports.Warning(kTooLongReport, ForLog(AnId));
-      return;
+      return {};
     }
   }
+  return datagrams;
+}
+
+void TServerCommunicator::QueueReply(std::vector<std::string> datagrams, const std::string& AnId,
+                                     const std::string& ADestAddress, uint16_t ADestPort,
+                                     const std::string& ALocalAddress,
+                                     TSendQueue::TAdmission Admission) {
+  if (datagrams.empty()) return;
   // Nothing waits and the last datagram left a step ago or more: a reply of
   // one datagram leaves at once, without a turn through the queue.
   if (datagrams.size() == 1 && TempBuffer.Text.empty() && fSendBuffer.Empty() &&
@@ -346,7 +409,7 @@ void TServerCommunicator::SendWithLengthManagement(const std::string& AMsg, cons
     return;
   }
   const TSendQueue::TPush pushed =
-      fSendBuffer.Push(std::move(datagrams), ADestAddress, ADestPort, ALocalAddress);
+      fSendBuffer.Push(std::move(datagrams), ADestAddress, ADestPort, ALocalAddress, Admission);
   if (pushed == TSendQueue::TPush::Queued) {
     // Already running while earlier replies wait: the pace is kept.
     if (!SendTimer->Enabled()) StartSending();
@@ -369,6 +432,18 @@ void TServerCommunicator::ReportDroppedReply(TSendQueue::TPush APushed, const st
   }
 }
 
+void TServerCommunicator::DropRequest(const std::string& TheId, const std::string& SrcIP,
+                                      uint16_t SrcPort) {
+  // A host that goes on asking while its share is full: its requests beyond
+  // what may wait are only counted, and reported within a limit.
+  ++fDroppedRequests;
+  if (fReports.Admit(TReportLevel::Warning, kRequestDroppedReport)) {
+    M->Warning("TServerCommunicator.OnRe: file des requetes pleine pour " + SrcIP + ":" +
+                   std::to_string(SrcPort) + ", requete abandonnee :",
+               ForLog(TheId));
+  }
+}
+
 TOutgoingDatagram TServerCommunicator::GetNewChunk() { return fSendBuffer.Pop(); }
 
 void TServerCommunicator::SendStep() {
@@ -388,6 +463,8 @@ void TServerCommunicator::SendStep() {
     }
   }
   if (TempBuffer.Text.empty() && fSendBuffer.Empty()) SendTimer->SetEnabled(false);
+  // A datagram that left may have given its host room again.
+  if (!fRequests.Empty()) HandleWaitingRequests();
 }
 
 void TServerCommunicator::StartSending() {

@@ -1,13 +1,17 @@
 // The datagram communicator: binds the server's UDP port, drops datagrams
 // from senders that are not allowed, reassembles requests sent in parts,
-// answers the liveness probe, hands each complete request to one handler, and
+// answers the liveness probe, hands the complete requests to one handler, and
 // sends the replies (cut into parts when long) at most one datagram per 20 ms
 // step (the first after a quiet step at once), each to the address and port
 // of the request it answers and from the local address that request was sent
-// to, the client addresses taking the steps in turn and, within one
-// address's turns, its ports. Replies to changes wait until they are told
-// their changes are durable (net/lreply_commit.h). It says when it listens,
-// and once why it cannot.
+// to. The client addresses take turns, and within one address's turns its
+// ports: to have their requests handled, and for the send steps. A host whose
+// share of the send queue is full (its replies held for durability count)
+// waits for its replies to leave before its next request is handled, so a
+// host that asks faster than the server can answer costs the server no more
+// than it can send, and never takes another host's turn. Replies to changes
+// wait until they are told their changes are durable (net/lreply_commit.h).
+// It says when it listens, and once why it cannot.
 #pragma once
 
 #include <chrono>
@@ -26,6 +30,7 @@
 #include "net/lprotocol.h"
 #include "net/lrefused_senders.h"
 #include "net/lreply_commit.h"
+#include "net/lrequest_turns.h"
 #include "net/lsend_queue.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
@@ -100,9 +105,11 @@ class TServerCommunicator {
   // system's choice): one datagram "AnId;AMsg" when it fits in
   // CONST_MESSAGE_MAX_SIZE, otherwise the numbered parts
   // "partiel;i;P;AnId;piece". A reply's datagrams are queued together behind
-  // that destination's earlier ones. An address at its bounds (all its ports
-  // together), or past its fair share of a full queue, gets no more until it
-  // drains (reported once); the other addresses are not affected.
+  // that destination's earlier ones. An address without room (at its bounds,
+  // all its ports together, or past its fair share of a full queue; see
+  // TSendQueue::HasRoom) gets no more until it drains (reported once); the
+  // other addresses are not affected. A request's reply always finds room:
+  // a request is only handled while its address has room.
   void SendWithLengthManagement(const std::string& AMsg, const std::string& AnId,
                                 const std::string& ADestAddress, uint16_t ADestPort,
                                 const std::string& ALocalAddress = "");
@@ -110,13 +117,20 @@ class TServerCommunicator {
   // port of the address whose turn it is. Empty Text when none.
   TOutgoingDatagram GetNewChunk();
 
+  // Whether ADestAddress's share of the send queue is full: its requests
+  // wait, unhandled, until its replies have left.
+  bool SendShareFull(const std::string& ADestAddress) const {
+    return !fSendBuffer.HasRoom(ADestAddress);
+  }
+
   // From now on the reply to each request ACommit.MustWait names is held
   // until ReleaseHeldReplies covers its ticket; other replies leave without
   // waiting.
   void SetReplyCommit(TReplyCommit ACommit);
   // The changes up to UpTo are durable (Durable), or could not be made so:
   // the replies held for them leave, in the order they were held, each as it
-  // is or as ACommit.FailureReply.
+  // is or as ACommit.FailureReply. Until then each counts in its host's
+  // share of the send queue.
   void ReleaseHeldReplies(uint64_t UpTo, bool Durable);
   size_t HeldReplies() const { return fHeld.size(); }
 
@@ -125,19 +139,25 @@ class TServerCommunicator {
   void OnRe(const std::string& Datagram, const std::string& SenderAddress, uint16_t SenderPort,
             const std::string& LocalAddress);
   void OnCanS();
-  // Timer events: one send step (20 ms, while replies wait); listen again
-  // when closed and summarise the reports held back (1000 ms).
+  // Timer events: one send step (20 ms, while replies wait), after which the
+  // requests of hosts that have room again are handled; listen again when
+  // closed and summarise the reports held back (1000 ms).
   void ServerOnTimer();
   void CheckConnexion();
 
   // The program name that starts the part-number errors.
   void SetApplicationTitle(std::string ATitle) { fApplicationTitle = std::move(ATitle); }
 
-  // Bounds on what unfinished requests and waiting replies may hold. When the
-  // assemblies are full, the one that has waited longest for a part goes;
-  // when the send queue refuses a reply, it is dropped with a warning.
+  // Bounds on what unfinished requests, requests not yet handled and waiting
+  // replies may hold. When the assemblies are full, the one that has waited
+  // longest for a part goes; a request the waiting requests cannot take is
+  // dropped, counted and reported within a limit; when the send queue
+  // refuses a reply, it is dropped with a warning.
   void SetAssemblyLimits(size_t MaxAssemblies, size_t MaxBytes);
-  void SetSendQueueLimits(const TSendQueueLimits& Limits) { fSendBuffer.SetLimits(Limits); }
+  void SetRequestQueueLimits(const TRequestQueueLimits& Limits) { fRequests.SetLimits(Limits); }
+  const TRequestQueueLimits& RequestQueueLimits() const { return fRequests.Limits(); }
+  // Hosts that have room under new limits are served at once.
+  void SetSendQueueLimits(const TSendQueueLimits& Limits);
   const TSendQueueLimits& SendQueueLimits() const { return fSendBuffer.Limits(); }
   // The clock of the report limits (tests set their own).
   void SetReportClock(const TReportLimiter::TClockFn& Clock);
@@ -159,6 +179,19 @@ class TServerCommunicator {
     return fSendBuffer.BytesForAddress(Address);
   }
   const TOutgoingDatagram& PendingDatagram() const { return TempBuffer; }
+  // The requests read and not yet handled (their hosts' shares are full).
+  size_t WaitingRequests() const { return fRequests.Requests(); }
+  size_t WaitingRequestBytes() const { return fRequests.Bytes(); }
+  size_t WaitingRequestsFor(const std::string& Address) const {
+    return fRequests.RequestsForAddress(Address);
+  }
+  // Complete requests dropped unhandled because too many of their host's
+  // waited.
+  uint64_t DroppedRequests() const { return fDroppedRequests; }
+  // What the replies held for durability count in their hosts' shares.
+  size_t HeldDatagramsFor(const std::string& Address) const {
+    return fSendBuffer.HeldDatagramsForAddress(Address);
+  }
   // Datagrams dropped unread because their sender is not allowed.
   uint64_t RefusedDatagrams() const { return fRefusedSenders.Total(); }
 
@@ -172,9 +205,18 @@ class TServerCommunicator {
     uint64_t LastUse = 0;
   };
 
-  // Answers one whole text: the probe at once, a request through the handler.
-  void HandleText(std::string T, const std::string& SenderKey, const std::string& SrcIP,
-                  uint16_t SrcPort, const std::string& LocalAddress);
+  // Takes one whole text: answers the probe at once, and queues a request
+  // for its sender's turn.
+  void ReceiveText(std::string T, const std::string& SenderKey, const std::string& SrcIP,
+                   uint16_t SrcPort, const std::string& LocalAddress);
+  // Handles the waiting requests in turns, each host's only while it has
+  // room in the send queue: one at least (the turn a datagram read brings),
+  // then more while no other datagram waits to be read (a quiet host's
+  // request among those is heard before more turns go). The changes of a
+  // burst go to the disk together; a long one sends them now and then.
+  void HandleWaitingRequests();
+  // Hands one request to the handler and answers it.
+  void HandleText(TWaitingRequest Request);
   // Takes one part datagram; returns true and the joined request in Joined
   // when it completes its sender's assembly.
   bool AssemblePart(const std::string& T, const std::string& SenderKey, std::string& Joined);
@@ -187,6 +229,17 @@ class TServerCommunicator {
   // Reports a reply the send queue refused, once per full queue.
   void ReportDroppedReply(TSendQueue::TPush APushed, const std::string& AnId,
                           const std::string& ADestAddress, uint16_t ADestPort);
+  // A request the waiting requests refused: dropped, counted and reported
+  // within its limit.
+  void DropRequest(const std::string& TheId, const std::string& SrcIP, uint16_t SrcPort);
+  // The reply's datagrams, or none (reported) when one would be longer than
+  // UDP allows.
+  std::vector<std::string> ReplyDatagramsToSend(const std::string& AMsg, const std::string& AnId);
+  // Queues a reply's datagrams, or sends its only one at once after a quiet
+  // step; reports a refusal.
+  void QueueReply(std::vector<std::string> Datagrams, const std::string& AnId,
+                  const std::string& ADestAddress, uint16_t ADestPort,
+                  const std::string& ALocalAddress, TSendQueue::TAdmission Admission);
   // One send step; the send timer stops once nothing is left to send.
   void SendStep();
   // A reply was queued while nothing was being sent: it leaves at once when
@@ -225,11 +278,24 @@ class TServerCommunicator {
   // start, so that the first reply leaves at once.
   long long fLastSentMs;
 
+  // The complete requests waiting for their hosts' turns.
+  TRequestTurns fRequests;
+  // Set while requests are being handled: a send step or a release in a
+  // handler's nested event loop leaves the next turns to the loop running.
+  bool fHandlingRequests = false;
+  uint64_t fDroppedRequests = 0;
+
   TReplyCommit fCommit;
+  // A held reply and the room it holds in its host's share.
+  struct THeldRoom {
+    THeldReply Reply;
+    size_t Datagrams = 0;
+    size_t Bytes = 0;
+  };
   // The held replies, oldest first: their tickets never go down.
-  std::deque<THeldReply> fHeld;
+  std::deque<THeldRoom> fHeld;
   uint64_t fReleasedUpTo = 0;
-  // Requests handled in a row while more datagrams waited.
+  // Requests handled since their changes last went to the disk.
   int fRequestsInARow = 0;
 
   std::string fApplicationTitle = "vorelan-server";

@@ -3,7 +3,9 @@
 // ports (its client programs) take that address's steps in turn. A host that
 // asks for much, from as many ports as it likes, only ever waits behind
 // itself, and its share of memory is bounded so that it cannot crowd out
-// another host's replies.
+// another host's replies: once its share is full the communicator handles
+// none of its requests until its replies have left. The replies held until
+// their changes are durable count as waiting for their host.
 #pragma once
 
 #include <cstddef>
@@ -15,18 +17,19 @@
 
 namespace vorelan {
 
-// The most datagrams one client address may have waiting, all its ports
-// together. A whole grid of a large catalogue (100,000 articles leave as
-// about 260 parts) and the small replies behind it fit; a host that asks
-// faster than it reads only drops its own newest replies.
+// The datagrams one client address may have waiting, all its ports together,
+// before its share is full. A whole grid of a large catalogue (100,000
+// articles leave as about 260 parts) and the small replies behind it fit; a
+// host that asks faster than it reads then waits for its own replies.
 inline constexpr size_t CONST_MAX_DATAGRAMS_PER_ADDRESS = 512;
-// The most bytes one client address may have waiting, all its ports
-// together: a quarter of the shared bound, so no one host can fill it.
+// The bytes one client address may have waiting, all its ports together,
+// before its share is full: a quarter of the shared bound, so no one host
+// can fill it.
 inline constexpr size_t CONST_MAX_SEND_BYTES_PER_ADDRESS = size_t{16} << 20;
 // The bytes all addresses together may have waiting before each is held to
 // its fair share (this bound divided by the addresses with something
-// waiting). Past it, a reply is taken only when its address stays within its
-// share; past twice this bound, none is.
+// waiting). Past it, an address has room only while it holds less than its
+// share; past twice this bound, none has.
 inline constexpr size_t CONST_MAX_SEND_QUEUE_BYTES = size_t{64} << 20;
 static_assert(CONST_MAX_SEND_BYTES_PER_ADDRESS * 4 == CONST_MAX_SEND_QUEUE_BYTES,
               "one address may fill a quarter of the shared bound");
@@ -42,11 +45,12 @@ struct TOutgoingDatagram {
 };
 
 struct TSendQueueLimits {
-  // Per client address, over all its ports. An address with nothing waiting
-  // takes any one reply, however long, that the shared bound lets in.
+  // Per client address, over all its ports. An address under both has room
+  // for one more reply, however long, that the shared bound lets in.
   size_t MaxDatagramsPerAddress = CONST_MAX_DATAGRAMS_PER_ADDRESS;
   size_t MaxBytesPerAddress = CONST_MAX_SEND_BYTES_PER_ADDRESS;
-  // Shared by all addresses; the queue never holds more than twice this.
+  // Shared by all addresses; what is queued and held goes past twice this
+  // by one reply at most.
   size_t MaxBytes = CONST_MAX_SEND_QUEUE_BYTES;
 };
 
@@ -57,31 +61,53 @@ class TSendQueue {
     AddressFull,       // dropped: the address has too much waiting
     AddressStillFull,  // dropped again, before that address drained
     QueueFull,         // dropped: the shared bound is reached and the address
-                       // would go past its fair share
+                       // is at its fair share, or twice the bound is
     QueueStillFull,    // dropped again, before that address (or, for an
                        // address with nothing waiting, the queue) drained
+  };
+  enum class TAdmission {
+    IfRoom,       // taken when the address has room (HasRoom)
+    RoomWasHeld,  // a held reply given back by Unhold: taken whatever waits
   };
 
   // Queues the datagrams of one reply to Address:Port after that
   // destination's earlier ones, all of them or none, each to leave from
-  // LocalAddress.
+  // LocalAddress: with IfRoom, all of them, however many, when Address has
+  // room, and none otherwise.
   TPush Push(std::vector<std::string> Datagrams, const std::string& Address, uint16_t Port,
-             const std::string& LocalAddress = "");
+             const std::string& LocalAddress = "", TAdmission Admission = TAdmission::IfRoom);
+
+  // Whether Address has room for one more reply: it has nothing waiting, or
+  // what waits for it (queued and held, all its ports together) is under its
+  // own bounds; and all addresses together are under the shared bound, or
+  // under twice it with Address under its fair share.
+  bool HasRoom(const std::string& Address) const;
+
+  // A reply held elsewhere until it may leave (until its changes are
+  // durable) counts as waiting for Address, in its bounds and in the shared
+  // bound, until Unhold gives its room back to be pushed with RoomWasHeld.
+  void Hold(const std::string& Address, size_t Datagrams, size_t Bytes);
+  void Unhold(const std::string& Address, size_t Datagrams, size_t Bytes);
   // The first datagram of the next port of the address whose turn it is;
   // that port goes to the back of its address's turns, and the address to
   // the back of the addresses' turns. Empty Text when nothing waits.
   TOutgoingDatagram Pop();
 
+  // Nothing queued (held replies may still count).
   bool Empty() const { return fTurns.empty(); }
-  // What waits, counted as each datagram's holder and texts.
+  // What is queued, counted as each datagram's holder and texts; the held
+  // replies apart.
   size_t Datagrams() const { return fDatagrams; }
   size_t Bytes() const { return fBytes; }
-  // Addresses, and address:port destinations, with something waiting.
+  size_t HeldDatagrams() const { return fHeldDatagrams; }
+  size_t HeldBytes() const { return fHeldBytes; }
+  // Addresses, and address:port destinations, with something queued.
   size_t Addresses() const { return fTurns.size(); }
   size_t Destinations() const;
   size_t DatagramsFor(const std::string& Address, uint16_t Port) const;
   size_t DatagramsForAddress(const std::string& Address) const;
   size_t BytesForAddress(const std::string& Address) const;
+  size_t HeldDatagramsForAddress(const std::string& Address) const;
 
   void SetLimits(const TSendQueueLimits& Limits) { fLimits = Limits; }
   const TSendQueueLimits& Limits() const { return fLimits; }
@@ -94,26 +120,33 @@ class TSendQueue {
     std::string Text;
     std::string LocalAddress;
   };
-  // One client address: a queue per port, the ports with something waiting
-  // in turn order, and what they hold together.
+  // One client address: a queue per port, the ports with something queued in
+  // turn order, what they hold together, and the replies held for it.
   struct TAddress {
     std::unordered_map<uint16_t, std::deque<TQueued>> Ports;
     std::deque<uint16_t> Turns;
     size_t Datagrams = 0;
     size_t Bytes = 0;
+    size_t HeldDatagrams = 0;
+    size_t HeldBytes = 0;
     bool FullReported = false;
   };
+  enum class TRoom { Room, AddressFull, QueueFull };
 
-  // Whether the shared bound lets Bytes more in for an address that holds
-  // Held (and is new among the waiting addresses when IsNew).
-  bool SharedBoundAdmits(size_t Held, size_t Bytes, bool IsNew) const;
+  // Whether an address (nullptr: one with nothing waiting) has room.
+  TRoom RoomOf(const TAddress* Waiting) const;
+  // Forgets an address that has nothing left queued or held.
+  void ForgetIfDrained(std::unordered_map<std::string, TAddress>::iterator It);
   static TPush Refusal(bool& Reported, TPush First, TPush Again);
 
+  // The addresses with something queued or held.
   std::unordered_map<std::string, TAddress> fAddresses;
-  // The addresses with something waiting, next turn first.
+  // The addresses with something queued, next turn first.
   std::deque<std::string> fTurns;
   size_t fDatagrams = 0;
   size_t fBytes = 0;
+  size_t fHeldDatagrams = 0;
+  size_t fHeldBytes = 0;
   // A refusal of an address with nothing waiting, reported until the queue
   // drains.
   bool fFullReported = false;

@@ -11,26 +11,33 @@
 //   r<N>            the socket refuses the next N sends; "r-" refuses until "r0"
 //   c               the socket says it can send again
 //   x               the socket closes (the one-second timer opens it again)
+//   w<N>            the changes up to N after the last released are durable
+//   f<N>            the same, but they could not be made durable
 // Other lines are skipped. The handler answers "R:" and the message, or,
-// for a message "#N", N bytes (to send replies in parts).
+// for a message "#N", N bytes (to send replies in parts). A request whose
+// keyword starts with "MAJ" is a change: its reply is held until released.
 //
 // Invariants, after every event: the assemblies in progress stay within the
 // limits set (count and bytes), and hold no bytes when there is none; the
-// queue holds no bytes when it holds no datagram, never more than twice the
-// shared bound, and no address (all its ports together) holds more than its
-// limits, unless one reply taken while it had nothing waiting; no datagram
-// sent is longer than UDP allows; the handler sees only keywords without ";"
-// that are not the part keyword, and the sender's address, never a sender
-// outside the allowed clients. Each reply is queued whole or not at all, and
-// always when its address is within its own limits and the shared bound or
-// its fair share of it. At the end, with the socket accepting again, the
-// queue drains within one 20 ms step per datagram, and each sender received
-// exactly the replies that were queued for it, whole and in order, each
-// datagram from the local address its request was sent to, and one "ok" per
-// probe it sent (unless the socket refused to send that "ok"), from that
+// requests waiting stay within their limits; the queue holds no bytes when
+// it holds no datagram, never more than twice the shared bound and one
+// reply, and no address (all its ports together, its held replies counted) holds more than
+// its limits and one reply; a host with requests waiting has no room in the
+// send queue (a host with room is never left waiting). No datagram sent is
+// longer than UDP allows; the handler is called only for a host with room,
+// with keywords without ";" that are not the part keyword, never for a
+// sender outside the allowed clients, and for each sender with its whole
+// requests in the order it sent them. Each reply is queued whole, always
+// when it fits in datagrams, a held one once released. At the end, with the
+// socket accepting again and every change durable, the queue drains at one
+// datagram per 20 ms step, no request is left waiting, and each sender
+// received exactly the replies that were queued for it, whole and in order,
+// each datagram from the local address its request was sent to, and one "ok"
+// per probe it sent (unless the socket refused to send that "ok"), from that
 // probe's local address; a sender outside the allowed clients received
 // nothing and each of its datagrams was counted as refused.
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +62,10 @@ constexpr size_t kMaxAssemblyBytes = 50000;
 constexpr size_t kMaxDatagramsPerAddress = 24;
 constexpr size_t kMaxBytesPerAddress = 100000;
 constexpr size_t kSharedBytes = 200000;
+// Low too, so that a host whose share is full has requests dropped.
+constexpr size_t kMaxWaitingRequestsPerAddress = 6;
+constexpr size_t kMaxWaitingBytesPerAddress = 60000;
+constexpr size_t kSharedWaitingBytes = 100000;
 // What all the replies of one input may hold together.
 constexpr size_t kReplyBudget = 4u << 20;
 
@@ -71,18 +82,16 @@ constexpr const char* kAllowedClients = "10.0.0.0/24, 127.0.0.1";
 constexpr size_t kRefusedSender = 4;
 // The server's addresses the datagrams are sent to; "" when not known.
 constexpr const char* kLocalAddresses[] = {"", "10.0.0.100", "127.0.0.5"};
+// What a change that could not be made durable is answered.
+constexpr const char* kFailureReply = "refuse";
+
+bool IsChange(const std::string& Id) { return Id.rfind("MAJ", 0) == 0; }
 
 std::string KeyOf(const std::string& Address, uint16_t Port) {
   return Address + ":" + std::to_string(Port);
 }
 
 size_t Digits(size_t n) { return std::to_string(n).size(); }
-
-// The datagrams a reply of ReplySize bytes leaves in.
-size_t ReplyDatagrams(size_t ReplySize) {
-  const size_t part = CONST_MESSAGE_MAX_SIZE;
-  return ReplySize <= part ? 1 : (ReplySize + part - 1) / part;
-}
 
 // The sizes of the datagrams of the reply envelope of ReplySize bytes to Id.
 std::vector<size_t> DatagramSizes(const std::string& Id, size_t ReplySize) {
@@ -171,28 +180,41 @@ void Receive(TReceived& R, const std::string& Text, const std::string& Local) {
   }
 }
 
-void CheckBounds(const TServerCommunicator& Comm, size_t LargestReplyCost) {
+// HeldCost: what the replies held count in the send queue.
+void CheckBounds(const TServerCommunicator& Comm, size_t LargestReplyCost, size_t HeldCost) {
   FUZZ_CHECK(Comm.AssemblyCount() <= kMaxAssemblies, Comm.AssemblyCount(), " assemblies");
   FUZZ_CHECK(Comm.AssemblyBytes() <= kMaxAssemblyBytes, Comm.AssemblyBytes(), " bytes assembled");
   FUZZ_CHECK((Comm.AssemblyCount() == 0) == (Comm.AssemblyBytes() == 0), Comm.AssemblyCount(),
              " assemblies holding ", Comm.AssemblyBytes(), " bytes");
   FUZZ_CHECK(Comm.QueuedDatagrams() != 0 || Comm.QueuedBytes() == 0, Comm.QueuedBytes(),
              " bytes queued in no datagram");
-  FUZZ_CHECK(Comm.QueuedBytes() <= 2 * kSharedBytes, Comm.QueuedBytes(), " bytes queued");
+  FUZZ_CHECK(Comm.QueuedBytes() + HeldCost < 2 * kSharedBytes + LargestReplyCost,
+             Comm.QueuedBytes(), " bytes queued and ", HeldCost, " held");
   size_t datagrams = 0;
   for (const TSender& s : kSenders) {
     datagrams += Comm.QueuedDatagramsFor(s.Address, s.Port);
-    // A reply to an address with nothing waiting is taken whatever its
-    // length; the handler's longest is 8 datagrams.
-    const size_t waiting = Comm.QueuedDatagramsForAddress(s.Address);
-    FUZZ_CHECK(waiting <= std::max<size_t>(kMaxDatagramsPerAddress, 8), waiting,
-               " datagrams waiting for ", s.Address);
+    // An address with room takes one more reply whatever its length; the
+    // handler's longest is 8 datagrams.
+    const size_t waiting =
+        Comm.QueuedDatagramsForAddress(s.Address) + Comm.HeldDatagramsFor(s.Address);
+    FUZZ_CHECK(waiting < kMaxDatagramsPerAddress + 8, waiting, " datagrams waiting for ",
+               s.Address);
     const size_t bytes = Comm.QueuedBytesForAddress(s.Address);
-    FUZZ_CHECK(bytes <= std::max(kMaxBytesPerAddress, LargestReplyCost), bytes,
-               " bytes waiting for ", s.Address);
+    FUZZ_CHECK(bytes < kMaxBytesPerAddress + LargestReplyCost, bytes, " bytes waiting for ",
+               s.Address);
+    // Requests wait only for a host that may not be served now.
+    const size_t requests = Comm.WaitingRequestsFor(s.Address);
+    FUZZ_CHECK(requests == 0 || Comm.SendShareFull(s.Address), requests,
+               " requests left waiting for ", s.Address, ", which has room");
+    FUZZ_CHECK(requests <= kMaxWaitingRequestsPerAddress, requests, " requests waiting for ",
+               s.Address);
   }
   FUZZ_CHECK(datagrams == Comm.QueuedDatagrams(), Comm.QueuedDatagrams(),
              " datagrams queued, the destinations hold ", datagrams);
+  FUZZ_CHECK(Comm.WaitingRequestBytes() <= 2 * kSharedWaitingBytes, Comm.WaitingRequestBytes(),
+             " bytes of requests waiting");
+  FUZZ_CHECK((Comm.WaitingRequests() == 0) == (Comm.WaitingRequestBytes() == 0),
+             Comm.WaitingRequests(), " requests waiting in ", Comm.WaitingRequestBytes(), " bytes");
 }
 
 // The communicator with its fake socket and clock, the events of one input,
@@ -208,12 +230,14 @@ class THarness {
     fUdp.SetListenSucceeds(false);
     fComm = std::make_unique<TServerCommunicator>(
         &fUdp, fTimers, 7000,
-        [this](const std::string& Id, const std::string& Msg, const std::string& SrcIP, uint16_t) {
-          return Handle(Id, Msg, SrcIP);
-        },
+        [this](const std::string& Id, const std::string& Msg, const std::string& SrcIP,
+               uint16_t SrcPort) { return Handle(Id, Msg, SrcIP, SrcPort); },
         settings);
     fComm->SetAssemblyLimits(kMaxAssemblies, kMaxAssemblyBytes);
     fComm->SetSendQueueLimits({kMaxDatagramsPerAddress, kMaxBytesPerAddress, kSharedBytes});
+    fComm->SetRequestQueueLimits(
+        {kMaxWaitingRequestsPerAddress, kMaxWaitingBytesPerAddress, kSharedWaitingBytes});
+    fComm->SetReplyCommit({IsChange, [this] { return fLastTicket; }, nullptr, kFailureReply, 0});
     fUdp.SetListenSucceeds(true);
     fTimers.Advance(1000);
     FUZZ_CHECK(fComm->IsConnected(), "the re-listen timer did not open the port");
@@ -239,18 +263,37 @@ class THarness {
         break;
       case 'c': fUdp.SignalCanSend(); break;
       case 'x': fUdp.SetConnected(false); break;
+      case 'w':
+      case 'f':
+        Release(fReleasedUpTo + static_cast<uint64_t>(LeadingNumber(Line.substr(1), 1000)),
+                Line[0] == 'w');
+        break;
       default: break;
     }
-    CheckBounds(*fComm, fLargestReplyCost);
+    CheckBounds(*fComm, fLargestReplyCost, fHeldCost);
   }
 
-  // With the socket accepting, each 20 ms step sends one datagram.
+  // With the socket accepting and every change durable, each 20 ms step
+  // with a datagram queued sends one, and the requests left waiting are
+  // handled as their hosts' replies leave.
   void Drain() {
     fUdp.RefuseSends(0);
-    const size_t steps = fComm->QueuedDatagrams() + 1;
-    for (size_t i = 0; i < steps; ++i) fTimers.Advance(20);
+    size_t steps = 0;
+    for (; steps < 100000; ++steps) {
+      Release(fLastTicket, true);
+      const bool queued = fComm->QueuedDatagrams() > 0 || !fComm->PendingDatagram().Text.empty();
+      if (!queued && fComm->WaitingRequests() == 0 && fComm->HeldReplies() == 0) break;
+      const size_t sentBefore = fUdp.Sent().size();
+      fTimers.Advance(20);
+      FUZZ_CHECK(!queued || fUdp.Sent().size() > sentBefore, "a step sent nothing while ",
+                 fComm->QueuedDatagrams(), " datagrams were queued");
+      CheckBounds(*fComm, fLargestReplyCost, fHeldCost);
+    }
     FUZZ_CHECK(fComm->QueuedDatagrams() == 0 && fComm->PendingDatagram().Text.empty(),
                fComm->QueuedDatagrams(), " datagrams still queued after ", steps, " steps");
+    FUZZ_CHECK(fComm->WaitingRequests() == 0, fComm->WaitingRequests(),
+               " requests still waiting after ", steps, " steps");
+    FUZZ_CHECK(fComm->HeldReplies() == 0, fComm->HeldReplies(), " replies still held");
     FUZZ_CHECK(fComm->QueuedBytes() == 0, fComm->QueuedBytes(), " bytes queued in an empty queue");
     fTimers.Advance(1000);
     FUZZ_CHECK(fComm->IsConnected(), "the socket closed and was not opened again within a second");
@@ -300,10 +343,10 @@ class THarness {
     const std::string key = KeyOf(fCurrent->Address, fCurrent->Port);
     ++fDatagramsSent[key];
     const int refusedBefore = fUdp.RefusedSends();
-    const size_t queuedBefore = fComm->QueuedDatagrams();
-    const size_t sentBefore = fUdp.Sent().size();
-    const bool pendingBefore = !fComm->PendingDatagram().Text.empty();
-    fReply.reset();
+    const size_t waitingBefore = fComm->WaitingRequests();
+    const uint64_t droppedBefore = fComm->DroppedRequests();
+    fHandledInDelivery = 0;
+    fCurrentHandled = false;
     fUdp.Deliver(Datagram, fCurrent->Address, fCurrent->Port, fLocal);
     // The probe's answer is sent at once, not queued: a socket that refuses
     // it then loses it, as a full socket buffer would. A sender outside the
@@ -312,33 +355,57 @@ class THarness {
         Sender != kRefusedSender) {
       ++fProbesSent[key][fLocal];
     }
-    // What a delivery adds is its reply: queued, or its first datagram
-    // already handed to the socket (after a quiet step it leaves at once;
-    // refused, it waits as the pending datagram). Nothing queued before
-    // leaves meanwhile.
-    if (fReply) {
-      const bool pendingNow = !fComm->PendingDatagram().Text.empty();
-      const size_t gained = fComm->QueuedDatagrams() - queuedBefore +
-                            (fUdp.Sent().size() - sentBefore) +
-                            (pendingNow && !pendingBefore ? 1 : 0);
-      FUZZ_CHECK(gained == 0 || gained == fReply->Datagrams, "a reply of ", fReply->Datagrams,
-                 " datagrams queued as ", gained);
-      FUZZ_CHECK(gained > 0 || !fReply->MustBeTaken, "a reply to ", key,
-                 " within its address's limits and fair share was dropped");
-      if (gained > 0) fExpected[key].push_back({std::move(fReply->Text), fLocal});
+    // One datagram brings one complete request at most: handled already,
+    // waiting for its turn, or dropped.
+    const size_t arrived = fComm->WaitingRequests() + fHandledInDelivery - waitingBefore +
+                           static_cast<size_t>(fComm->DroppedRequests() - droppedBefore);
+    FUZZ_CHECK(arrived <= 1, "one datagram brought ", arrived, " requests");
+    if (arrived == 1 && !fCurrentHandled && fComm->DroppedRequests() == droppedBefore) {
+      fArrived[key].push_back({WholeRequest(Datagram), fLocal});
     }
     fCurrent = nullptr;
   }
 
+  // The text of a datagram that is a whole request on its own; nothing for a
+  // part, whose request is the assembly's.
+  static std::optional<std::string> WholeRequest(const std::string& Datagram) {
+    if (Datagram.rfind(std::string(CONST_PART_KEYWORD) + ";", 0) == 0 ||
+        Datagram == CONST_PART_KEYWORD) {
+      return std::nullopt;
+    }
+    return Datagram;
+  }
+
   std::string Handle(const std::string& TheId, const std::string& TheMsg,
-                     const std::string& TheSrcIP) {
-    FUZZ_CHECK(fCurrent != nullptr, "the handler called outside a datagram's delivery");
-    FUZZ_CHECK(fCurrent != &kSenders[kRefusedSender], "a request from ", TheSrcIP,
+                     const std::string& TheSrcIP, uint16_t TheSrcPort) {
+    const std::string key = KeyOf(TheSrcIP, TheSrcPort);
+    FUZZ_CHECK(key != RefusedKey(), "a request from ", key,
                ", outside the allowed clients, was read");
+    FUZZ_CHECK(fDatagramsSent.count(key) == 1, "a request from ", key, ", who sent nothing");
+    FUZZ_CHECK(!fComm->SendShareFull(TheSrcIP), "a request of ", TheSrcIP,
+               " handled while its share of the send queue is full");
     FUZZ_CHECK(TheId.find(';') == std::string::npos, "a keyword holding ';': ", TheId);
     FUZZ_CHECK(TheId != CONST_PART_KEYWORD, "the part keyword handed over as a request");
-    FUZZ_CHECK(TheSrcIP == fCurrent->Address, "sender ", TheSrcIP, " instead of ",
-               fCurrent->Address);
+    ++fHandledInDelivery;
+    // Each sender's requests are handled in the order they came: the
+    // earliest one still waiting, or the one its datagram being read brings.
+    TArrived request;
+    std::deque<TArrived>& arrived = fArrived[key];
+    if (!arrived.empty()) {
+      request = std::move(arrived.front());
+      arrived.pop_front();
+    } else {
+      FUZZ_CHECK(fCurrent != nullptr && KeyOf(fCurrent->Address, fCurrent->Port) == key,
+                 "a request of ", key, " handled that never came");
+      FUZZ_CHECK(!fCurrentHandled, "one datagram's request handled twice");
+      fCurrentHandled = true;
+      request.Local = fLocal;
+    }
+    if (request.Text) {
+      FUZZ_CHECK(*request.Text == TheId + ";" + TheMsg, key, " handled ",
+                 (TheId + ";" + TheMsg).substr(0, 80), " instead of ", request.Text->substr(0, 80));
+    }
+
     std::string reply;
     if (TheMsg.size() > 1 && TheMsg[0] == '#' && TheMsg[1] >= '0' && TheMsg[1] <= '9') {
       const size_t n =
@@ -351,26 +418,36 @@ class THarness {
       reply = "R:" + TheMsg;
     }
     fReplyBytes += reply.size();
-    // A reply that fits in datagrams must be queued when its address has
-    // nothing waiting or stays within its own limits, and either the shared
-    // bound or the address's fair share of it holds it.
-    const std::string& address = fCurrent->Address;
-    const size_t datagrams = ReplyDatagrams(reply.size());
-    const size_t cost = ReplyCost(TheId, reply.size(), fLocal);
+    const size_t cost = ReplyCost(TheId, reply.size(), request.Local);
     fLargestReplyCost = std::max(fLargestReplyCost, cost);
-    const size_t heldDatagrams = fComm->QueuedDatagramsForAddress(address);
-    const size_t heldBytes = fComm->QueuedBytesForAddress(address);
-    const size_t total = fComm->QueuedBytes();
-    const size_t addresses = fComm->QueuedAddresses() + (heldDatagrams == 0 ? 1 : 0);
-    const bool withinOwn =
-        heldDatagrams == 0 || (heldDatagrams + datagrams <= kMaxDatagramsPerAddress &&
-                               heldBytes + cost <= kMaxBytesPerAddress);
-    const bool withinShared =
-        total + cost <= kSharedBytes ||
-        (total + cost <= 2 * kSharedBytes && heldBytes + cost <= kSharedBytes / addresses);
-    fReply = TPendingReply{TheId + ";" + reply, datagrams,
-                           ReplyFits(TheId, reply.size()) && withinOwn && withinShared};
+    TReply expected{TheId + ";" + reply, request.Local, TheId, ReplyFits(TheId, reply.size())};
+    // A change takes the next ticket; its reply waits until that is durable.
+    if (IsChange(TheId)) {
+      fHeldCost += cost;
+      fHeld.push_back({++fLastTicket, key, std::move(expected), cost});
+      return reply;
+    }
+    // The host has room: its reply is taken whole when it fits in datagrams.
+    if (expected.Fits) fExpected[key].push_back(std::move(expected));
     return reply;
+  }
+
+  // Mirrors the communicator: the replies held up to UpTo leave, in order,
+  // each as it is or as the refusal; a held one is always taken.
+  void Release(uint64_t UpTo, bool Durable) {
+    UpTo = std::min(UpTo, fLastTicket);
+    fReleasedUpTo = std::max(fReleasedUpTo, UpTo);
+    while (!fHeld.empty() && fHeld.front().Ticket <= UpTo) {
+      THeld held = std::move(fHeld.front());
+      fHeld.pop_front();
+      fHeldCost -= held.Cost;
+      if (!Durable) {
+        held.Reply.Text = held.Reply.Id + ";" + kFailureReply;
+        held.Reply.Fits = true;
+      }
+      if (held.Reply.Fits) fExpected[held.Key].push_back(std::move(held.Reply));
+    }
+    fComm->ReleaseHeldReplies(UpTo, Durable);
   }
 
   FakeUDPComponent fUdp;
@@ -379,20 +456,36 @@ class THarness {
   struct TReply {
     std::string Text;  // "Id;reply"
     std::string Local;
+    std::string Id;
+    bool Fits = true;  // every datagram fits in UDP
   };
-  // The reply the handler gave for the datagram being delivered.
-  struct TPendingReply {
-    std::string Text;
-    size_t Datagrams = 0;
-    bool MustBeTaken = false;
+  // A request that came and waits for its turn: its text when it came whole,
+  // and the local address it was sent to.
+  struct TArrived {
+    std::optional<std::string> Text;
+    std::string Local;
+  };
+  // A change's reply, held until its ticket is released.
+  struct THeld {
+    uint64_t Ticket = 0;
+    std::string Key;
+    TReply Reply;
+    size_t Cost = 0;  // what it counts in the send queue
   };
   std::map<std::string, std::vector<TReply>> fExpected;  // per sender, those queued
+  std::map<std::string, std::deque<TArrived>> fArrived;  // per sender, in order
+  std::deque<THeld> fHeld;
+  uint64_t fLastTicket = 0;
+  uint64_t fReleasedUpTo = 0;
+  // What the held replies count in the send queue's shared bound.
+  size_t fHeldCost = 0;
+  size_t fHandledInDelivery = 0;
+  bool fCurrentHandled = false;
   // Per sender and local address, the probes answered at once.
   std::map<std::string, std::map<std::string, int>> fProbesSent;
   std::map<std::string, int> fDatagramsSent;
   const TSender* fCurrent = nullptr;
   std::string fLocal;
-  std::optional<TPendingReply> fReply;
   size_t fReplyBytes = 0;
   size_t fLargestReplyCost = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/fake_platform.h"
 #include "tests/support/message_capture.h"
 
@@ -37,6 +39,35 @@ std::string Reassemble(const std::vector<SentDatagram>& datagrams) {
     }
   }
   return result;
+}
+
+// What one client received, put back together reply by reply.
+std::vector<std::string> RepliesTo(const std::vector<SentDatagram>& Sent,
+                                   const std::string& Address, uint16_t Port) {
+  std::vector<std::string> replies;
+  std::vector<SentDatagram> parts;
+  for (const SentDatagram& d : Sent) {
+    if (d.Address != Address || d.Port != Port) continue;
+    if (d.Text.rfind("partiel;", 0) != 0) {
+      replies.push_back(d.Text);
+      continue;
+    }
+    parts.push_back(d);
+    // "partiel;i;P;...": the last part when i is P.
+    const size_t i = d.Text.find(';') + 1;
+    const size_t p = d.Text.find(';', i) + 1;
+    if (d.Text.substr(i, p - 1 - i) == d.Text.substr(p, d.Text.find(';', p) - p)) {
+      replies.push_back(Reassemble(parts));
+      parts.clear();
+    }
+  }
+  return replies;
+}
+
+std::vector<std::string> Ids(const std::vector<Call>& Calls) {
+  std::vector<std::string> ids;
+  for (const Call& c : Calls) ids.push_back(c.id + c.msg);
+  return ids;
 }
 
 const std::string kBadPartPrefix = "vorelan-server :TServerCommunicator.OnRe: 2eme Champ : ";
@@ -344,8 +375,9 @@ TEST_F(CommunicatorTest, AHostOnManyPortsDoesNotDelayAnotherHost) {
 }
 
 // A host that asks faster than it reads, from however many ports, fills
-// only its own share: its new replies are dropped with one warning, and the
-// others' still leave.
+// only its own share: its next requests wait, unhandled, until its replies
+// have left, and the other hosts' are handled and leave meanwhile. Nothing
+// is dropped, and each port gets its replies in the order it asked.
 TEST_F(CommunicatorTest, EachAddressIsBoundedOverItsPortsWithoutHarmToTheOthers) {
   TSendQueueLimits limits = comm->SendQueueLimits();
   limits.MaxDatagramsPerAddress = 4;
@@ -353,26 +385,32 @@ TEST_F(CommunicatorTest, EachAddressIsBoundedOverItsPortsWithoutHarmToTheOthers)
   const std::string threeParts(45000, 'g');
   reply = [&](const std::string& id, const std::string&) { return id == "G" ? threeParts : id; };
   udp.Deliver("G;", "10.0.0.1", 1);  // its first part leaves at once
-  udp.Deliver("G;", "10.0.0.1", 2);  // 2 + 3 > 4: dropped, another port or not
-  udp.Deliver("S;", "10.0.0.1", 3);  // 2 + 1 fits
+  udp.Deliver("G;", "10.0.0.1", 2);  // 2 waiting, under 4: taken whole
+  EXPECT_TRUE(comm->SendShareFull("10.0.0.1"));
+  udp.Deliver("S;", "10.0.0.1", 3);  // 5 waiting: not handled, another port or not
   udp.Deliver("S;", "10.0.0.1", 1);
   udp.Deliver("G;", "10.0.0.1", 4);
-  EXPECT_EQ(comm->QueuedDatagramsForAddress("10.0.0.1"), 4u);
-  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.1", 3), 1u);
-  ASSERT_EQ(capture.Warnings().size(), 1u);
-  EXPECT_NE(capture.Warnings()[0].find("file d'envoi pleine pour 10.0.0.1:2"), std::string::npos)
-      << capture.Warnings()[0];
+  EXPECT_EQ(Ids(calls), (std::vector<std::string>{"G", "G"}));
+  EXPECT_EQ(comm->QueuedDatagramsForAddress("10.0.0.1"), 5u);
+  EXPECT_EQ(comm->WaitingRequestsFor("10.0.0.1"), 3u);
   udp.Deliver("OTHER;", "10.0.0.2", 2);
-  EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.2", 2), 1u);
+  EXPECT_EQ(calls.back().id, "OTHER");
+  EXPECT_FALSE(comm->SendShareFull("10.0.0.2"));
   timers.Advance(40);
   EXPECT_EQ(udp.Sent().back().Text, "OTHER;OTHER");
   Drain();
-  EXPECT_EQ(udp.Sent().size(), 6u);
+  // Its ports took its turns in the order they asked.
+  EXPECT_EQ(Ids(calls), (std::vector<std::string>{"G", "G", "OTHER", "S", "S", "G"}));
+  EXPECT_EQ(udp.Sent().size(), 12u);
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", 1),
+            (std::vector<std::string>{"G;" + threeParts, "S;S"}));
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", 2), std::vector<std::string>{"G;" + threeParts});
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", 3), std::vector<std::string>{"S;S"});
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", 4), std::vector<std::string>{"G;" + threeParts});
+  EXPECT_EQ(comm->WaitingRequests(), 0u);
+  EXPECT_EQ(comm->DroppedRequests(), 0u);
+  EXPECT_TRUE(capture.Warnings().empty());
 
-  // Drained, it may queue again, and is warned again when full again.
-  udp.Deliver("G;", "10.0.0.1", 1);
-  udp.Deliver("G;", "10.0.0.1", 1);
-  EXPECT_EQ(capture.Warnings().size(), 2u);
   // A reply longer than the bound is still taken by an address with nothing
   // waiting.
   limits.MaxDatagramsPerAddress = 2;
@@ -381,8 +419,27 @@ TEST_F(CommunicatorTest, EachAddressIsBoundedOverItsPortsWithoutHarmToTheOthers)
   EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.3", 3), 3u);
 }
 
-// By topping up the shared bound from many ports, one host cannot have
-// another host's replies dropped.
+// A reply queued for an address without room is dropped, and reported once
+// until that address has drained.
+TEST_F(CommunicatorTest, AReplyQueuedForAnAddressWithoutRoomIsDroppedAndReportedOnce) {
+  TSendQueueLimits limits = comm->SendQueueLimits();
+  limits.MaxDatagramsPerAddress = 2;
+  comm->SetSendQueueLimits(limits);
+  const std::string threeParts(45000, 'g');
+  comm->SendWithLengthManagement(threeParts, "G", "10.0.0.1", 1);  // its first part leaves
+  comm->SendWithLengthManagement("small", "S", "10.0.0.1", 2);
+  comm->SendWithLengthManagement("small", "S", "10.0.0.1", 2);
+  ASSERT_EQ(capture.Warnings().size(), 1u);
+  EXPECT_EQ(capture.Warnings()[0],
+            "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine pour 10.0.0.1:2, "
+            "reponses abandonnees pour : S");
+  Drain();
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", 1), std::vector<std::string>{"G;" + threeParts});
+  EXPECT_TRUE(RepliesTo(udp.Sent(), "10.0.0.1", 2).empty());
+}
+
+// By topping up the shared bound from many ports, one host cannot keep
+// another host's requests from being handled: at its fair share it waits.
 TEST_F(CommunicatorTest, AHostAtTheSharedBoundDoesNotCrowdOutAnother) {
   const std::string body(900, 'b');
   reply = [&](const std::string&, const std::string&) { return body; };
@@ -390,14 +447,203 @@ TEST_F(CommunicatorTest, AHostAtTheSharedBoundDoesNotCrowdOutAnother) {
   comm->SetSendQueueLimits({512, 100 * one, 20 * one});
   for (uint16_t port = 1; port <= 40; ++port) udp.Deliver("R;", "10.0.0.1", port);
   EXPECT_EQ(comm->QueuedBytesForAddress("10.0.0.1"), 20 * one);
-  ASSERT_EQ(capture.Warnings().size(), 1u);
-  EXPECT_EQ(capture.Warnings()[0],
-            "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse abandonnee "
-            "pour : R");
+  // The first reply left at once; twenty fill the bound.
+  EXPECT_EQ(calls.size(), 21u);
+  EXPECT_EQ(comm->WaitingRequestsFor("10.0.0.1"), 19u);
   for (int i = 0; i < 5; ++i) udp.Deliver("R;", "10.0.0.2", 7);
   EXPECT_EQ(comm->QueuedDatagramsFor("10.0.0.2", 7), 5u);
-  EXPECT_EQ(capture.Warnings().size(), 1u);
   EXPECT_EQ(comm->QueuedBytes(), 25 * one);
+  EXPECT_TRUE(capture.Warnings().empty());
+  Drain();
+  EXPECT_EQ(udp.Sent().size(), 45u);
+  for (uint16_t port = 1; port <= 40; ++port) {
+    EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", port).size(), 1u) << port;
+  }
+  EXPECT_EQ(comm->WaitingRequests(), 0u);
+}
+
+// A host that floods the server with requests for long replies has only as
+// many handled as its share of the send queue holds, and one more each time
+// its replies leave: what it costs the server follows what the server can
+// send it. A quiet host's request is handled in the turn its own datagram
+// brings, and its reply is next but one to leave.
+TEST_F(CommunicatorTest, AFloodingHostWaitsForItsRepliesAndAQuietHostIsHeardAtOnce) {
+  TSendQueueLimits limits = comm->SendQueueLimits();
+  limits.MaxDatagramsPerAddress = 8;
+  comm->SetSendQueueLimits(limits);
+  const std::string grid(45000, 'g');  // three parts
+  reply = [&](const std::string& id, const std::string& msg) {
+    return id == "GRILLEARTICLES" ? grid : "R:" + msg;
+  };
+  // The flood keeps the socket's buffer full: each datagram read brings one
+  // turn, and the turns stop while more wait to be read.
+  udp.SetMoreWaiting(true);
+  for (int i = 0; i < 200; ++i) udp.Deliver("GRILLEARTICLES;", "10.0.0.1", 1000);
+  // Its first part left at once; 2, 5 and 8 then waited.
+  EXPECT_EQ(calls.size(), 3u);
+  EXPECT_EQ(comm->WaitingRequestsFor("10.0.0.1"), 197u);
+  udp.Deliver("INFOARTICLE;x", "10.0.0.2", 2000);
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls.back(), (Call{"INFOARTICLE", "x", "10.0.0.2"}));
+  timers.Advance(40);
+  EXPECT_EQ(udp.Sent().back().Text, "INFOARTICLE;R:x");
+
+  // From then on, as each of its datagrams leaves: never fewer than its
+  // bound waiting for it while it has requests waiting, never more than its
+  // bound and one grid.
+  for (int step = 0; step < 300; ++step) {
+    timers.Advance(20);
+    const size_t sent = static_cast<size_t>(
+        std::count_if(udp.Sent().begin(), udp.Sent().end(),
+                      [](const SentDatagram& d) { return d.Address == "10.0.0.1"; }));
+    const size_t grids = calls.size() - 1;
+    ASSERT_GE(3 * grids, sent + 8) << step;
+    ASSERT_LE(3 * grids, sent + 8 + 2) << step;
+  }
+  EXPECT_EQ(comm->DroppedRequests(), 0u);
+}
+
+// Hosts whose shares were full all get room at once: their waiting requests
+// are handled one host after the other, each host's in the order it asked.
+TEST_F(CommunicatorTest, HostsWithRoomAgainTakeTurns) {
+  TSendQueueLimits limits = comm->SendQueueLimits();
+  limits.MaxDatagramsPerAddress = 1;
+  comm->SetSendQueueLimits(limits);
+  udp.RefuseSends(-1);  // nothing leaves: every host's share fills
+  for (int i = 1; i <= 4; ++i) udp.Deliver("A;" + std::to_string(i), "10.0.0.1", 1);
+  for (int i = 1; i <= 4; ++i) udp.Deliver("B;" + std::to_string(i), "10.0.0.2", 1);
+  udp.Deliver("C;1", "10.0.0.3", 1);
+  // A's first reply, refused by the socket, waits outside the queue: A's
+  // second fills its share.
+  EXPECT_EQ(Ids(calls), (std::vector<std::string>{"A1", "A2", "B1", "C1"}));
+  limits.MaxDatagramsPerAddress = 512;
+  comm->SetSendQueueLimits(limits);
+  EXPECT_EQ(Ids(calls),
+            (std::vector<std::string>{"A1", "A2", "B1", "C1", "A3", "B2", "A4", "B3", "B4"}));
+  udp.RefuseSends(0);
+  Drain();
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.2", 1),
+            (std::vector<std::string>{"B;R:1", "B;R:2", "B;R:3", "B;R:4"}));
+}
+
+// While more datagrams wait to be read, each turn is followed by a read: a
+// quiet host's request among them is handled after one turn of each host
+// ahead of it, however many requests those have waiting.
+TEST_F(CommunicatorTest, WhileDatagramsWaitEachOneReadBringsOneTurn) {
+  TSendQueueLimits limits = comm->SendQueueLimits();
+  limits.MaxDatagramsPerAddress = 1;
+  comm->SetSendQueueLimits(limits);
+  udp.RefuseSends(-1);
+  for (int i = 1; i <= 50; ++i) udp.Deliver("A;" + std::to_string(i), "10.0.0.1", 1);
+  EXPECT_EQ(calls.size(), 2u);
+  udp.SetMoreWaiting(true);
+  limits.MaxDatagramsPerAddress = 512;
+  comm->SetSendQueueLimits(limits);  // room for all 48: one turn, then a read
+  EXPECT_EQ(calls.size(), 3u);
+  udp.Deliver("INFO;q", "10.0.0.2", 2);  // behind 10.0.0.1 in the turns
+  EXPECT_EQ(Ids(calls).back(), "A4");
+  udp.Deliver("test", "10.0.0.3", 3);  // any datagram read brings a turn
+  EXPECT_EQ(Ids(calls).back(), "INFOq");
+  EXPECT_EQ(calls.size(), 5u);
+  // The burst is over: the turns go on until nothing may be handled.
+  udp.SetMoreWaiting(false);
+  udp.Deliver("test", "10.0.0.3", 3);
+  EXPECT_EQ(calls.size(), 51u);
+  EXPECT_EQ(Ids(calls).back(), "A50");
+}
+
+// A client that waits for its replies, or asks a little ahead of them, is
+// heard as it asks: each request is handled while its datagram is read, and
+// its replies leave in the order it asked.
+TEST_F(CommunicatorTest, AWellBehavedClientIsHandledAsItAsksAndAnsweredInOrder) {
+  const std::string longReply(45000, 'l');
+  reply = [&](const std::string& id, const std::string& msg) {
+    return id == "LONG" ? longReply : "R:" + msg;
+  };
+  const struct {
+    std::string datagram;
+    size_t handled;  // requests handled once it is read
+  } steps[] = {{"test", 0},
+               {"A;1", 1},
+               {"LONG;", 2},
+               {"B;2", 3},
+               {"partiel;1;2;C;", 3},
+               {"partiel;2;2;C;x", 4},
+               {"D;;", 5}};
+  for (const auto& step : steps) {
+    udp.Deliver(step.datagram, "10.0.0.5", 4000);
+    EXPECT_EQ(calls.size(), step.handled) << step.datagram;
+  }
+  timers.Advance(30);
+  udp.Deliver("E;3", "10.0.0.5", 4000);
+  EXPECT_EQ(calls.size(), 6u);
+  Drain();
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.5", 4000),
+            (std::vector<std::string>{"ok", "A;R:1", "LONG;" + longReply, "B;R:2", "C;R:x", "D;R:;",
+                                      "E;R:3"}));
+  EXPECT_EQ(udp.Sent().size(), 9u);
+  EXPECT_EQ(comm->WaitingRequests(), 0u);
+  EXPECT_TRUE(capture.Warnings().empty());
+}
+
+// A handler that runs the event loop (an error box) lets the send steps go
+// on, but no other request is handled inside it: the turns go on once it has
+// returned.
+TEST_F(CommunicatorTest, NoRequestIsHandledInsideAnotherOnesHandler) {
+  TSendQueueLimits limits = comm->SendQueueLimits();
+  limits.MaxDatagramsPerAddress = 1;
+  comm->SetSendQueueLimits(limits);
+  int depth = 0;
+  int deepest = 0;
+  reply = [&](const std::string& id, const std::string& msg) {
+    deepest = std::max(deepest, ++depth);
+    if (id == "BOX") timers.Advance(100);
+    --depth;
+    return "R:" + msg;
+  };
+  udp.Deliver("A;1", "10.0.0.1", 1);  // leaves at once
+  udp.Deliver("A;2", "10.0.0.1", 1);  // queued: the host's share is full
+  udp.Deliver("A;3", "10.0.0.1", 1);  // waits
+  EXPECT_EQ(calls.size(), 2u);
+  // Inside BOX's handler A;2 leaves and 10.0.0.1 has room again.
+  udp.Deliver("BOX;", "10.0.0.2", 1);
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(Ids(calls), (std::vector<std::string>{"A1", "A2", "BOX", "A3"}));
+}
+
+// A host that goes on asking while its share is full has only so many
+// requests wait; the rest are dropped unhandled, counted, and reported
+// within the limit of their kind; the other hosts are not affected.
+TEST_F(CommunicatorTest, RequestsPastWhatMayWaitAreDroppedCountedAndReportedWithinALimit) {
+  std::chrono::steady_clock::time_point now{};
+  comm->SetReportClock([&now] { return now; });
+  TSendQueueLimits limits = comm->SendQueueLimits();
+  limits.MaxDatagramsPerAddress = 1;
+  comm->SetSendQueueLimits(limits);
+  comm->SetRequestQueueLimits({3, size_t{1} << 20, size_t{1} << 30});
+  for (int i = 0; i < 32; ++i) udp.Deliver("A;" + std::to_string(i), "10.0.0.1", 1);
+  // A;0 left at once and A;1 fills the share; 2, 3 and 4 wait.
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(comm->WaitingRequestsFor("10.0.0.1"), 3u);
+  EXPECT_EQ(comm->DroppedRequests(), 27u);
+  ASSERT_EQ(capture.Warnings().size(), size_t(CONST_REPORT_BURST));
+  EXPECT_EQ(capture.Warnings()[0],
+            "TServerCommunicator.OnRe: file des requetes pleine pour 10.0.0.1:1, requete "
+            "abandonnee : A");
+  udp.Deliver("B;x", "10.0.0.2", 1);
+  EXPECT_EQ(calls.back(), (Call{"B", "x", "10.0.0.2"}));
+
+  const int lines = capture.Trace().Count();
+  now += CONST_REPORT_SUMMARY_PERIOD;
+  timers.Advance(1000);
+  ASSERT_EQ(capture.Trace().Count(), lines + 1);
+  EXPECT_EQ(capture.Trace().LastLine(),
+            "TServerCommunicator.OnRe: file des requetes pleine pour <adresse>, requete abandonnee "
+            ": 17 rapports de ce genre non écrits");
+  Drain();
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", 1),
+            (std::vector<std::string>{"A;R:0", "A;R:1", "A;R:2", "A;R:3", "A;R:4"}));
+  EXPECT_EQ(comm->WaitingRequests(), 0u);
 }
 
 // The pace is a rate: a reply queued a step or more after the last datagram
@@ -794,21 +1040,26 @@ TEST_F(CommunicatorTest, ADatagramArrivingDuringAHandlerWaitsForItToFinish) {
   EXPECT_EQ(SentTexts(), (std::vector<std::string>{"FIRST;FIRST", "SECOND;SECOND"}));
 }
 
-TEST_F(CommunicatorTest, TheSendQueueIsBoundedAndReportsOnceWhenFull) {
+// Past the shared bound a lone host waits for its replies to leave: the
+// queue holds the bound and one reply at most, none is dropped, and each
+// leaves in the order asked.
+TEST_F(CommunicatorTest, TheSendQueueIsBoundedAndAHostPastItWaits) {
   TSendQueueLimits limits = comm->SendQueueLimits();
   limits.MaxBytes = 3000;
   comm->SetSendQueueLimits(limits);
   const std::string body(900, 'b');
-  reply = [&](const std::string&, const std::string&) { return body; };
-  for (int i = 0; i < 10; ++i) udp.Deliver("R;", "10.0.0.1", 1);
-  EXPECT_LE(comm->QueuedBytes(), 3000u);
-  EXPECT_LT(comm->QueuedDatagrams(), 10u);
-  EXPECT_EQ(capture.Warnings().size(), 1u);
+  reply = [&](const std::string&, const std::string& msg) { return body + msg; };
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10; ++i) {
+    udp.Deliver("R;" + std::to_string(i), "10.0.0.1", 1);
+    expected.push_back("R;" + body + std::to_string(i));
+    EXPECT_LE(comm->QueuedBytes(), 3000u + TSendQueue::QueuedSize(expected.back(), ""));
+  }
+  EXPECT_LT(calls.size(), 10u);
+  EXPECT_EQ(comm->WaitingRequests(), 10u - calls.size());
+  EXPECT_TRUE(capture.Warnings().empty());
   Drain();
-  udp.ClearSent();
-  udp.Deliver("R;", "10.0.0.1", 1);  // room again
-  Drain();
-  EXPECT_EQ(udp.Sent().size(), 1u);
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", 1), expected);
 }
 
 TEST_F(CommunicatorTest, AReplyTooLongForUdpIsDroppedAndDoesNotBlockTheQueue) {
@@ -890,6 +1141,35 @@ TEST_F(ReplyCommitTest, AChangeThatAddedNothingWaitsOnlyForWhatCameBefore) {
   comm->ReleaseHeldReplies(lastTicket, true);
   Drain();
   EXPECT_EQ(SentTexts(), (std::vector<std::string>{"EDIT;R:unchanged", "EDIT;R:behind it"}));
+}
+
+// A reply held until its change is durable counts in its host's share: a
+// host whose changes wait for the disk waits with them; the others do not.
+TEST_F(ReplyCommitTest, HeldRepliesCountInTheirHostsShare) {
+  TSendQueueLimits limits = comm->SendQueueLimits();
+  limits.MaxDatagramsPerAddress = 2;
+  comm->SetSendQueueLimits(limits);
+  udp.Deliver("EDIT;a", "10.0.0.1", 1);
+  udp.Deliver("EDIT;b", "10.0.0.1", 2);
+  EXPECT_EQ(comm->HeldReplies(), 2u);
+  EXPECT_EQ(comm->HeldDatagramsFor("10.0.0.1"), 2u);
+  EXPECT_EQ(comm->QueuedDatagrams(), 0u);
+  EXPECT_TRUE(comm->SendShareFull("10.0.0.1"));
+  udp.Deliver("READ;c", "10.0.0.1", 1);
+  EXPECT_EQ(calls.size(), 2u);
+  udp.Deliver("READ;d", "10.0.0.2", 1);
+  EXPECT_EQ(calls.size(), 3u);
+  Drain();
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"READ;R:d"});
+  EXPECT_EQ(comm->WaitingRequestsFor("10.0.0.1"), 1u);
+
+  comm->ReleaseHeldReplies(lastTicket, true);
+  EXPECT_EQ(comm->HeldDatagramsFor("10.0.0.1"), 0u);
+  Drain();
+  EXPECT_EQ(calls.back(), (Call{"READ", "c", "10.0.0.1"}));
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", 1),
+            (std::vector<std::string>{"EDIT;R:a", "READ;R:c"}));
+  EXPECT_EQ(RepliesTo(udp.Sent(), "10.0.0.1", 2), std::vector<std::string>{"EDIT;R:b"});
 }
 
 TEST_F(ReplyCommitTest, TheChangesGoToTheDiskOnceNoDatagramWaitsAndNowAndThenInABurst) {

@@ -1,6 +1,6 @@
 // The send queue: turns between client addresses, then between the ports of
 // one address; the bounds of each address and the fair shares of the shared
-// bound; exact counts.
+// bound, which the replies held elsewhere count in; exact counts.
 #include "net/lsend_queue.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +108,96 @@ TEST(SendQueue, EachAddressIsBoundedOverAllItsPorts) {
   }
 }
 
+// An address under its bounds has room for one more reply, taken whole
+// however long; then it has none until it has drained under them again.
+TEST(SendQueue, AnAddressWithRoomTakesOneMoreReplyWholeThenHasNone) {
+  struct Case {
+    const char* name;
+    TSendQueueLimits limits;
+  };
+  const Case cases[] = {
+      {"datagrams", {4, size_t{1} << 30, size_t{1} << 30}},
+      {"bytes", {1000, Cost({"r"}) * 4, size_t{1} << 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSendQueue queue;
+    queue.SetLimits(c.limits);
+    EXPECT_TRUE(queue.HasRoom("10.0.0.1")) << "nothing waits";
+    ASSERT_EQ(queue.Push({"r", "r", "r"}, "10.0.0.1", 1), TPush::Queued);
+    EXPECT_TRUE(queue.HasRoom("10.0.0.1"));
+    EXPECT_EQ(queue.Push({"r", "r", "r"}, "10.0.0.1", 2), TPush::Queued) << "3 + 3 past 4: whole";
+    EXPECT_FALSE(queue.HasRoom("10.0.0.1"));
+    EXPECT_EQ(queue.Push({"r"}, "10.0.0.1", 3), TPush::AddressFull);
+    EXPECT_TRUE(queue.HasRoom("10.0.0.2")) << "another host is not affected";
+    queue.Pop();
+    queue.Pop();
+    EXPECT_FALSE(queue.HasRoom("10.0.0.1")) << "at its bound, not under it";
+    queue.Pop();
+    EXPECT_TRUE(queue.HasRoom("10.0.0.1"));
+    EXPECT_EQ(queue.DatagramsForAddress("10.0.0.1"), 3u);
+  }
+}
+
+// A reply held elsewhere counts for its address, in its bounds and in the
+// shared bound, without a turn of its own; its room given back, it is taken
+// whatever waits.
+TEST(SendQueue, HeldRepliesCountAsWaitingForTheirAddress) {
+  const std::string piece(100, 'p');
+  const size_t one = Cost({piece});
+  TSendQueue queue;
+  queue.SetLimits({4, size_t{1} << 30, size_t{1} << 30});
+  queue.Hold("10.0.0.1", 4, 4 * one);
+  EXPECT_FALSE(queue.HasRoom("10.0.0.1"));
+  EXPECT_EQ(queue.Push({piece}, "10.0.0.1", 1), TPush::AddressFull);
+  EXPECT_TRUE(queue.Empty());
+  EXPECT_EQ(queue.Pop().Text, "") << "a held reply has no turn";
+  EXPECT_EQ(queue.Datagrams(), 0u);
+  EXPECT_EQ(queue.HeldDatagrams(), 4u);
+  EXPECT_EQ(queue.HeldBytes(), 4 * one);
+  EXPECT_EQ(queue.HeldDatagramsForAddress("10.0.0.1"), 4u);
+
+  // One held reply's room comes back: the address is at 3 of 4, but that
+  // reply, given its room, is taken even of 2 datagrams.
+  queue.Unhold("10.0.0.1", 1, one);
+  EXPECT_EQ(queue.Push({piece, piece}, "10.0.0.1", 1, "", TSendQueue::TAdmission::RoomWasHeld),
+            TPush::Queued);
+  EXPECT_EQ(queue.DatagramsForAddress("10.0.0.1"), 2u);
+  EXPECT_EQ(queue.HeldDatagramsForAddress("10.0.0.1"), 3u);
+  EXPECT_EQ(queue.Addresses(), 1u);
+
+  // Drained and given back, nothing is left counted.
+  while (!queue.Empty()) queue.Pop();
+  EXPECT_EQ(queue.HeldDatagramsForAddress("10.0.0.1"), 3u);
+  queue.Unhold("10.0.0.1", 3, 3 * one);
+  EXPECT_EQ(queue.HeldDatagrams(), 0u);
+  EXPECT_EQ(queue.HeldBytes(), 0u);
+  EXPECT_EQ(queue.Bytes(), 0u);
+  EXPECT_EQ(queue.Datagrams(), 0u);
+  EXPECT_EQ(queue.Destinations(), 0u);
+  EXPECT_TRUE(queue.HasRoom("10.0.0.1"));
+}
+
+// Held bytes fill the shared bound as queued ones do, and a host with only
+// held replies counts among those that share it.
+TEST(SendQueue, HeldRepliesTakeTheirPartOfTheSharedBound) {
+  const std::string piece(100, 'p');
+  const size_t one = Cost({piece});
+  TSendQueue queue;
+  queue.SetLimits({1000, size_t{1} << 30, one * 10});
+  queue.Hold("10.0.0.1", 4, 4 * one);
+  ASSERT_EQ(queue.Push({piece, piece, piece, piece, piece, piece}, "10.0.0.2", 1), TPush::Queued);
+  // 4 held and 6 queued reach the bound: two hosts share it, 5 each.
+  EXPECT_FALSE(queue.HasRoom("10.0.0.2"));
+  EXPECT_EQ(queue.Push({piece}, "10.0.0.2", 1), TPush::QueueFull);
+  EXPECT_TRUE(queue.HasRoom("10.0.0.1"));
+  // A third host: shares of 3 and a third.
+  EXPECT_TRUE(queue.HasRoom("10.0.0.3"));
+  queue.Unhold("10.0.0.1", 4, 4 * one);
+  // 6 queued, under the bound: room for all.
+  EXPECT_TRUE(queue.HasRoom("10.0.0.2"));
+}
+
 // The shared bound: the hosts that filled it are held to their fair share,
 // and a host holding less than its share still gets its replies in.
 TEST(SendQueue, ALightAddressIsAdmittedWhileAHeavyOneHoldsTheSharedBound) {
@@ -128,20 +218,24 @@ TEST(SendQueue, ALightAddressIsAdmittedWhileAHeavyOneHoldsTheSharedBound) {
     EXPECT_EQ(queue.Push({piece}, "10.0.0.2", 1), TPush::Queued) << i;
   }
   EXPECT_EQ(queue.Push({piece}, "10.0.0.2", 1), TPush::QueueFull);
-  // A third host: shares of 3; one reply of 4 is more than its share.
-  EXPECT_EQ(queue.Push({piece, piece, piece, piece}, "10.0.0.3", 1), TPush::QueueFull);
-  EXPECT_EQ(queue.Push({piece, piece, piece}, "10.0.0.3", 1), TPush::Queued);
-  EXPECT_EQ(queue.Bytes(), 18 * one);
-  EXPECT_EQ(queue.Datagrams(), 18u);
+  EXPECT_FALSE(queue.HasRoom("10.0.0.2"));
+  // A third host: shares of 3 and a third. Under its share, it takes one
+  // reply whole, even of 4; then it is past it.
+  EXPECT_TRUE(queue.HasRoom("10.0.0.3"));
+  EXPECT_EQ(queue.Push({piece, piece, piece, piece}, "10.0.0.3", 1), TPush::Queued);
+  EXPECT_FALSE(queue.HasRoom("10.0.0.3"));
+  EXPECT_EQ(queue.Push({piece}, "10.0.0.3", 1), TPush::QueueFull);
+  EXPECT_EQ(queue.Bytes(), 19 * one);
+  EXPECT_EQ(queue.Datagrams(), 19u);
   EXPECT_EQ(queue.BytesForAddress("10.0.0.1"), 10 * one);
   // Once the heavy host has drained below the bound, it is taken again.
-  for (int i = 0; i < 18; ++i) queue.Pop();
+  for (int i = 0; i < 19; ++i) queue.Pop();
   EXPECT_TRUE(queue.Empty());
   EXPECT_EQ(queue.Push({piece}, "10.0.0.1", 1), TPush::Queued);
 }
 
 // The shares of late addresses are small, but their sum is not: twice the
-// shared bound stops every address.
+// shared bound stops every address, the one reply that reached it past it.
 TEST(SendQueue, NothingGoesPastTwiceTheSharedBound) {
   const std::string piece(100, 'p');
   const size_t one = Cost({piece});
@@ -157,7 +251,7 @@ TEST(SendQueue, NothingGoesPastTwiceTheSharedBound) {
         break;
       }
     }
-    ASSERT_LE(queue.Bytes(), 2 * queue.Limits().MaxBytes) << host;
+    ASSERT_LE(queue.Bytes(), 2 * queue.Limits().MaxBytes + one) << host;
   }
   EXPECT_GT(refused, 0u);
   // Counts stay exact through it all.
@@ -174,11 +268,11 @@ TEST(SendQueue, NothingGoesPastTwiceTheSharedBound) {
 TEST(SendQueue, AReplyRefusedWholeLeavesTheCountsAlone) {
   TSendQueue queue;
   queue.SetLimits({3, size_t{1} << 30, size_t{1} << 30});
-  queue.Push({"a", "b"}, "10.0.0.1", 1);
+  queue.Push({"a", "b", "c"}, "10.0.0.1", 1);
   const size_t bytes = queue.Bytes();
-  EXPECT_EQ(queue.Push({"c", "d"}, "10.0.0.1", 2), TPush::AddressFull);
+  EXPECT_EQ(queue.Push({"d", "e"}, "10.0.0.1", 2), TPush::AddressFull);
   EXPECT_EQ(queue.Bytes(), bytes);
-  EXPECT_EQ(queue.Datagrams(), 2u);
+  EXPECT_EQ(queue.Datagrams(), 3u);
   EXPECT_EQ(queue.DatagramsFor("10.0.0.1", 2), 0u);
   EXPECT_EQ(queue.Destinations(), 1u);
   EXPECT_EQ(queue.Push({}, "10.0.0.1", 2), TPush::Queued) << "an empty reply costs nothing";
