@@ -4,14 +4,14 @@
 // probes answered within their deadline and the server's resident memory.
 //
 //   fairness [--server PATH] [--articles N] [--grid-articles N]
-//            [--hog-seconds S] [--flood-seconds S] [--only NAME]
+//            [--hog-seconds S] [--flood-seconds S] [--grids-seconds S] [--only NAME]
 //
-// --articles sizes the catalogue of the hog, flood, ports, crowd and lists
+// --articles sizes the catalogue of the hog, flood, ports, crowd, lists and grids
 // scenarios (10,000 by default); --grid-articles the one whose grid is timed
 // (100,000). Each client host has its own loopback address (127.0.0.x), as
 // the server shares its sending between hosts first.
 //
-// NAME is one of idle, hog, grid, flood, ports, crowd, lists. --server runs another build
+// NAME is one of idle, hog, grid, flood, ports, crowd, lists, grids. --server runs another build
 // of the program (an older one, for a before/after comparison). The figures
 // are counts and ratios measured in the same run, not timings to assert.
 #include <sys/socket.h>
@@ -25,8 +25,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,7 @@ struct TOptions {
   int GridArticles = 100000;
   int HogSeconds = 20;
   int FloodSeconds = 60;
+  int GridsSeconds = 20;
   std::string Only;
 };
 
@@ -66,6 +69,24 @@ long long StatusField(pid_t pid, const std::string& name) {
     if (line.rfind(name + ":", 0) == 0) return std::atoll(line.c_str() + name.size() + 1);
   }
   return -1;
+}
+
+// The processor time the server has used so far (all its threads), in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Fields 14 and 15 (user and system time, in clock ticks) follow the
+  // program name, which is in parentheses and may hold spaces.
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(end + 2));
+  std::string field;
+  long long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::atoll(field.c_str());
+    if (i == 15) system = std::atoll(field.c_str());
+  }
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double RssMb(pid_t pid) { return static_cast<double>(StatusField(pid, "VmRSS")) / 1024.0; }
@@ -499,6 +520,105 @@ void Lists(const TOptions& options) {
       rssStart, rssRegistered, addresses, rssEdited, edits, rssEdited - rssStart);
 }
 
+// Asks one article's record from a fresh socket on From; the time until its
+// reply came, or 1e9 when none came within TimeoutMs.
+double TimedInfoArticle(uint16_t port, const std::string& code, const std::string& From,
+                        int TimeoutMs) {
+  const auto start = Clock::now();
+  TUdpPeer socket(From);
+  socket.SendTo(port, "INFOARTICLE;" + code);
+  std::string reply;
+  while (Clock::now() - start < std::chrono::milliseconds(TimeoutMs)) {
+    if (!socket.Receive(reply, 50)) continue;
+    // The record starts with the code and a ";".
+    if (reply.rfind("INFOARTICLE;" + code + ";", 0) == 0) return Milliseconds(Clock::now() - start);
+  }
+  return 1e9;
+}
+
+// One host (127.0.0.2) asks for the general grid 2000 times a second from one
+// socket; another host (127.0.0.3) asks one article's record ten times a
+// second and sends a bare probe every second. The same record asked on the
+// idle server first is the floor its times are measured against, and the
+// server's processor time is shown as a share of the wall time.
+void Grids(const TOptions& options) {
+  PrintHeader("grids", "one host asks 2000 grids a second; another host's INFOARTICLE timed");
+  TBenchServer server;
+  if (!server.Start(options, options.Articles)) return;
+  const uint16_t port = server.Port();
+  const std::string code = server.Codes()[server.Codes().size() / 2];
+  const int bound = 500;
+
+  TLatencies idle;
+  for (int i = 0; i < 30; ++i) {
+    const auto start = Clock::now();
+    idle.Ms.push_back(TimedInfoArticle(port, code, "127.0.0.3", 3000));
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
+  }
+
+  std::atomic<long long> asked{0};
+  std::atomic<bool> floodDone{false};
+  const double cpuBefore = CpuSeconds(server.Pid());
+  const auto floodStart = Clock::now();
+  TBackground flood([&](const std::atomic<bool>& stop) {
+    auto socket = DeafSocket("127.0.0.2");
+    const auto end = floodStart + std::chrono::seconds(options.GridsSeconds);
+    long long i = 0;
+    while (!stop && Clock::now() < end) {
+      std::this_thread::sleep_until(floodStart + std::chrono::microseconds(500 * i));
+      socket->SendTo(port, "GRILLEARTICLES;");
+      asked = ++i;
+    }
+    floodDone = true;
+  });
+  // The grids pile up first.
+  SleepMs(2000);
+  TLatencies during;
+  int probes = 0, probesAnswered = 0;
+  auto lastProbe = Clock::now() - std::chrono::seconds(1);
+  while (!floodDone) {
+    const auto start = Clock::now();
+    if (start - lastProbe >= std::chrono::seconds(1)) {
+      lastProbe = start;
+      ++probes;
+      probesAnswered += Probe(port, "test", "ok", 3000, "127.0.0.3").has_value();
+    }
+    during.Ms.push_back(TimedInfoArticle(port, code, "127.0.0.3", 3000));
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
+  }
+  const double floodWall = Seconds(Clock::now() - floodStart);
+  const double cpuFlood = CpuSeconds(server.Pid()) - cpuBefore;
+  flood.Stop();
+
+  const auto percentile = [](std::vector<double> ms, double share) {
+    std::sort(ms.begin(), ms.end());
+    return ms.empty() ? 0.0
+                      : ms[std::min(ms.size() - 1,
+                                    static_cast<size_t>(share * static_cast<double>(ms.size())))];
+  };
+  const double floorMs = std::max(percentile(idle.Ms, 0.5), 0.01);
+  const double nineTenths = percentile(during.Ms, 0.9);
+  std::printf("catalogue of %d articles; the flooding host asked %lld grids in %.1f s\n",
+              options.Articles, asked.load(), floodWall);
+  std::printf("idle server's INFOARTICLE (the floor): %s\n", idle.Text(bound).c_str());
+  std::printf("other host's INFOARTICLE during the flood: %s (%.0f %%)\n",
+              during.Text(bound).c_str(),
+              100.0 * during.Within(bound) / std::max(during.Sent(), 1));
+  if (nineTenths >= 1e9) {
+    std::printf("more than one in ten not answered within 3 s (idle median %.2f ms)\n", floorMs);
+  } else {
+    // A reply queued behind another host's waits a send step for its turn.
+    std::printf(
+        "nine in ten answered within %.0f ms: %.0f times the idle median of %.2f ms, %.1f send "
+        "steps of 20 ms\n",
+        nineTenths, nineTenths / floorMs, floorMs, nineTenths / 20.0);
+  }
+  std::printf("other host's bare probes answered within 3 s: %d of %d\n", probesAnswered, probes);
+  std::printf("server's processor time during the flood: %.2f s in %.1f s (%.0f %% of one core)\n",
+              cpuFlood, floodWall, 100.0 * cpuFlood / floodWall);
+  std::printf("trace.txt: %lld bytes\n", server.TraceBytes());
+}
+
 TOptions ParseOptions(int argc, char** argv) {
   TOptions options;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -514,6 +634,8 @@ TOptions ParseOptions(int argc, char** argv) {
       options.HogSeconds = std::atoi(value.c_str());
     } else if (name == "--flood-seconds") {
       options.FloodSeconds = std::atoi(value.c_str());
+    } else if (name == "--grids-seconds") {
+      options.GridsSeconds = std::atoi(value.c_str());
     } else if (name == "--only") {
       options.Only = value;
     } else {
@@ -533,8 +655,8 @@ int main(int argc, char** argv) {
   const struct {
     const char* Name;
     void (*Run)(const TOptions&);
-  } scenarios[] = {{"idle", Idle},   {"hog", Hog},     {"grid", Grid},  {"flood", Flood},
-                   {"ports", Ports}, {"crowd", Crowd}, {"lists", Lists}};
+  } scenarios[] = {{"idle", Idle},   {"hog", Hog},     {"grid", Grid},   {"flood", Flood},
+                   {"ports", Ports}, {"crowd", Crowd}, {"lists", Lists}, {"grids", Grids}};
   std::printf("server: %s\n",
               options.Server.empty() ? vorelan::e2e::ServerPath().c_str() : options.Server.c_str());
   for (const auto& scenario : scenarios) {
