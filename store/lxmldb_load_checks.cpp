@@ -180,9 +180,10 @@ class TTreeChecker : public pugi::xml_tree_walker {
   // depth() is 0 for the root's children.
   bool for_each(pugi::xml_node& Node) override {
     const pugi::xml_node_type type = Node.type();
-    if (fText != nullptr) fText->Visit(Node, type, depth() + fChildLevel - 1);
+    const int level = depth() + fChildLevel;
+    if (fText != nullptr) fText->Visit(Node, type, level - 1);
     switch (type) {
-      case pugi::node_element: return CheckElement(Node, depth() + fChildLevel);
+      case pugi::node_element: return CheckElement(Node, level);
       case pugi::node_pcdata: return !fDecode || DecodeReferences(Node, Node.value(), fFault);
       default: return true;  // comments and CDATA hold no reference
     }

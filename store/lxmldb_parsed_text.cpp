@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,14 @@ namespace {
 
 using store_nodes::HasOwnText;
 
-// A place in the parsed text that is not known.
-constexpr size_t kNowhere = static_cast<size_t>(-1);
+// Asks the processor for the bytes at At, which the code reads soon.
+inline void PrefetchBytes(const char* At) {
+#if defined(__GNUC__)
+  __builtin_prefetch(At);
+#else
+  static_cast<void>(At);
+#endif
+}
 
 bool IsXMLSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -67,48 +74,39 @@ class TBackwardReader {
 
 enum class TElementEnd { kUnknown, kEmptyElementTag, kEndTag };
 
-// How Element, which holds no node, was written, read backwards from End,
+// How an element holding no node was written, read backwards from End,
 // where the node after it in document order starts (or where the text
-// ends): over the end tags of the elements around it that end first (Closed,
-// the outermost first), then its own end. The ">" of an empty-element tag
-// comes right after "/" or the NUL written over it, an end tag's after a
-// name or white space. Anything else (a processing instruction, which the
-// parse keeps no node of) is unknown.
-TElementEnd HowItEnds(const TParsedBytes& Bytes, pugi::xml_node Element,
-                      const std::vector<pugi::xml_node>& Closed, size_t End) {
-  const std::ptrdiff_t name = Element.offset_debug();
-  if (name < 0 || End == kNowhere || End > Bytes.Size) return TElementEnd::kUnknown;
-  const size_t floor = static_cast<size_t>(name) + std::strlen(Element.name());
-  if (floor >= End) return TElementEnd::kUnknown;
+// ends): over the end tags of the elements around it that end first
+// (Closed, their names, the outermost first), then its own end. Its name is
+// Name, at NameOffset. The ">" of an empty-element tag comes right after "/"
+// or the NUL written over it, an end tag's after a name or white space.
+// Anything else (a processing instruction, which the parse keeps no node
+// of) is unknown.
+TElementEnd HowItEnds(const TParsedBytes& Bytes, const char* Name, size_t NameOffset,
+                      std::span<const char* const> Closed, size_t End) {
+  const size_t floor = NameOffset + std::strlen(Name);
+  if (End > Bytes.Size || floor >= End) return TElementEnd::kUnknown;
   TBackwardReader reader(Bytes, floor, End);
-  for (pugi::xml_node around : Closed) {
-    if (!reader.EndTag(around.name())) return TElementEnd::kUnknown;
+  for (const char* around : Closed) {
+    if (!reader.EndTag(around)) return TElementEnd::kUnknown;
   }
   reader.SkipSpace();
   if (reader.Peek(0) == '>' && (reader.Peek(1) == '/' || reader.Peek(1) == 0)) {
     return TElementEnd::kEmptyElementTag;
   }
-  return reader.EndTag(Element.name()) ? TElementEnd::kEndTag : TElementEnd::kUnknown;
+  return reader.EndTag(Name) ? TElementEnd::kEndTag : TElementEnd::kUnknown;
 }
 
-// Where Node starts in the parsed text: the "<" of a tag, a comment or a
-// CDATA section, a text's first byte; kNowhere for another node.
-size_t StartOf(const TParsedBytes& Bytes, pugi::xml_node Node) {
-  const std::ptrdiff_t at = Node.offset_debug();
-  const char* opening = nullptr;
-  switch (Node.type()) {
-    case pugi::node_pcdata: opening = ""; break;
-    case pugi::node_element: opening = "<"; break;
-    case pugi::node_comment: opening = "<!--"; break;
-    case pugi::node_cdata: opening = "<![CDATA["; break;
-    default: return kNowhere;
+// The markup a node of that type starts with, before the place its offset
+// names (a text starts right there); none for another node.
+const char* OpeningOf(pugi::xml_node_type Type) {
+  switch (Type) {
+    case pugi::node_pcdata: return "";
+    case pugi::node_element: return "<";
+    case pugi::node_comment: return "<!--";
+    case pugi::node_cdata: return "<![CDATA[";
+    default: return nullptr;
   }
-  const size_t length = std::strlen(opening);
-  if (at < 0 || static_cast<size_t>(at) < length || static_cast<size_t>(at) > Bytes.Size) {
-    return kNowhere;
-  }
-  const size_t start = static_cast<size_t>(at) - length;
-  return std::memcmp(Bytes.Data + start, opening, length) == 0 ? start : kNowhere;
 }
 
 // Each section becomes plain text, joined to the text beside it.
@@ -146,28 +144,94 @@ void SectionsToText(const std::vector<pugi::xml_node>& Sections) {
 
 }  // namespace
 
+size_t TParsedText::OffsetOf(const char* At) const {
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(At) - fParseBuffer;
+  return offset < fBytes->Size ? static_cast<size_t>(offset) : fBytes->Size;
+}
+
 void TParsedText::Ended(pugi::xml_node Next, int Depth) {
-  const pugi::xml_node element = fLastElement;
-  fLastElement = pugi::xml_node();
-  const size_t end = Next ? StartOf(*fBytes, Next) : fBytes->Size;
-  // The elements around it from the level of Next down ended between.
-  fClosed.clear();
-  for (pugi::xml_node n = element.parent(); n && Depth + int(fClosed.size()) < fLastDepth;
-       n = n.parent()) {
-    fClosed.push_back(n);
+  fLastIsElement = false;
+  TNoNode element{fLastElement,
+                  fLastElement.name(),
+                  0,
+                  fBytes->Size,
+                  "",
+                  static_cast<uint32_t>(fClosedNames.size()),
+                  0};
+  element.NameOffset = OffsetOf(element.Name);
+  if (Next) {
+    // Where Next's markup starts: before its name or its text.
+    const pugi::xml_node_type type = Next.type();
+    element.Opening = OpeningOf(type);
+    const size_t at = OffsetOf(type == pugi::node_element ? Next.name() : Next.value());
+    const size_t length = element.Opening != nullptr ? std::strlen(element.Opening) : 0;
+    if (element.Opening == nullptr || at < length || at == fBytes->Size) {
+      element.Opening = nullptr;
+    } else {
+      element.End = at - length;
+    }
   }
-  std::reverse(fClosed.begin(), fClosed.end());
-  if (HowItEnds(*fBytes, element, fClosed, end) == TElementEnd::kEndTag) {
-    fEmptyValues.push_back(element);
+  // The elements around it, from the level of Next down, ended between.
+  const size_t first = fClosedNames.size();
+  int closed = fLastDepth - Depth;
+  for (pugi::xml_node n = fLastElement.parent(); n && closed > 0; n = n.parent(), --closed) {
+    fClosedNames.push_back(n.name());
   }
+  std::reverse(fClosedNames.begin() + static_cast<std::ptrdiff_t>(first), fClosedNames.end());
+  element.ClosedCount = static_cast<uint32_t>(fClosedNames.size() - first);
+  fNoNode.push_back(element);
+}
+
+void TParsedText::ReadHowTheyEnded() {
+  // Each element's bytes lie apart in the buffer, mostly out of the
+  // processor's caches: they are asked for a few elements ahead, so that the
+  // waits for memory overlap instead of following one another.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < fNoNode.size(); ++i) {
+    if (i + kAhead < fNoNode.size()) {
+      const TNoNode& ahead = fNoNode[i + kAhead];
+      PrefetchBytes(fBytes->Data + ahead.NameOffset);
+      PrefetchBytes(fBytes->Data + (ahead.End > 0 ? ahead.End - 1 : 0));
+    }
+    const TNoNode& element = fNoNode[i];
+    // The node after it must start with its markup, or nothing is known.
+    const size_t opening = element.Opening != nullptr ? std::strlen(element.Opening) : 0;
+    if (element.Opening == nullptr || element.NameOffset == fBytes->Size ||
+        element.End + opening > fBytes->Size ||
+        std::memcmp(fBytes->Data + element.End, element.Opening, opening) != 0) {
+      continue;
+    }
+    const std::span<const char* const> closed(fClosedNames.data() + element.FirstClosed,
+                                              element.ClosedCount);
+    if (HowItEnds(*fBytes, element.Name, element.NameOffset, closed, element.End) ==
+        TElementEnd::kEndTag) {
+      fEmptyValues.push_back(element.Element);
+    }
+  }
+  fNoNode.clear();
+  fClosedNames.clear();
+}
+
+void TParsedText::FindParseBuffer(pugi::xml_node Root) {
+  const std::ptrdiff_t name = Root.offset_debug();
+  if (name < 0) {
+    // Not parsed from one buffer: nothing is read.
+    fBytes = nullptr;
+    return;
+  }
+  fParseBuffer = reinterpret_cast<uintptr_t>(Root.name()) - static_cast<uintptr_t>(name);
 }
 
 void TParsedText::LeftTheRoot(pugi::xml_node After) {
-  if (fLastElement && *fLastElement.value() == 0) Ended(After, 0);
+  if (fLastIsElement && !HasParsedText(fLastElement)) Ended(After, 0);
 }
 
 void TParsedText::Settle() {
-  for (pugi::xml_node element : fEmptyValues) element.append_child(pugi::node_pcdata);
+  // Before the sections go: one may be where an element ended.
+  if (fBytes != nullptr) ReadHowTheyEnded();
+  for (pugi::xml_node element : fEmptyValues) {
+    if (store_nodes::HoldsNoNode(element)) element.append_child(pugi::node_pcdata);
+  }
   SectionsToText(fSections);
   fEmptyValues.clear();
   fSections.clear();

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -49,16 +50,18 @@ class TParsedText {
       : fBytes(Bytes != nullptr && Bytes->Size > 0 ? Bytes : nullptr) {}
 
   // Each node the walk meets, in document order, of type Type, Depth levels
-  // below the root element (the root itself 0).
+  // below the root element (the root itself 0). Called for every node of
+  // the catalogue, it asks pugixml nothing but the text of each element
+  // without child.
   void Visit(pugi::xml_node Node, pugi::xml_node_type Type, int Depth) {
     // The element met last had no child when this node is not below it;
-    // with no text of its own either, it holds no node. Its text is looked
-    // at only then: it lies in the parse buffer, mostly out of the
-    // processor's caches by now.
-    if (fLastElement && Depth <= fLastDepth && *fLastElement.value() == 0) Ended(Node, Depth);
+    // with no text of its own either, it holds no node.
+    if (fLastIsElement && Depth <= fLastDepth && !HasParsedText(fLastElement)) Ended(Node, Depth);
     if (Type == pugi::node_cdata) fSections.push_back(Node);
     if (fBytes != nullptr) {
-      fLastElement = Type == pugi::node_element ? Node : pugi::xml_node();
+      if (Depth == 0) FindParseBuffer(Node);
+      fLastIsElement = fBytes != nullptr && Type == pugi::node_element;
+      fLastElement = Node;
       fLastDepth = Depth;
     }
   }
@@ -72,17 +75,52 @@ class TParsedText {
   void Settle();
 
  private:
+  // Whether Element keeps a text of its own. A text the parse found lies in
+  // its buffer, and an element without one answers a text of pugixml's own,
+  // outside it: told apart by its place, the text is never read. It lies in
+  // the parse buffer, long out of the processor's caches: read for every
+  // leaf, it would cost a pass over the whole buffer.
+  bool HasParsedText(pugi::xml_node Element) const {
+    return reinterpret_cast<uintptr_t>(Element.value()) - fParseBuffer < fBytes->Size;
+  }
+  // Where the parse buffer starts, from the root element's name, which the
+  // parse left in it (Bytes, of the same length, may be a copy).
+  void FindParseBuffer(pugi::xml_node Root);
   // The element met last, which holds no node, ended before Next (none: the
   // text's end), Depth levels below the root.
   void Ended(pugi::xml_node Next, int Depth);
+  // Reads how each element holding no node ended (see TNoNode) and keeps
+  // those written with an end tag in fEmptyValues.
+  void ReadHowTheyEnded();
 
   const TParsedBytes* fBytes;
+  uintptr_t fParseBuffer = 0;
+  // The node met last, and whether it is an element.
   pugi::xml_node fLastElement;
+  bool fLastIsElement = false;
   int fLastDepth = 0;
   std::vector<pugi::xml_node> fSections;
+  // An element holding no node, its name and where it stands, and where its
+  // markup ended: at End, where the node after it starts with Opening (none
+  // when unknown), after the end tags of the elements around it that ended
+  // with it (ClosedCount names in fClosedNames from FirstClosed, the
+  // outermost first). All is taken during the walk, while the nodes are at
+  // hand; the bytes are read once it is over, all of them in a row.
+  struct TNoNode {
+    pugi::xml_node Element;
+    const char* Name;
+    size_t NameOffset;
+    size_t End;
+    const char* Opening;
+    uint32_t FirstClosed;
+    uint32_t ClosedCount;
+  };
+  // Where At stands in the parse buffer; its size when outside.
+  size_t OffsetOf(const char* At) const;
+
+  std::vector<TNoNode> fNoNode;
+  std::vector<const char*> fClosedNames;
   std::vector<pugi::xml_node> fEmptyValues;
-  // The elements around the one that ended, which ended with it.
-  std::vector<pugi::xml_node> fClosed;
 };
 
 }  // namespace vorelan
