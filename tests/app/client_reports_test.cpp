@@ -158,23 +158,29 @@ class ClientReportsTest : public ArticleFormTest {
     Bare->CheckConnexion();
   }
 
-  // Requests from Client until the server's send queue refuses a reply
-  // (the first leaves at once, the next wait), then lets the queue drain.
-  void FillTheSendQueue(const TSendQueueLimits& Limits, const std::string& Client) {
+  // Requests from Client, whose share of the send queue is full after the
+  // second (the first leaves at once) and who may have one more waiting,
+  // until one is dropped; then the queue drains and the one waiting is
+  // handled.
+  void FloodWhileTheShareIsFull(const std::string& Client) {
     TServerCommunicator& comm = *Form->ArticlesComm;
-    const TSendQueueLimits usual = comm.SendQueueLimits();
-    comm.SetSendQueueLimits(Limits);
-    for (int k = 0; k < 100; ++k) {
-      const size_t before = comm.QueuedDatagrams();
+    const TSendQueueLimits usualSend = comm.SendQueueLimits();
+    const TRequestQueueLimits usualWaiting = comm.RequestQueueLimits();
+    TSendQueueLimits limits = usualSend;
+    limits.MaxDatagramsPerAddress = 1;
+    comm.SetSendQueueLimits(limits);
+    comm.SetRequestQueueLimits({1, usualWaiting.MaxBytesPerAddress, usualWaiting.MaxBytes});
+    const uint64_t dropped = comm.DroppedRequests();
+    for (int k = 0; k < 100 && comm.DroppedRequests() == dropped; ++k) {
       Request("RECHERCHEARTICLE;" + std::string(200, 'r'), Client);
-      if (before > 0 && comm.QueuedDatagrams() == before) break;
     }
-    for (int steps = 0;
-         steps < 1000 && (comm.QueuedDatagrams() > 0 || !comm.PendingDatagram().Text.empty());
+    for (int steps = 0; steps < 1000 && (comm.QueuedDatagrams() > 0 || comm.WaitingRequests() > 0 ||
+                                         !comm.PendingDatagram().Text.empty());
          ++steps) {
       Harness.Timers.Advance(CONST_SEND_STEP_MS);
     }
-    comm.SetSendQueueLimits(usual);
+    comm.SetSendQueueLimits(usualSend);
+    comm.SetRequestQueueLimits(usualWaiting);
   }
 
   std::string CodeA, CodeAbsent;
@@ -275,29 +281,16 @@ TEST_F(ClientReportsTest, EachKindIsWrittenTenTimesAMinuteAndTheRestCounted) {
          Request("UPDATEGRILLEARTICLES;", till);
          lists.SetLimits({});
        }},
-      // The communicator: malformed parts, replies it cannot send.
+      // The communicator: malformed parts, requests it cannot keep, replies
+      // it cannot send.
       {"TServerCommunicator.OnRe: 2eme Champ :", TReportLevel::Error,
        [&](int i) { Request("partiel;" + n(10 + i) + ";2;X;a"); }},
       {"TServerCommunicator.OnRe: 3eme Champ :", TReportLevel::Error,
        [&](int) { Request("partiel;1;0;X;a"); }},
-      {"TServerCommunicator.SendWithLengthManagement: file d'envoi pleine pour <adresse>, "
-       "reponses abandonnees pour :",
-       TReportLevel::Warning,
-       [&](int) {
-         TSendQueueLimits limits;
-         limits.MaxDatagramsPerAddress = 1;
-         FillTheSendQueue(limits, "10.0.0.7");
-       },
-       "TServerCommunicator.SendWithLengthManagement: file d'envoi pleine pour 10.0.0.7:5000, "
-       "reponses abandonnees pour : RECHERCHEARTICLE"},
-      {"TServerCommunicator.SendWithLengthManagement: file d'envoi pleine, reponse abandonnee "
-       "pour :",
-       TReportLevel::Warning,
-       [&](int) {
-         TSendQueueLimits limits;
-         limits.MaxBytes = 300;
-         FillTheSendQueue(limits, "10.0.0.8");
-       }},
+      {"TServerCommunicator.OnRe: file des requetes pleine pour <adresse>, requete abandonnee :",
+       TReportLevel::Warning, [&](int) { FloodWhileTheShareIsFull("10.0.0.7"); },
+       "TServerCommunicator.OnRe: file des requetes pleine pour 10.0.0.7:5000, requete "
+       "abandonnee : RECHERCHEARTICLE"},
       {"TServerCommunicator.SendWithLengthManagement: datagramme trop long, reponse abandonnee "
        "pour :",
        TReportLevel::Warning,
