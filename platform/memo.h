@@ -18,7 +18,8 @@ class TMemoView {
   virtual void LineChanged(int index, const std::string& line) = 0;
   virtual void FirstLineRemoved() = 0;
   virtual void Cleared() = 0;
-  // Shows pending changes at once, in the middle of a long operation.
+  // Shows pending changes at once, in the middle of a long operation (a
+  // view that keeps a pace may wait for it, see platform/view_pace.h).
   virtual void RepaintNow() = 0;
 };
 

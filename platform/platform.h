@@ -18,10 +18,15 @@
 //   TMemo::Clear()            removes every line.
 //   TMemo::Count()            number of lines.
 //   TMemo::Line(i)            REQUIRES: 0 <= i < Count(); otherwise "".
-//   TMemo::Repaint()          REQUIRES: nothing; the view shows pending changes now.
+//   TMemo::Repaint()          REQUIRES: nothing; the view shows pending changes now,
+//                             unless it showed some less than its pace ago.
 //   TMemo::FirstLineNumber()  lines removed from the front so far (DeleteFirst,
 //                             Clear): a copy kept elsewhere knows what is gone.
-//   TMemoView                 a port's mirror of one memo.
+//   TMemoView                 a port's mirror of one memo. Views follow their
+//                             models at a pace (platform/view_pace.h): a burst
+//                             of changes is shown a few times a second, in
+//                             batches (platform/memo_backlog.h), a very long
+//                             line cut.
 //
 // --- Label (platform/label.h) ----------------------------------------------
 //   TLabel::SetCaption(text)  the view shows the new caption.
@@ -35,7 +40,8 @@
 // --- Progress bar (platform/progress_bar.h) --------------------------------
 //   TProgressBar::SetMax(n)       REQUIRES: n >= 0 (negative taken as 0).
 //   TProgressBar::SetPosition(p)  clamped to 0..Max().
-//   TProgressBar::Repaint()       the view shows the bar now, mid-operation.
+//   TProgressBar::Repaint()       the view shows the bar now, mid-operation,
+//                                 unless it showed it less than its pace ago.
 //
 // --- Timer (platform/timer.h) ----------------------------------------------
 //   TTimerFactory::CreateTimer()  a disabled timer, 1000 ms.

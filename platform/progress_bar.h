@@ -9,7 +9,8 @@ class TProgressBarView {
   virtual ~TProgressBarView() = default;
   virtual void MaxChanged(int max) = 0;
   virtual void PositionChanged(int position) = 0;
-  // Shows the bar's state at once, in the middle of a long operation.
+  // Shows the bar's state at once, in the middle of a long operation (a
+  // view that keeps a pace may wait for it, see platform/view_pace.h).
   virtual void RepaintNow() = 0;
 };
 

@@ -107,6 +107,12 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
 
 TArticlesFormView::~TArticlesFormView() = default;
 
+void TArticlesFormView::ShowPendingChanges() {
+  fArticlesMemo->ShowPending();
+  fMemo1->ShowPending();
+  fProgressBar1->ShowPending();
+}
+
 void TArticlesFormView::PlaceOn(const QRect& AWorkArea) {
   PlaceWindowInside(*this, kPlace, AWorkArea);
 }

@@ -38,6 +38,10 @@ class TArticlesFormView : public QWidget {
   // screen's work area when made.
   void PlaceOn(const QRect& AWorkArea);
 
+  // Shows now what the memos' and the bar's pace still holds back: the
+  // widgets then show every line and the bar's count.
+  void ShowPendingChanges();
+
   QPlainTextEdit* ArticlesMemoWidget() const { return fArticlesMemo->Widget(); }
   QPlainTextEdit* Memo1Widget() const { return fMemo1->Widget(); }
   QPushButton* TraceButton() const { return fTraceButton; }

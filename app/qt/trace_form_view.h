@@ -27,6 +27,8 @@ class TTraceFormView : public QWidget {
   void PlaceOn(const QRect& AWorkArea);
 
   QPlainTextEdit* TraceMemoWidget() const { return fTraceMemo->Widget(); }
+  // Shows now the lines the memo's pace still holds back.
+  void ShowPendingChanges() { fTraceMemo->ShowPending(); }
 
  protected:
   // Closing only hides the window; the model keeps collecting lines.

@@ -54,13 +54,61 @@ bool ShowsLastLine(HWND control) {
   return first + visible >= count;
 }
 
+// The timer and the subclass a TWin32ControlTimer puts on its control:
+// numbers of its own, apart from those the controls use themselves.
+constexpr UINT_PTR kShowTimerId = 0x56524C4E;
+constexpr UINT_PTR kShowSubclassId = 0x56524C4E;
+
 }  // namespace
+
+// --- timer of a control ----------------------------------------------------
+
+TWin32ControlTimer::TWin32ControlTimer(HWND AControl, std::function<void()> AOnTime)
+    : fControl(AControl), fOnTime(std::move(AOnTime)) {
+  SetWindowSubclass(fControl, &TWin32ControlTimer::Subclass, kShowSubclassId,
+                    reinterpret_cast<DWORD_PTR>(this));
+}
+
+TWin32ControlTimer::~TWin32ControlTimer() {
+  Cancel();
+  RemoveWindowSubclass(fControl, &TWin32ControlTimer::Subclass, kShowSubclassId);
+}
+
+void TWin32ControlTimer::Arm(long long AMs) {
+  if (fArmed) return;
+  fArmed = true;
+  SetTimer(fControl, kShowTimerId, static_cast<UINT>(std::max(1LL, AMs)), nullptr);
+}
+
+void TWin32ControlTimer::Cancel() {
+  if (!fArmed) return;
+  fArmed = false;
+  KillTimer(fControl, kShowTimerId);
+}
+
+LRESULT CALLBACK TWin32ControlTimer::Subclass(HWND Window, UINT Message, WPARAM W, LPARAM L,
+                                              UINT_PTR, DWORD_PTR Self) {
+  if (Message == WM_TIMER && W == kShowTimerId) {
+    // A WM_TIMER already queued when the timer was cancelled finds it
+    // disarmed.
+    auto* timer = reinterpret_cast<TWin32ControlTimer*>(Self);
+    if (timer->fArmed) {
+      timer->Cancel();
+      if (timer->fOnTime) timer->fOnTime();
+    }
+    return 0;
+  }
+  return DefSubclassProc(Window, Message, W, L);
+}
 
 // --- memo ------------------------------------------------------------------
 
-TWin32MemoView::TWin32MemoView(TMemo& memo, HWND control) : fMemo(memo), fControl(control) {
+TWin32MemoView::TWin32MemoView(TMemo& memo, HWND control, long long APaceMs)
+    : fMemo(memo), fControl(control), fPace(APaceMs), fShowTimer(control, [this] { ShowTurn(); }) {
   Send(fControl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-  for (int i = 0; i < fMemo.Count(); ++i) LineAdded(fMemo.Line(i));
+  // The lines the model holds already, shown at once.
+  for (int i = 0; i < fMemo.Count(); ++i) fBacklog.Added(fMemo.Line(i));
+  ShowPending();
   fMemo.SetView(this);
 }
 
@@ -101,41 +149,108 @@ void TWin32MemoView::Replace(int from, int to, const std::wstring& text, bool at
   if (GetScrollPos(fControl, SB_HORZ) != horizontal)
     Send(fControl, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, horizontal), 0);
 
+  if (fOutOfSight) return;
   Send(fControl, WM_SETREDRAW, TRUE);
   RedrawWindow(fControl, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
 }
 
+void TWin32MemoView::InSight(bool AInSight) {
+  if (fOutOfSight == !AInSight) return;
+  fOutOfSight = !AInSight;
+  Send(fControl, WM_SETREDRAW, AInSight ? TRUE : FALSE);
+  if (AInSight) RedrawWindow(fControl, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+}
+
 void TWin32MemoView::LineAdded(const std::string& line) {
-  std::wstring text = fLineCount > 0 ? L"\r\n" : L"";
-  text += DisplayLine(line);
-  const int end = GetWindowTextLengthW(fControl);
-  Replace(end, end, text, ShowsLastLine(fControl));
-  ++fLineCount;
+  fBacklog.Added(line);
+  ShowSoon();
 }
 
 void TWin32MemoView::LineChanged(int index, const std::string& line) {
-  if (index < 0 || index >= fLineCount) return;
-  const auto start = static_cast<int>(Send(fControl, EM_LINEINDEX, static_cast<WPARAM>(index)));
+  const int shown = fBacklog.Changed(index, line);
+  if (shown < 0) return;
+  const auto start = static_cast<int>(Send(fControl, EM_LINEINDEX, static_cast<WPARAM>(shown)));
   if (start < 0) return;
   const auto length = static_cast<int>(Send(fControl, EM_LINELENGTH, static_cast<WPARAM>(start)));
-  Replace(start, start + length, DisplayLine(line), ShowsLastLine(fControl));
+  Replace(start, start + length, DisplayLine(ShownMemoLine(line)), ShowsLastLine(fControl));
 }
 
 void TWin32MemoView::FirstLineRemoved() {
-  if (fLineCount == 0) return;
-  // The first line and the line break after it; the last line alone.
-  const int end = fLineCount > 1 ? static_cast<int>(Send(fControl, EM_LINEINDEX, 1))
-                                 : GetWindowTextLengthW(fControl);
-  Replace(0, end, L"", ShowsLastLine(fControl));
-  --fLineCount;
+  fBacklog.FirstRemoved();
+  ShowSoon();
 }
 
 void TWin32MemoView::Cleared() {
+  fShowTimer.Cancel();
   Send(fControl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-  fLineCount = 0;
+  fBacklog.Reset();
+  InSight(true);
 }
 
-void TWin32MemoView::RepaintNow() { UpdateWindow(fControl); }
+void TWin32MemoView::RepaintNow() {
+  const long long now = ViewClockMs();
+  if (fPace.WaitMs(now) > 0) return;
+  ShowTurn();
+  UpdateWindow(fControl);
+  fPace.Shown(now);
+}
+
+void TWin32MemoView::ShowSoon() {
+  if (fShowTimer.Armed()) return;
+  const long long wait = fPace.WaitMs(ViewClockMs());
+  if (wait == 0) {
+    ShowTurn();
+  } else {
+    fShowTimer.Arm(wait);
+  }
+}
+
+void TWin32MemoView::ShowPending() {
+  fShowTimer.Cancel();
+  while (fBacklog.Pending()) ShowSome(static_cast<size_t>(-1));
+  InSight(true);
+}
+
+void TWin32MemoView::ShowTurn() {
+  const long long start = ViewClockMs();
+  const size_t lines = ShowSome(fLinesATurn.Lines());
+  fLinesATurn.Took(lines, ViewClockMs() - start);
+  if (fBacklog.Pending()) {
+    // The rest at the loop's next turns, out of sight until it is all there:
+    // the control is repainted once.
+    InSight(false);
+    fShowTimer.Arm(0);
+  } else {
+    InSight(true);
+  }
+}
+
+size_t TWin32MemoView::ShowSome(size_t AMostLines) {
+  if (!fBacklog.Pending()) return 0;
+  fPace.Shown(ViewClockMs());
+  int shown = fBacklog.Shown();
+  const TMemoBacklog::TBatch batch = fBacklog.Take(AMostLines);
+  if (batch.RemoveFirst >= shown) {
+    Send(fControl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    shown = 0;
+  } else if (batch.RemoveFirst > 0) {
+    // The first lines and the line break after the last of them.
+    const auto end =
+        static_cast<int>(Send(fControl, EM_LINEINDEX, static_cast<WPARAM>(batch.RemoveFirst)));
+    Replace(0, end, L"", ShowsLastLine(fControl));
+    shown -= batch.RemoveFirst;
+  }
+  if (batch.Lines.empty()) return 0;
+  // All the new lines in one edit: the control lays its text out once.
+  std::wstring text;
+  for (size_t i = 0; i < batch.Lines.size(); ++i) {
+    if (shown > 0 || i > 0) text += L"\r\n";
+    text += DisplayLine(ShownMemoLine(batch.Lines[i]));
+  }
+  const int end = GetWindowTextLengthW(fControl);
+  Replace(end, end, text, ShowsLastLine(fControl));
+  return batch.Lines.size();
+}
 
 std::string TWin32MemoView::ShownText() const {
   const int length = GetWindowTextLengthW(fControl);
@@ -198,23 +313,48 @@ void TWin32ButtonView::Clicked() {
 
 // --- progress bar ----------------------------------------------------------
 
-TWin32ProgressBarView::TWin32ProgressBarView(TProgressBar& bar, HWND control)
-    : fBar(bar), fControl(control) {
-  MaxChanged(fBar.Max());
-  PositionChanged(fBar.Position());
+TWin32ProgressBarView::TWin32ProgressBarView(TProgressBar& bar, HWND control, long long APaceMs)
+    : fBar(bar), fControl(control), fPace(APaceMs), fShowTimer(control, [this] { ShowPending(); }) {
+  ShowPending();
   fBar.SetView(this);
 }
 
 TWin32ProgressBarView::~TWin32ProgressBarView() { fBar.SetView(nullptr); }
 
-void TWin32ProgressBarView::MaxChanged(int max) {
-  Send(fControl, PBM_SETRANGE32, 0, static_cast<LPARAM>(max));
+void TWin32ProgressBarView::MaxChanged(int) { ShowSoon(); }
+
+void TWin32ProgressBarView::PositionChanged(int) { ShowSoon(); }
+
+void TWin32ProgressBarView::RepaintNow() {
+  const long long now = ViewClockMs();
+  if (fPace.WaitMs(now) > 0) return;
+  ShowPending();
+  UpdateWindow(fControl);
+  fPace.Shown(now);
 }
 
-void TWin32ProgressBarView::PositionChanged(int position) {
-  Send(fControl, PBM_SETPOS, static_cast<WPARAM>(position));
+void TWin32ProgressBarView::ShowSoon() {
+  if (fShowTimer.Armed() || !HasPending()) return;
+  const long long wait = fPace.WaitMs(ViewClockMs());
+  if (wait == 0) {
+    ShowPending();
+  } else {
+    fShowTimer.Arm(wait);
+  }
 }
 
-void TWin32ProgressBarView::RepaintNow() { UpdateWindow(fControl); }
+void TWin32ProgressBarView::ShowPending() {
+  fShowTimer.Cancel();
+  if (!HasPending()) return;
+  fPace.Shown(ViewClockMs());
+  if (fShownMax != fBar.Max()) {
+    fShownMax = fBar.Max();
+    Send(fControl, PBM_SETRANGE32, 0, static_cast<LPARAM>(fShownMax));
+  }
+  if (fShownPosition != fBar.Position()) {
+    fShownPosition = fBar.Position();
+    Send(fControl, PBM_SETPOS, static_cast<WPARAM>(fShownPosition));
+  }
+}
 
 }  // namespace vorelan

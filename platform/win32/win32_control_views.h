@@ -2,6 +2,12 @@
 // binds one model to one control (owned by its window) and detaches from the
 // model when destroyed. A button's clicks come from its window
 // (TWin32Window::AddButton) to Clicked().
+//
+// The memo and the progress bar follow their models at a pace
+// (platform/view_pace.h): the first change after a quiet spell shows at
+// once, the ones that follow within the pace show together when it has
+// passed (a timer on the control itself), and RepaintNow repaints only when
+// the pace allows.
 #pragma once
 
 #include <windows.h>
@@ -17,15 +23,42 @@
 #include "platform/button.h"
 #include "platform/label.h"
 #include "platform/memo.h"
+#include "platform/memo_backlog.h"
 #include "platform/progress_bar.h"
+#include "platform/view_pace.h"
 
 namespace vorelan {
 
+// Runs OnTime once on the loop, a delay after Arm, through a timer of the
+// control's own (the control is subclassed while the object lives): what a
+// view shows later, without a window of its own.
+class TWin32ControlTimer {
+ public:
+  TWin32ControlTimer(HWND AControl, std::function<void()> AOnTime);
+  ~TWin32ControlTimer();
+  TWin32ControlTimer(const TWin32ControlTimer&) = delete;
+  TWin32ControlTimer& operator=(const TWin32ControlTimer&) = delete;
+
+  // Once, after AMs milliseconds (an armed timer keeps its time).
+  void Arm(long long AMs);
+  void Cancel();
+  bool Armed() const { return fArmed; }
+
+ private:
+  static LRESULT CALLBACK Subclass(HWND Window, UINT Message, WPARAM W, LPARAM L, UINT_PTR Id,
+                                   DWORD_PTR Self);
+  HWND fControl;
+  std::function<void()> fOnTime;
+  bool fArmed = false;
+};
+
 // A memo in a read-only multi-line edit control, one control line per memo
-// line. The newest line stays in sight unless the operator scrolled back.
+// line (a very long line cut, see ShownMemoLine). The newest line stays in
+// sight unless the operator scrolled back.
 class TWin32MemoView : public TMemoView {
  public:
-  TWin32MemoView(TMemo& memo, HWND control);
+  // APaceMs: the least time between two showings (0: each change at once).
+  TWin32MemoView(TMemo& memo, HWND control, long long APaceMs = CONST_VIEW_PACE_MS);
   ~TWin32MemoView() override;
   TWin32MemoView(const TWin32MemoView&) = delete;
   TWin32MemoView& operator=(const TWin32MemoView&) = delete;
@@ -36,6 +69,11 @@ class TWin32MemoView : public TMemoView {
   void Cleared() override;
   void RepaintNow() override;
 
+  // Shows now what the pace still holds back (the control then holds every
+  // line of the model).
+  void ShowPending();
+  bool HasPending() const { return fBacklog.Pending(); }
+
   HWND Control() const { return fControl; }
   // The control's whole text, lines separated by CR LF: what the operator sees.
   std::string ShownText() const;
@@ -44,12 +82,27 @@ class TWin32MemoView : public TMemoView {
   // Replaces the characters from..to of the control with text, keeping the
   // operator's selection and, unless they were at the end, their place.
   void Replace(int from, int to, const std::wstring& text, bool atEnd);
+  // Shows the pending changes now when the pace allows, or once it does.
+  void ShowSoon();
+  // Shows what one turn of the loop may show, and the rest at the next
+  // turns.
+  void ShowTurn();
+  // Shows the removals and at most AMostLines of the lines added; how many
+  // lines it added.
+  size_t ShowSome(size_t AMostLines);
+  // Whether the control draws itself: not while it catches up with a
+  // backlog over several turns.
+  void InSight(bool AInSight);
 
   TMemo& fMemo;
   HWND fControl;
-  // Lines shown; an empty control and a control of one empty line look
-  // alike, so the count is kept here.
-  int fLineCount = 0;
+  bool fOutOfSight = false;
+  // What the control does not show yet, and how many lines it shows (an
+  // empty control and a control of one empty line look alike).
+  TMemoBacklog fBacklog;
+  TLinesATurn fLinesATurn;
+  TViewPace fPace;
+  TWin32ControlTimer fShowTimer;
 };
 
 class TWin32LabelView : public TLabelView {
@@ -108,20 +161,35 @@ class TWin32ButtonView : public TButtonView {
   HWND fControl;
 };
 
+// A progress bar from the common controls, which follows the model's
+// maximum and position at the pace: a bar moved at every article of a run
+// shows the count reached a few times a second.
 class TWin32ProgressBarView : public TProgressBarView {
  public:
-  TWin32ProgressBarView(TProgressBar& bar, HWND control);
+  // APaceMs: the least time between two showings (0: each change at once).
+  TWin32ProgressBarView(TProgressBar& bar, HWND control, long long APaceMs = CONST_VIEW_PACE_MS);
   ~TWin32ProgressBarView() override;
   TWin32ProgressBarView(const TWin32ProgressBarView&) = delete;
   TWin32ProgressBarView& operator=(const TWin32ProgressBarView&) = delete;
   void MaxChanged(int max) override;
   void PositionChanged(int position) override;
   void RepaintNow() override;
+
+  // Shows now the model's maximum and position.
+  void ShowPending();
+  bool HasPending() const { return fShownMax != fBar.Max() || fShownPosition != fBar.Position(); }
+
   HWND Control() const { return fControl; }
 
  private:
+  void ShowSoon();
+
   TProgressBar& fBar;
   HWND fControl;
+  int fShownMax = -1;
+  int fShownPosition = -1;
+  TViewPace fPace;
+  TWin32ControlTimer fShowTimer;
 };
 
 }  // namespace vorelan

@@ -114,27 +114,33 @@ TEST(ArticlesFormView, MirrorsTheModelsAndSendsClicksBack) {
   QPlainTextEdit* log = view.ArticlesMemoWidget();
   EXPECT_EQ(log->toPlainText().toStdString(), "before the view");
 
+  // What the memo shows once its pace lets everything through.
+  const auto shown = [&] {
+    view.ShowPendingChanges();
+    return log->toPlainText().toStdString();
+  };
   // An empty first line must stay a line of its own.
   controls.Articles_Memo.Clear();
   controls.Articles_Memo.Add("");
   controls.Articles_Memo.Add("second");
   controls.Articles_Memo.Add("third é");
+  EXPECT_EQ(shown(), "\nsecond\nthird é");
   EXPECT_EQ(log->blockCount(), 3);
-  EXPECT_EQ(log->toPlainText().toStdString(), "\nsecond\nthird é");
   controls.Articles_Memo.SetLine(1, "2nd");
   controls.Articles_Memo.DeleteFirst();
-  EXPECT_EQ(log->toPlainText().toStdString(), "2nd\nthird é");
+  EXPECT_EQ(shown(), "2nd\nthird é");
   controls.Articles_Memo.DeleteFirst();
   controls.Articles_Memo.DeleteFirst();
-  EXPECT_EQ(log->toPlainText().toStdString(), "");
+  EXPECT_EQ(shown(), "");
   controls.Articles_Memo.Add("again");
-  EXPECT_EQ(log->toPlainText().toStdString(), "again");
+  EXPECT_EQ(shown(), "again");
 
   controls.Label1.SetCaption("date du lancement : 01/02/2024 10:00:00");
   EXPECT_EQ(view.findChild<QLabel*>("Label1")->text().toStdString(),
             "date du lancement : 01/02/2024 10:00:00");
   controls.ProgressBar1.SetMax(30);
   controls.ProgressBar1.SetPosition(12);
+  view.ShowPendingChanges();
   auto* bar = view.findChild<QProgressBar*>("ProgressBar1");
   EXPECT_EQ(bar->maximum(), 30);
   EXPECT_EQ(bar->value(), 12);
@@ -180,6 +186,87 @@ TEST(ArticlesFormView, TheCheckAsksBeforeItRuns) {
   EXPECT_EQ(asked, 2);
 }
 
+// A memo changed in bursts (a maintenance run adds thousands of lines a
+// second) is shown at the pace: the first line after a quiet spell at once,
+// the ones that follow gathered into a few edits of the document once the
+// pace has passed (a few thousand lines a turn of the loop), never one edit
+// a line. Each change shown as it comes and the
+// same changes shown together end on the same text.
+TEST(QtMemoView, ABurstIsShownAtThePaceInAFewEdits) {
+  App();
+  const auto burst = [](TMemo& memo) {
+    for (int i = 0; i < 10000; ++i) memo.Add("line " + std::to_string(i));
+    memo.SetLine(1, "LINE 0");
+    for (int i = 0; i < 10; ++i) memo.DeleteFirst();
+    memo.SetLine(9990, "the last, changed");
+  };
+  std::string atOnce;
+  for (const long long pace : {0LL, CONST_VIEW_PACE_MS}) {
+    SCOPED_TRACE(pace);
+    TMemo memo;
+    QPlainTextEdit widget;
+    TQtMemoView view(memo, &widget, pace);
+    int edits = 0;
+    QObject::connect(widget.document(), &QTextDocument::contentsChange, [&] { ++edits; });
+    memo.Add("first");
+    EXPECT_EQ(widget.toPlainText().toStdString(), "first") << "shown at once";
+    burst(memo);
+    if (pace > 0) {
+      EXPECT_EQ(widget.toPlainText().toStdString(), "first") << "the burst waits for the pace";
+      view.RepaintNow();
+      EXPECT_TRUE(view.HasPending()) << "a repaint within the pace shows nothing more";
+      edits = 0;
+      ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !view.HasPending(); }, 5000));
+      // A few thousand lines a turn of the loop, out of sight until the
+      // widget has caught up.
+      EXPECT_LT(edits, 100) << "a few edits of the document, not one a line";
+      EXPECT_TRUE(widget.updatesEnabled());
+    }
+    EXPECT_EQ(widget.document()->blockCount(), memo.Count());
+    EXPECT_EQ(widget.toPlainText().toStdString(),
+              memo.Text("\n").substr(0, memo.Text("\n").size() - 1));
+    if (pace == 0)
+      atOnce = widget.toPlainText().toStdString();
+    else
+      EXPECT_EQ(widget.toPlainText().toStdString(), atOnce);
+  }
+}
+
+// A line of a million characters would hold the window while it is laid
+// out: it is shown cut, marked; the memo keeps it whole.
+TEST(QtMemoView, AVeryLongLineIsShownCut) {
+  App();
+  TMemo memo;
+  QPlainTextEdit widget;
+  TQtMemoView view(memo, &widget);
+  const std::string longLine(CONST_MEMO_SHOWN_LINE_BYTES + 5000, 'x');
+  memo.Add(longLine);
+  EXPECT_EQ(widget.toPlainText().toStdString(),
+            std::string(CONST_MEMO_SHOWN_LINE_BYTES, 'x') + " …");
+  EXPECT_EQ(memo.Line(0), longLine);
+}
+
+// A bar moved at every article shows the count reached at the pace, not
+// each step: a handful of repaints for ten thousand steps.
+TEST(QtProgressBarView, ABarMovedAtEveryStepShowsTheCountAtThePace) {
+  App();
+  TProgressBar model;
+  QProgressBar widget;
+  TQtProgressBarView view(model, &widget);
+  int shown = 0;
+  QObject::connect(&widget, &QProgressBar::valueChanged, [&] { ++shown; });
+  model.SetMax(10000);
+  for (int i = 1; i <= 10000; ++i) {
+    model.SetPosition(i);
+    model.Repaint();
+  }
+  EXPECT_LE(shown, 1);
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !view.HasPending(); }, 5000));
+  EXPECT_EQ(widget.maximum(), 10000);
+  EXPECT_EQ(widget.value(), 10000);
+  EXPECT_LE(shown, 2);
+}
+
 TEST(ArticlesFormView, DetachesFromTheModelsWhenDestroyed) {
   App();
   TArticlesFormControls controls;
@@ -216,19 +303,23 @@ TEST(TraceFormView, PlacesItsControlsAndHidesOnClose) {
   ExpectControls(view, table);
   EXPECT_TRUE(view.isVisible());
 
+  const auto shown = [&] {
+    view.ShowPendingChanges();
+    return view.TraceMemoWidget()->toPlainText().toStdString();
+  };
   trace.Trace_Memo.Add("---Warning---");
   trace.Trace_Memo.Add("x");
-  EXPECT_EQ(view.TraceMemoWidget()->toPlainText().toStdString(), "---Warning---\nx");
+  EXPECT_EQ(shown(), "---Warning---\nx");
   view.findChild<QPushButton*>("Button1")->click();
   EXPECT_EQ(trace.Trace_Memo.Count(), 0);
-  EXPECT_EQ(view.TraceMemoWidget()->toPlainText().toStdString(), "");
+  EXPECT_EQ(shown(), "");
 
   // Closing hides; lines keep arriving; the main window's button shows it again.
   view.close();  // refused as a close, done as a hide
   EXPECT_FALSE(view.isVisible());
   EXPECT_FALSE(trace.Visible());
   trace.Trace_Memo.Add("while hidden");
-  EXPECT_EQ(view.TraceMemoWidget()->toPlainText().toStdString(), "while hidden");
+  EXPECT_EQ(shown(), "while hidden");
 
   TArticlesFormControls controls;
   TArticlesFormView main(controls, &trace);

@@ -86,13 +86,68 @@ TEST(Win32MemoView, ShowsExactlyTheModelsLines) {
        "next"},
       {"accents", [](TMemo& m) { m.Add("comprimés 2,18 €"); }, "comprimés 2,18 €"},
   };
-  for (const auto& c : cases) {
-    TTestWindow window;
-    TMemo memo;
-    TWin32MemoView view(memo, window.AddMemo(0, 0, 200, 100));
-    c.change(memo);
-    EXPECT_EQ(view.ShownText(), c.shown) << c.name;
+  // Each change shown as it comes, and every change of a case gathered and
+  // shown at once, as a burst is.
+  for (const long long pace : {0LL, CONST_VIEW_PACE_MS}) {
+    for (const auto& c : cases) {
+      TTestWindow window;
+      TMemo memo;
+      TWin32MemoView view(memo, window.AddMemo(0, 0, 200, 100), pace);
+      c.change(memo);
+      view.ShowPending();
+      EXPECT_EQ(view.ShownText(), c.shown) << c.name << ", pace " << pace;
+    }
   }
+}
+
+// What a burst leaves waiting is shown with the pace, and comes out as the model reads after the
+// changes made while it waited: a line already shown changed in place, a waiting one replaced, the
+// oldest lines removed from what is shown first.
+TEST(Win32MemoView, ABurstIsShownAtThePace) {
+  TTestWindow window;
+  TMemo memo;
+  TWin32MemoView view(memo, window.AddMemo(0, 0, 200, 100));
+  memo.Add("first");
+  EXPECT_EQ(view.ShownText(), "first") << "the first change after a quiet spell shows at once";
+  // More than a turn of the loop shows: the control catches up over several.
+  for (int i = 0; i < 10000; ++i) memo.Add("line " + std::to_string(i));
+  memo.SetLine(0, "FIRST");
+  memo.SetLine(3, "LINE 2");
+  EXPECT_TRUE(view.HasPending());
+  EXPECT_EQ(view.ShownText(), "FIRST") << "the burst waits for the pace";
+  view.RepaintNow();
+  EXPECT_EQ(view.ShownText(), "FIRST") << "a repaint within the pace shows nothing more";
+
+  // The pace's timer shows the rest, with the messages of the loop.
+  const DWORD deadline = GetTickCount() + 5000;
+  MSG message;
+  while (view.HasPending() && GetTickCount() < deadline) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(5);
+  }
+  EXPECT_FALSE(view.HasPending());
+  EXPECT_EQ(view.ShownText(), Joined(memo));
+
+  for (int i = 0; i < 3; ++i) memo.DeleteFirst();
+  memo.Add("newest");
+  view.ShowPending();
+  EXPECT_EQ(view.ShownText(), Joined(memo));
+  EXPECT_EQ(memo.Line(0), "LINE 2");
+}
+
+// A line of a million characters would hold the window while it is laid
+// out: it is shown cut, marked, never inside a character.
+TEST(Win32MemoView, AVeryLongLineIsShownCut) {
+  TTestWindow window;
+  TMemo memo;
+  TWin32MemoView view(memo, window.AddMemo(0, 0, 200, 100));
+  const std::string longLine = std::string(CONST_MEMO_SHOWN_LINE_BYTES - 1, 'x') + "é" + "tail";
+  memo.Add("short");
+  memo.Add(longLine);
+  view.ShowPending();
+  EXPECT_EQ(view.ShownText(),
+            "short\r\n" + std::string(CONST_MEMO_SHOWN_LINE_BYTES - 1, 'x') + " …");
+  EXPECT_EQ(memo.Line(1), longLine) << "the memo keeps the whole line";
 }
 
 TEST(Win32MemoView, ABreakInsideALineKeepsTheLinesAligned) {
@@ -102,6 +157,7 @@ TEST(Win32MemoView, ABreakInsideALineKeepsTheLinesAligned) {
   memo.Add("one\r\ntwo");
   memo.Add("three");
   memo.SetLine(1, "THREE");
+  view.ShowPending();
   EXPECT_EQ(view.ShownText(), "one  two\r\nTHREE");
 }
 
@@ -119,6 +175,7 @@ TEST(Win32MemoView, FollowsTheNewestLineUnlessTheOperatorScrolledBack) {
   TMemo memo;
   TWin32MemoView view(memo, window.AddMemo(0, 0, 200, 100));
   for (int i = 0; i < 200; ++i) memo.Add("line " + std::to_string(i));
+  view.ShowPending();
   const int atEnd = FirstVisibleLine(view.Control());
   EXPECT_GT(atEnd, 150) << "the newest lines are in sight";
 
@@ -126,9 +183,11 @@ TEST(Win32MemoView, FollowsTheNewestLineUnlessTheOperatorScrolledBack) {
   Send(view.Control(), EM_LINESCROLL, 0, 20 - atEnd);
   ASSERT_EQ(FirstVisibleLine(view.Control()), 20);
   memo.Add("newest");
+  view.ShowPending();
   EXPECT_EQ(FirstVisibleLine(view.Control()), 20);
   // The oldest line goes: the same text stays in sight, one line higher.
   memo.DeleteFirst();
+  view.ShowPending();
   EXPECT_EQ(FirstVisibleLine(view.Control()), 19);
   EXPECT_EQ(view.ShownText(), Joined(memo));
 }
@@ -182,10 +241,31 @@ TEST(Win32ProgressBarView, ShowsTheModelsRangeAndPosition) {
   TWin32ProgressBarView view(bar, window.AddProgressBar(0, 0, 200, 20));
   bar.SetMax(250);
   bar.SetPosition(100);
+  view.ShowPending();
   EXPECT_EQ(Send(view.Control(), PBM_GETRANGE, FALSE), 250);
   EXPECT_EQ(Send(view.Control(), PBM_GETPOS), 100);
   bar.SetPosition(999);
+  view.ShowPending();
   EXPECT_EQ(Send(view.Control(), PBM_GETPOS), 250);
+}
+
+// A bar moved at every article shows the count reached at the pace, not
+// each step.
+TEST(Win32ProgressBarView, ABarMovedAtEveryStepShowsTheCountAtThePace) {
+  TTestWindow window;
+  TProgressBar bar;
+  TWin32ProgressBarView view(bar, window.AddProgressBar(0, 0, 200, 20));
+  bar.SetMax(10000);
+  for (int i = 1; i <= 10000; ++i) bar.SetPosition(i);
+  EXPECT_EQ(Send(view.Control(), PBM_GETPOS), 0) << "the steps wait for the pace";
+  const DWORD deadline = GetTickCount() + 5000;
+  MSG message;
+  while (view.HasPending() && GetTickCount() < deadline) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(5);
+  }
+  EXPECT_EQ(Send(view.Control(), PBM_GETRANGE, FALSE), 10000);
+  EXPECT_EQ(Send(view.Control(), PBM_GETPOS), 10000);
 }
 
 TEST(Win32ErrorBox, OneBoxCountsTheErrorsUntilAcknowledged) {
@@ -436,6 +516,7 @@ TEST(Win32ServerWindows, TheTraceWindowHidesOnCloseAndComesBack) {
   EXPECT_FALSE(windows->Trace().Visible());
   EXPECT_FALSE(trace.Visible());
   trace.Trace_Memo.Add("still kept");
+  windows->Trace().TraceMemo().ShowPending();
   EXPECT_EQ(windows->Trace().TraceMemo().ShownText(), "still kept");
   // The main window's "Trace" button brings it back.
   Send(windows->Main().TraceButton(), BM_CLICK);
