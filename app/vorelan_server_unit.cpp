@@ -40,25 +40,35 @@ TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATi
       fUdpComponent(AUdpComponent),
       fTimers(ATimers) {
   Articles_Form = this;
-  // A maintenance run needs a catalogue, and moves the progress bar; once
-  // it is over the bar is empty again, ready for the next one.
-  const auto run = [this](void (TArticles_Form::*Button)()) {
-    return [this, Button] {
-      if (!HasCatalogue()) return;
-      {
-        const TChangeJournal::TSourceScope source(Journal, CONST_SOURCE_OPERATOR);
-        (this->*Button)();
-      }
-      EndOfChange();
-      EmptyProgressBar();
-    };
-  };
+  // Each step of a maintenance run is the operator's change, ended as a
+  // request's is; once the run is over the bar is empty again, ready for the
+  // next one.
+  Maintenance =
+      std::make_unique<TMaintenanceRunner>(fTimers, [this](const std::function<void()>& AStep) {
+        {
+          const TChangeJournal::TSourceScope source(Journal, CONST_SOURCE_OPERATOR);
+          AStep();
+        }
+        EndOfChange();
+      });
+  Maintenance->OnFinished = [this] { EmptyProgressBar(); };
   Controls.Button2.OnClick = [this] { Button2Click(); };
-  Controls.CheckBaseAndCorrige_Button.OnClick =
-      run(&TArticles_Form::CheckBaseAndCorrige_ButtonClick);
-  Controls.Button3.OnClick = run(&TArticles_Form::Button3Click);
-  Controls.Button4.OnClick = run(&TArticles_Form::Button4Click);
-  Controls.Button1.OnClick = run(&TArticles_Form::Button1Click);
+  Controls.CheckBaseAndCorrige_Button.OnClick = [this] {
+    PressMaintenanceButton(Controls.CheckBaseAndCorrige_Button,
+                           [this] { return CatalogueCheckWork(MaintenanceTarget()); });
+  };
+  Controls.Button3.OnClick = [this] {
+    PressMaintenanceButton(Controls.Button3,
+                           [this] { return ArticleListingWork(MaintenanceTarget()); });
+  };
+  Controls.Button4.OnClick = [this] {
+    PressMaintenanceButton(Controls.Button4, [this] { return StockListWork(MaintenanceTarget()); });
+  };
+  Controls.Button1.OnClick = [this] {
+    PressMaintenanceButton(Controls.Button1, [this] {
+      return std::make_unique<TOneStepWork>([this] { Catalogue->BuildStatsArticles(); });
+    });
+  };
   Controls.LoadFromDB_Button.OnClick = [this] { LoadFromDB_ButtonClick(); };
 
   Timer2 = fTimers.CreateTimer();
@@ -72,6 +82,8 @@ TArticles_Form::~TArticles_Form() {
   // they call into goes away.
   if (Timer2) Timer2->SetEnabled(false);
   ArticlesComm.reset();
+  // A run under way works on the catalogue.
+  Maintenance.reset();
   // Its log's last Dones still reach the window's controls.
   Catalogue.reset();
   if (Articles_Form == this) Articles_Form = nullptr;
@@ -197,7 +209,8 @@ void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCa
 }
 
 void TArticles_Form::EmptyProgressBar() {
-  if (Controls.ProgressBar1.Position() == 0) return;
+  // A maintenance run under way owns the bar between its steps.
+  if ((Maintenance && Maintenance->Running()) || Controls.ProgressBar1.Position() == 0) return;
   Controls.ProgressBar1.SetPosition(0);
   Controls.ProgressBar1.Repaint();
 }
@@ -222,6 +235,9 @@ void TArticles_Form::FormClose() {
   // close has begun: the communicator goes first, with the datagrams it has
   // not read and the replies still waiting.
   ArticlesComm.reset();
+  // A run the operator started ends before the catalogue closes, its
+  // changes in the file the close writes.
+  Maintenance->FinishNow();
   if (Catalogue) {
     fSavedAtClose = Catalogue->Close(fCloseProblem);
     fLostAtClose = Catalogue->Log().LostChanges();
@@ -248,6 +264,7 @@ std::string TArticles_Form::CloseFailureText() const {
 
 void TArticles_Form::LeaveCatalogueToExit() {
   if (!Catalogue) return;
+  Maintenance->Abandon();
   Catalogue->LeaveToProcessExit();
   Catalogue.reset();
 }
@@ -288,7 +305,9 @@ std::string TArticles_Form::UpdateArticle(const std::string& TheMsg) {
   return Catalogue->UpdateArticle(TheMsg);
 }
 std::string TArticles_Form::DeleteArticle(const std::string& TheMsg) {
-  return Catalogue->DeleteArticle(TheMsg);
+  std::string reply = Catalogue->DeleteArticle(TheMsg);
+  Maintenance->ArticleDeleted(TheMsg);
+  return reply;
 }
 std::string TArticles_Form::RechercheArticle(const std::string& Pattern) {
   return Catalogue->RechercheArticle(Pattern);
@@ -312,6 +331,28 @@ std::string TArticles_Form::ReaffecterArticle(const std::string& TheMsg) {
 }
 std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
   return Catalogue->BuildGrilleArticlesPourExtracteur();
+}
+
+void TArticles_Form::PressMaintenanceButton(
+    const TButton& AButton, const std::function<std::unique_ptr<TMaintenanceWork>()>& AWork) {
+  if (!HasCatalogue()) return;
+  if (Maintenance->Running()) {
+    // Refused rather than queued: the operator sees at once that it did not
+    // run, and presses again once the run under way is over.
+    Controls.Articles_Memo.Add(AButton.Caption() + " : refusé, " + Maintenance->RunningName() +
+                               " est en cours");
+    return;
+  }
+  Maintenance->Start(AButton.Caption(), AWork());
+}
+
+TMaintenanceTarget TArticles_Form::MaintenanceTarget() {
+  return {Catalogue->Store(),
+          Catalogue->Log(),
+          Journal,
+          Clock,
+          TCatalogueWindow{Controls.Articles_Memo, Controls.Memo1, Controls.ProgressBar1},
+          Reports};
 }
 
 void TArticles_Form::CheckBaseAndCorrige_ButtonClick() { Catalogue->CheckAndRepair(); }

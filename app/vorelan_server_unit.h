@@ -9,6 +9,7 @@
 // headless server and the tests read them directly.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@
 #include "app/catalogue_backups.h"
 #include "app/change_journal.h"
 #include "app/data_files.h"
+#include "app/maintenance_runner.h"
+#include "app/maintenance_works.h"
 #include "app/server_settings.h"
 #include "app/server_status.h"
 #include "app/vorelan_clock.h"
@@ -135,12 +138,18 @@ class TArticles_Form {
   std::string BuildGrilleArticlesPourExtracteur();
 
   // --- Maintenance buttons -------------------------------------------------------
-  // Each runs on the catalogue; REQUIRES: HasCatalogue() (the buttons'
-  // click handlers check it).
+  // Each runs on the catalogue in one go; REQUIRES: HasCatalogue(). The
+  // command line's maintenance runs call them; the buttons' clicks run the
+  // same works in steps between requests (Maintenance).
   void CheckBaseAndCorrige_ButtonClick();  // "Check Base ET CORRIGE"
   void Button3Click();                     // "Listing Articles"
   void Button4Click();                     // "Stock"
   void Button1Click();                     // "Button1"
+  // The button's run under way, between the events of the loop: one at a
+  // time. A button pressed meanwhile is refused with a line in the request
+  // log; closing the window finishes the run first. Its steps' changes are
+  // the operator's, each step's a change of its own.
+  std::unique_ptr<TMaintenanceRunner> Maintenance;
 
   // --- What the window holds ------------------------------------------------------
   TArticlesFormControls Controls;
@@ -181,6 +190,11 @@ class TArticles_Form {
  private:
   // FormCreate's steps: settings, catalogue, communicator, barcode history.
   bool StartUp(std::string& Reason);
+  // A maintenance button's click: its work started, unless another runs.
+  void PressMaintenanceButton(const TButton& AButton,
+                              const std::function<std::unique_ptr<TMaintenanceWork>()>& AWork);
+  // What the works of the buttons read and write.
+  TMaintenanceTarget MaintenanceTarget();
   void StartCommunicator();
 
   TLUDPComponent* fUdpComponent;

@@ -1,5 +1,5 @@
-// The four maintenance buttons of the main window: the catalogue check and
-// repair, the article listing, the stock list and the statistics list.
+// The works of the maintenance buttons that walk the articles: the catalogue
+// check and repair, and the article listing (app/maintenance_works.h).
 //
 // The check lists every fault it finds in the request log, corrects what can
 // be corrected (designation spaces, the coefficient, the weight, an empty
@@ -7,14 +7,18 @@
 // once it is over.
 // The grids pair the values of different fields by position, so those gaps
 // would shift columns onto other articles; the check fills them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/article_catalogue.h"
 #include "app/larticle_record.h"
+#include "app/maintenance_works.h"
 #include "base/lutils_unit.h"
 #include "log/ltrace_unit.h"
 #include "text/lstring_manager_unit.h"
@@ -25,32 +29,6 @@ namespace {
 
 constexpr int kMaxWeight = 20000;
 constexpr double kMinPurchasePriceForCoeff = 0.1;
-
-// Reads a text file line by line, whatever its line ends, without holding
-// the whole file: the catalogue may be tens of megabytes.
-class TLineReader {
- public:
-  explicit TLineReader(const std::string& FileName) : fIn(FileName, std::ios::binary) {}
-  // The next line without its end; false at the end of the file (a final
-  // line end does not make an extra empty line).
-  bool Next(std::string& Line) {
-    Line.clear();
-    bool any = false;
-    for (int c = fIn.get(); c != EOF; c = fIn.get()) {
-      any = true;
-      if (c == '\n') return true;
-      if (c == '\r') {
-        if (fIn.peek() == '\n') fIn.get();
-        return true;
-      }
-      Line += static_cast<char>(c);
-    }
-    return any;
-  }
-
- private:
-  std::ifstream fIn;
-};
 
 // A number as decimal text with "," (never an exponent), as the coefficient
 // rule compares it after rounding.
@@ -202,62 +180,254 @@ class TArticleCheck {
   bool fWritable = true;
 };
 
-}  // namespace
+// The file as last written, read in pieces for the records it holds broken:
+// an article's start tag must be followed by its `code` line. Only reported;
+// the record is not touched here.
+//
+// Lines end with LF, CR LF or CR; a last line end makes no extra empty line.
+// The file is opened for each step and let go of in between: a checkpoint
+// may replace it then (Windows renames no file over one held open). A file
+// replaced during the scan is scanned again from its start, and the scan
+// waits while a checkpoint runs: what it reports is one file's, whole.
+class TIncompleteRecordScan {
+ public:
+  TIncompleteRecordScan(TFileSystem& AFiles, std::string AFileName, const TCatalogueLog& ALog)
+      : fFiles(AFiles), fFileName(std::move(AFileName)), fLog(ALog) {}
 
-void TArticleCatalogue::CheckAndRepair() {
-  TMemo& log = fWindow.RequestLog;
-  TProgressBar& bar = fWindow.Progress;
-  std::vector<std::string> codes;
-  SM->FieldsToStringList(fStore->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes, 1);
-  log.Add("ANALYSE BASE ARTICLES.XML");
-  bar.SetMax(static_cast<int>(codes.size()));
-  M->Mess("Analyse physique du fichier");
-
-  // The file as last written: an article's start tag must be followed by its
-  // `code` line. Only reported; the record is not touched here. Closed
-  // before the checkpoint below: Windows replaces no file held open
-  // elsewhere.
-  {
-    TLineReader file(fStore->DBFileName());
-    std::string previous;
-    std::string line;
-    if (file.Next(previous)) {
-      for (size_t i = 0; file.Next(line); ++i, previous.swap(line)) {
-        if (previous.find("<article code=\"") != std::string::npos &&
-            line.find("<code>") == std::string::npos) {
-          log.Add("Article incomplet ligne " + std::to_string(i) + " " + previous);
-        }
+  // Reads on within ABudget (a piece of the file an item); true once the
+  // whole file is read (or cannot be: then nothing more is reported).
+  bool Step(TStepBudget& ABudget) {
+    if (!ABudget.Whole() && fLog.CheckpointRunning()) return false;
+    std::string why;
+    const std::unique_ptr<TFile> file = fFiles.OpenForReading(fFileName, why);
+    TFileIdentity identity;
+    if (!file || !file->Identity(identity)) return true;
+    if (fStarted && !(identity.SameFileAs(fIdentity) && identity.SameSizeAndTime(fIdentity))) {
+      fState = TState{};
+    }
+    fStarted = true;
+    fIdentity = identity;
+    fPiece.resize(kPieceBytes);
+    for (;;) {
+      size_t got = 0;
+      if (!file->ReadAt(fState.Offset, fPiece.data(), fPiece.size(), got, why)) got = 0;
+      fState.Offset += got;
+      Scan(fPiece.data(), fPiece.data() + got);
+      if (got < fPiece.size()) {
+        if (!fState.Partial.empty()) Line(fState.Partial);
+        return true;
       }
+      if (ABudget.Spent()) return false;
     }
   }
 
-  for (size_t i = 0; i < codes.size(); ++i) {
-    bar.SetPosition(static_cast<int>(i + 1));
-    bar.Repaint();
-    TArticleCheck(*fStore, fJournal, log, codes[i]).Run();
+  // The report's lines, in the file's order.
+  const std::vector<std::string>& Found() const { return fState.Found; }
+
+ private:
+  static constexpr size_t kPieceBytes = size_t{1} << 20;
+
+  // Where each byte is found from At on, or End when it is not there.
+  static const char* Next(const char* At, const char* End, char Byte) {
+    const void* found = std::memchr(At, Byte, static_cast<size_t>(End - At));
+    return found ? static_cast<const char*>(found) : End;
   }
-  log.Repaint();
-  // The corrections are durable with the log like any change; the file
-  // shows them as soon as a checkpoint can write it.
-  EndOfChange();
-  fLog->RequestCheckpoint();
+
+  // The lines a piece ends, the start of the one it leaves open kept.
+  void Scan(const char* At, const char* End) {
+    if (fState.AfterCR && At < End) {
+      fState.AfterCR = false;
+      if (*At == '\n') ++At;
+    }
+    const char* cr = Next(At, End, '\r');
+    const char* lf = Next(At, End, '\n');
+    while (At < End) {
+      const char* end = std::min(cr, lf);
+      if (end == End) {
+        fState.Partial.append(At, static_cast<size_t>(End - At));
+        return;
+      }
+      const std::string_view text(At, static_cast<size_t>(end - At));
+      if (fState.Partial.empty()) {
+        Line(text);
+      } else {
+        fState.Partial.append(text);
+        Line(fState.Partial);
+        fState.Partial.clear();
+      }
+      At = end + 1;
+      if (*end == '\r') {
+        if (At == End) {
+          fState.AfterCR = true;
+        } else if (*At == '\n') {
+          ++At;
+        }
+      }
+      if (cr < At) cr = Next(At, End, '\r');
+      if (lf < At) lf = Next(At, End, '\n');
+    }
+  }
+
+  // One whole line, the one after the previous.
+  void Line(std::string_view Text) {
+    if (fState.Lines > 0 && fState.PreviousOpens && Text.find("<code>") == std::string_view::npos) {
+      fState.Found.push_back("Article incomplet ligne " + std::to_string(fState.Lines - 1) + " " +
+                             fState.Previous);
+    }
+    fState.PreviousOpens = Text.find("<article code=\"") != std::string_view::npos;
+    if (fState.PreviousOpens) fState.Previous.assign(Text);
+    ++fState.Lines;
+  }
+
+  TFileSystem& fFiles;
+  const std::string fFileName;
+  const TCatalogueLog& fLog;
+  // The file being scanned, once a step has opened it.
+  bool fStarted = false;
+  TFileIdentity fIdentity;
+  std::string fPiece;
+  // What the scan of that file has come to.
+  struct TState {
+    uint64_t Offset = 0;
+    // The start of a line the last piece cut, and whether it ended on a CR
+    // whose LF may open the next piece.
+    std::string Partial;
+    bool AfterCR = false;
+    // Lines seen, and whether the last of them opens an article (its text).
+    size_t Lines = 0;
+    bool PreviousOpens = false;
+    std::string Previous;
+    std::vector<std::string> Found;
+  } fState;
+};
+
+// A walk of the articles the catalogue holds when it starts, in document
+// order; an article a request deletes before the walk reaches it is passed
+// over.
+class TArticleWalk : public TMaintenanceWork {
+ public:
+  explicit TArticleWalk(const TMaintenanceTarget& ATarget) : fTarget(ATarget) {}
+  void ArticleDeleted(const std::string& ACode) override { fDeleted.insert(ACode); }
+
+ protected:
+  void TakeCodes() {
+    SM->FieldsToStringList(fTarget.Store.Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &fCodes, 1);
+  }
+  // Whether the walk passes over ACode: deleted since it started, and no
+  // article carries it again.
+  bool Gone(const std::string& ACode) const {
+    return fDeleted.count(ACode) > 0 && fTarget.Store.Count(Entete(ACode)) == 0;
+  }
+  // The bar counts the articles walked; a request may have used it between
+  // two steps.
+  void ShowBarRange() {
+    TProgressBar& bar = fTarget.Window.Progress;
+    if (bar.Max() != static_cast<int>(fCodes.size())) bar.SetMax(static_cast<int>(fCodes.size()));
+  }
+  // Walks on within ABudget, Visit taking each article not gone; true once
+  // the last one is walked.
+  template <class TVisit>
+  bool Walk(TStepBudget& ABudget, TVisit Visit) {
+    TProgressBar& bar = fTarget.Window.Progress;
+    while (fNext < fCodes.size()) {
+      const std::string& code = fCodes[fNext++];
+      bar.SetPosition(static_cast<int>(fNext));
+      bar.Repaint();
+      if (!Gone(code)) Visit(code);
+      if (fNext < fCodes.size() && ABudget.Spent()) return false;
+    }
+    return true;
+  }
+
+  const TMaintenanceTarget fTarget;
+  std::vector<std::string> fCodes;
+
+ private:
+  size_t fNext = 0;
+  std::unordered_set<std::string> fDeleted;
+};
+
+class TCatalogueCheckWork : public TArticleWalk {
+ public:
+  explicit TCatalogueCheckWork(const TMaintenanceTarget& ATarget)
+      : TArticleWalk(ATarget),
+        fScan(ATarget.Store.FileSystem(), ATarget.Store.DBFileName(), ATarget.Log) {}
+
+  bool Step(TStepBudget& ABudget) override {
+    TMemo& log = fTarget.Window.RequestLog;
+    if (fPhase == TPhase::Start) {
+      TakeCodes();
+      log.Add("ANALYSE BASE ARTICLES.XML");
+      fTarget.Window.Progress.SetMax(static_cast<int>(fCodes.size()));
+      M->Mess("Analyse physique du fichier");
+      fPhase = TPhase::File;
+    }
+    if (fPhase == TPhase::File) {
+      if (!fScan.Step(ABudget)) return false;
+      for (const std::string& line : fScan.Found()) log.Add(line);
+      fPhase = TPhase::Articles;
+    }
+    ShowBarRange();
+    if (!Walk(ABudget, [&](const std::string& code) {
+          TArticleCheck(fTarget.Store, fTarget.Journal, log, code).Run();
+        })) {
+      return false;
+    }
+    log.Repaint();
+    // The corrections are durable with the log like any change; the file
+    // shows them as soon as a checkpoint can write it.
+    fTarget.Log.EndOfChange();
+    fTarget.Log.RequestCheckpoint();
+    return true;
+  }
+
+ private:
+  enum class TPhase { Start, File, Articles };
+  TPhase fPhase = TPhase::Start;
+  TIncompleteRecordScan fScan;
+};
+
+class TArticleListingWork : public TArticleWalk {
+ public:
+  using TArticleWalk::TArticleWalk;
+
+  bool Step(TStepBudget& ABudget) override {
+    if (!fStarted) {
+      fStarted = true;
+      TakeCodes();
+      fTarget.Window.Progress.SetMax(static_cast<int>(fCodes.size()));
+      fTarget.Window.Progress.Repaint();
+    }
+    ShowBarRange();
+    return Walk(ABudget, [&](const std::string& code) {
+      const std::string line =
+          code + ";" + fTarget.Store.Get(ArticleField(code, CONST_FIELD_DESIGNATION), -1) + ";" +
+          fTarget.Store.Get(ArticleField(code, CONST_FIELD_PRIX_VENTE), -1);
+      M->Mess(line);
+      fTarget.Window.Listing.Add(line);
+    });
+  }
+
+ private:
+  bool fStarted = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TMaintenanceWork> CatalogueCheckWork(const TMaintenanceTarget& ATarget) {
+  return std::make_unique<TCatalogueCheckWork>(ATarget);
+}
+
+std::unique_ptr<TMaintenanceWork> ArticleListingWork(const TMaintenanceTarget& ATarget) {
+  return std::make_unique<TArticleListingWork>(ATarget);
+}
+
+void TArticleCatalogue::CheckAndRepair() {
+  CatalogueCheckWork({*fStore, *fLog, fJournal, fClock, fWindow, fReports})->RunInOneGo();
 }
 
 void TArticleCatalogue::ListArticles() {
-  TProgressBar& bar = fWindow.Progress;
-  std::vector<std::string> codes;
-  SM->FieldsToStringList(fStore->Get(ArticleColumn(CONST_FIELD_CODE), -1), ';', &codes, 1);
-  bar.SetMax(static_cast<int>(codes.size()));
-  bar.Repaint();
-  for (size_t i = 0; i < codes.size(); ++i) {
-    bar.SetPosition(static_cast<int>(i + 1));
-    bar.Repaint();
-    const std::string line = codes[i] + ";" +
-                             fStore->Get(ArticleField(codes[i], CONST_FIELD_DESIGNATION), -1) +
-                             ";" + fStore->Get(ArticleField(codes[i], CONST_FIELD_PRIX_VENTE), -1);
-    M->Mess(line);
-    fWindow.Listing.Add(line);
-  }
+  ArticleListingWork({*fStore, *fLog, fJournal, fClock, fWindow, fReports})->RunInOneGo();
 }
 
 }  // namespace vorelan

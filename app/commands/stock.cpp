@@ -13,6 +13,7 @@
 
 #include "app/article_catalogue.h"
 #include "app/larticle_record.h"
+#include "app/maintenance_works.h"
 #include "app/storable_fields.h"
 #include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
@@ -57,6 +58,64 @@ bool IsOneArticle(TXMLDBManager& Store, const std::string& ACode) {
 std::string TodayText(const TClock& Clock) {
   return SM->MyDateToStr(LocalDateTime(Clock.Now()), kDateFormat);
 }
+
+// The codes of the articles in stock: up from the flag to its article.
+std::string InStockPath() {
+  return ArticleColumn(CONST_STATS_EN_STOCK) + "=oui..." + CONST_FIELD_CODE;
+}
+
+// The stock list's expiry pass: the articles in stock when it starts, each
+// taken out of stock once the day of its reassignment is over (a day after
+// the reassignment date, by the clock read at the start), as it reads when
+// the pass reaches it.
+class TStockExpiry {
+ public:
+  TStockExpiry(TXMLDBManager& AStore, const TClock& AClock, TChangeJournal& AJournal,
+               TReportLimits& AReports)
+      : fStore(AStore), fJournal(AJournal), fReports(AReports), fNow(LocalDateTime(AClock.Now())) {
+    SM->FieldsToStringList(fStore.Get(InStockPath(), -1), ';', &fCodes, 1);
+  }
+
+  // Goes on within ABudget (an article an item); true once every article is
+  // looked at.
+  bool Step(TStepBudget& ABudget) {
+    while (fNext < fCodes.size()) {
+      Expire(fCodes[fNext++]);
+      if (fNext < fCodes.size() && ABudget.Spent()) return false;
+    }
+    return true;
+  }
+  // The articles in stock now.
+  std::string List() const { return fStore.Get(InStockPath(), -1); }
+
+ private:
+  void Expire(const std::string& ACode) {
+    const std::string reaffecte = fStore.Get(ArticleField(ACode, CONST_STATS_REAFFECTE_LE), -1);
+    if (!SM->IsADate(reaffecte)) return;
+    if (!IsCalendarDate(reaffecte)) {
+      // No day to count from, so nothing says the reassignment is over: the
+      // article stays in stock.
+      fReports.Mess(
+          "TArticles_Form.BuildStockArticles : date de reaffectation invalide, article "
+          "laisse en stock :",
+          ACode, reaffecte);
+      return;
+    }
+    const TDateTime midnight = SM->MyStrToDate(reaffecte, kDateFormat);
+    if (std::fabs(fNow - midnight) >= 1.0) {
+      fStore.Put(ArticleField(ACode, CONST_STATS_EN_STOCK) + "=non");
+      // The server's own rule, whoever asked for the list.
+      fJournal.RecordByServer(CONST_CHANGE_STOCK_EXPIRY, ACode);
+    }
+  }
+
+  TXMLDBManager& fStore;
+  TChangeJournal& fJournal;
+  TReportLimits& fReports;
+  const TDateTime fNow;
+  std::vector<std::string> fCodes;
+  size_t fNext = 0;
+};
 
 }  // namespace
 
@@ -148,31 +207,36 @@ std::string TArticleCatalogue::ReaffecterArticle(const std::string& TheMsg) {
 }
 
 std::string TArticleCatalogue::BuildStockArticles() {
-  // The codes of the articles in stock: up from the flag to its article.
-  const std::string kInStock = ArticleColumn(CONST_STATS_EN_STOCK) + "=oui..." + CONST_FIELD_CODE;
-  std::vector<std::string> codes;
-  SM->FieldsToStringList(fStore->Get(kInStock, -1), ';', &codes, 1);
-  const TDateTime now = LocalDateTime(fClock.Now());
-  for (const std::string& code : codes) {
-    const std::string reaffecte = fStore->Get(ArticleField(code, CONST_STATS_REAFFECTE_LE), -1);
-    if (!SM->IsADate(reaffecte)) continue;
-    if (!IsCalendarDate(reaffecte)) {
-      // No day to count from, so nothing says the reassignment is over: the
-      // article stays in stock.
-      fReports.Mess(
-          "TArticles_Form.BuildStockArticles : date de reaffectation invalide, article "
-          "laisse en stock :",
-          code, reaffecte);
-      continue;
-    }
-    const TDateTime midnight = SM->MyStrToDate(reaffecte, kDateFormat);
-    if (std::fabs(now - midnight) >= 1.0) {
-      fStore->Put(ArticleField(code, CONST_STATS_EN_STOCK) + "=non");
-      // The server's own rule, whoever asked for the list.
-      fJournal.RecordByServer(CONST_CHANGE_STOCK_EXPIRY, code);
-    }
+  TStockExpiry expiry(*fStore, fClock, fJournal, fReports);
+  TStepBudget whole;
+  expiry.Step(whole);
+  return expiry.List();
+}
+
+namespace {
+
+// The "Stock" button: the list, once its expiry pass is over, as one line of
+// the request log.
+class TStockListWork : public TMaintenanceWork {
+ public:
+  explicit TStockListWork(const TMaintenanceTarget& ATarget)
+      : fExpiry(ATarget.Store, ATarget.Clock, ATarget.Journal, ATarget.Reports),
+        fLog(ATarget.Window.RequestLog) {}
+  bool Step(TStepBudget& ABudget) override {
+    if (!fExpiry.Step(ABudget)) return false;
+    fLog.Add(fExpiry.List());
+    return true;
   }
-  return fStore->Get(kInStock, -1);
+
+ private:
+  TStockExpiry fExpiry;
+  TMemo& fLog;
+};
+
+}  // namespace
+
+std::unique_ptr<TMaintenanceWork> StockListWork(const TMaintenanceTarget& ATarget) {
+  return std::make_unique<TStockListWork>(ATarget);
 }
 
 }  // namespace vorelan
