@@ -52,6 +52,8 @@ void TQtMemoView::Cleared() {
   fShowTimer.stop();
   fWidget->clear();
   fBacklog.Reset();
+  // Cleared while it caught up: nothing is left to wait for.
+  if (!fWidget->updatesEnabled()) fWidget->setUpdatesEnabled(true);
 }
 
 void TQtMemoView::RepaintNow() {

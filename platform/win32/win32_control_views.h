@@ -73,6 +73,9 @@ class TWin32MemoView : public TMemoView {
   // line of the model).
   void ShowPending();
   bool HasPending() const { return fBacklog.Pending(); }
+  // Whether the control draws itself: not while it catches up with a
+  // backlog over several turns.
+  bool Drawing() const { return !fOutOfSight; }
 
   HWND Control() const { return fControl; }
   // The control's whole text, lines separated by CR LF: what the operator sees.

@@ -232,6 +232,26 @@ TEST(QtMemoView, ABurstIsShownAtThePaceInAFewEdits) {
   }
 }
 
+// The "clear" button pressed while the view catches up with a burst over
+// several turns: the memo is empty, and the widget shows it.
+TEST(QtMemoView, AMemoClearedWhileItsViewCatchesUpIsShownEmpty) {
+  App();
+  TMemo memo;
+  QPlainTextEdit widget;
+  TQtMemoView view(memo, &widget);
+  memo.Add("first");
+  for (int i = 0; i < 100000; ++i) memo.Add("line " + std::to_string(i));
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !widget.updatesEnabled(); }, 5000))
+      << "the view catches up over several turns, out of sight";
+  memo.Clear();
+  EXPECT_TRUE(widget.updatesEnabled());
+  EXPECT_FALSE(view.HasPending());
+  EXPECT_EQ(widget.toPlainText().toStdString(), "");
+  memo.Add("after");
+  view.ShowPending();
+  EXPECT_EQ(widget.toPlainText().toStdString(), "after");
+}
+
 // A line of a million characters would hold the window while it is laid
 // out: it is shown cut, marked; the memo keeps it whole.
 TEST(QtMemoView, AVeryLongLineIsShownCut) {

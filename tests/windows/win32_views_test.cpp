@@ -135,6 +135,32 @@ TEST(Win32MemoView, ABurstIsShownAtThePace) {
   EXPECT_EQ(memo.Line(0), "LINE 2");
 }
 
+// The "clear" button pressed while the view catches up with a burst over
+// several turns: the memo is empty, and the control draws itself again.
+TEST(Win32MemoView, AMemoClearedWhileItsViewCatchesUpIsShownEmpty) {
+  TTestWindow window;
+  TMemo memo;
+  TWin32MemoView view(memo, window.AddMemo(0, 0, 200, 100));
+  const auto drawn = [&] { return view.Drawing(); };
+  ASSERT_TRUE(drawn());
+  memo.Add("first");
+  for (int i = 0; i < 20000; ++i) memo.Add("line " + std::to_string(i));
+  const DWORD deadline = GetTickCount() + 5000;
+  MSG message;
+  while (drawn() && GetTickCount() < deadline) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(5);
+  }
+  ASSERT_FALSE(drawn()) << "the view catches up over several turns, out of sight";
+  memo.Clear();
+  EXPECT_TRUE(drawn());
+  EXPECT_FALSE(view.HasPending());
+  EXPECT_EQ(view.ShownText(), "");
+  memo.Add("after");
+  view.ShowPending();
+  EXPECT_EQ(view.ShownText(), "after");
+}
+
 // A line of a million characters would hold the window while it is laid
 // out: it is shown cut, marked, never inside a character.
 TEST(Win32MemoView, AVeryLongLineIsShownCut) {
