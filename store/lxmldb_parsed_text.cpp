@@ -109,6 +109,24 @@ const char* OpeningOf(pugi::xml_node_type Type) {
   }
 }
 
+// Each text node right after another text (a text node, or the text its
+// element keeps itself) joins it: what lay between them was not kept.
+// Texts come in document order, so a run of them ends as one.
+void JoinTexts(const std::vector<pugi::xml_node>& Texts) {
+  for (pugi::xml_node text : Texts) {
+    pugi::xml_node parent = text.parent();
+    pugi::xml_node before = text.previous_sibling();
+    if (before.type() == pugi::node_pcdata) {
+      before.set_value((std::string(before.value()) + text.value()).c_str());
+    } else if (!before && HasOwnText(parent)) {
+      parent.text().set((std::string(parent.value()) + text.value()).c_str());
+    } else {
+      continue;
+    }
+    parent.remove_child(text);
+  }
+}
+
 // Each section becomes plain text, joined to the text beside it.
 void SectionsToText(const std::vector<pugi::xml_node>& Sections) {
   for (pugi::xml_node section : Sections) {
@@ -232,8 +250,10 @@ void TParsedText::Settle() {
   for (pugi::xml_node element : fEmptyValues) {
     if (store_nodes::HoldsNoNode(element)) element.append_child(pugi::node_pcdata);
   }
+  JoinTexts(fTexts);
   SectionsToText(fSections);
   fEmptyValues.clear();
+  fTexts.clear();
   fSections.clear();
 }
 

@@ -7,6 +7,10 @@
 //   to the text beside it (written as text beside other text, it would read
 //   back as one value where there were two nodes). An empty section goes,
 //   unless it is all its element holds: that element holds the empty value.
+// - Texts side by side. The parse keeps no node of a processing
+//   instruction, so the texts before and after one are two nodes side by
+//   side (no value), which the writer writes as one text (a value): they
+//   are one text at once.
 // - Empty values. In memory an empty value is a leaf holding one empty text
 //   node, which the writer writes as a start and an end tag with nothing
 //   between ("<x></x>"); a leaf holding no node is written as one
@@ -14,7 +18,7 @@
 //   no node. The text the parse read tells them apart, and "<x></x>" gets
 //   its empty text node back.
 //
-// Both are gathered during the walk that checks the parsed nodes (see
+// All are gathered during the walk that checks the parsed nodes (see
 // CheckLoadedCatalogue), so that a load walks its document once; the text
 // is looked at only around the elements that hold no node, which are rare:
 // never in a pass over the whole text.
@@ -58,6 +62,7 @@ class TParsedText {
     // with no text of its own either, it holds no node.
     if (fLastIsElement && Depth <= fLastDepth && !HasParsedText(fLastElement)) Ended(Node, Depth);
     if (Type == pugi::node_cdata) fSections.push_back(Node);
+    if (Type == pugi::node_pcdata) fTexts.push_back(Node);
     if (fBytes != nullptr) {
       if (Depth == 0) FindParseBuffer(Node);
       fLastIsElement = fBytes != nullptr && Type == pugi::node_element;
@@ -69,9 +74,9 @@ class TParsedText {
   // level (a comment), or none: the text ends there.
   void LeftTheRoot(pugi::xml_node After);
 
-  // Makes the sections text, and gives each element written with an end tag
-  // and nothing between one empty text node, as a write of the empty value
-  // leaves it. Once the walk is over.
+  // Joins the texts side by side, makes the sections text, and gives each
+  // element written with an end tag and nothing between one empty text node,
+  // as a write of the empty value leaves it. Once the walk is over.
   void Settle();
 
  private:
@@ -100,6 +105,9 @@ class TParsedText {
   bool fLastIsElement = false;
   int fLastDepth = 0;
   std::vector<pugi::xml_node> fSections;
+  // The text nodes (not an element's own text), in document order: in a
+  // catalogue only mixed content has any.
+  std::vector<pugi::xml_node> fTexts;
   // An element holding no node, its name and where it stands, and where its
   // markup ended: at End, where the node after it starts with Opening (none
   // when unknown), after the end tags of the elements around it that ended

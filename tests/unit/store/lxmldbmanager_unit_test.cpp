@@ -488,6 +488,25 @@ TEST_F(StoreTest, CDataSectionsReadAsTheTextTheyHoldBeforeAndAfterASave) {
   EXPECT_EQ(ReadWholeFile(fFile), saved);
 }
 
+// A processing instruction is not kept: the texts around it, once two nodes
+// (no value) but one text after a save (a value), are one text from the start.
+TEST_F(StoreTest, TextsAroundAProcessingInstructionReadAsOneBeforeAndAfterASave) {
+  TXMLDBManager& db = LoadText(
+      "<r><b x=\"1\">a<?p?>b<?q?>c</b><b x=\"2\"><?p?>d</b><b x=\"3\"><e/>f<?p?>g</b>"
+      "<b x=\"4\">h<?p?><![CDATA[i]]><?q?>j</b></r>");
+  const std::string paths[] = {"b", "b-x=3.e", "b..b"};
+  const std::string expected[] = {"abc;d;hij", "", "abc;d;hij;abc;d;hij;abc;d;hij;abc;d;hij"};
+  for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(db.Get(paths[i], -1), expected[i]);
+  ASSERT_TRUE(SaveWhole(db));
+  const std::string saved = ReadWholeFile(fFile);
+  EXPECT_NE(saved.find("  <b x=\"1\">abc</b>\r\n  <b x=\"2\">d</b>\r\n  <b x=\"3\"><e/>fg</b>\r\n"
+                       "  <b x=\"4\">hij</b>\r\n"),
+            std::string::npos)
+      << saved;
+  TXMLDBManager& again = Reload();
+  for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(again.Get(paths[i], -1), expected[i]);
+}
+
 // An element whose only node is an element reads as an empty value, not as
 // the text of that inner element, whether it was read from the file (where
 // the inner text is kept in its element) or built by writes.
