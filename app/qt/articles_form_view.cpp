@@ -84,6 +84,11 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
   fLabel1 = std::make_unique<TQtLabelView>(controls.Label1, label);
   fButton1 = std::make_unique<TQtButtonView>(controls.Button1,
                                              NewButton(this, "Button1", 628, 373, 75, 25));
+  AddStatusLine(controls);
+  AddTraceButton(traceForm);
+}
+
+void TArticlesFormView::AddStatusLine(TArticlesFormControls& controls) {
   // The status line is one line, read whole: a caption longer than its place
   // makes the line, and the window with it, as wide as it needs.
   auto* status = new QLabel(this);
@@ -94,7 +99,9 @@ TArticlesFormView::TArticlesFormView(TArticlesFormControls& controls, TTrace_For
                                                  TQtLabelView::TSizing::AtLeastItsPlace);
   fStatus_Label->OnGrown = [this, status] { GrowToHold(*this, *status, kStatusLineMargin); };
   GrowToHold(*this, *status, kStatusLineMargin);
+}
 
+void TArticlesFormView::AddTraceButton(TTrace_Form* traceForm) {
   const TControlPlace& trace = CONST_TRACE_BUTTON_PLACE;
   fTraceButton = NewButton(this, "TraceButton", trace.Left, trace.Top, trace.Width, trace.Height);
   fTraceButton->setText("Trace");

@@ -53,6 +53,9 @@ class TArticlesFormView : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The status line, read whole, and the button that shows the trace again.
+  void AddStatusLine(TArticlesFormControls& controls);
+  void AddTraceButton(TTrace_Form* traceForm);
   std::unique_ptr<TQtButtonView> fLoadFromDB_Button;
   std::unique_ptr<TQtMemoView> fArticlesMemo;
   std::unique_ptr<TQtProgressBarView> fProgressBar1;
