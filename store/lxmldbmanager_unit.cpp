@@ -119,7 +119,7 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
   const TUnstorableTextCheck unstorable(static_cast<const char*>(buffer), size);
   const bool parseDecodes = RawReferencesAllKnown(static_cast<const char*>(buffer), size);
   // The parse writes a NUL over the buffer's last byte.
-  const char lastByte = size > 0 ? static_cast<const char*>(buffer)[size - 1] : 0;
+  const char lastByte = size > 0 ? static_cast<const char*>(buffer)[size - 1] : '\0';
   const pugi::xml_parse_result parsed = store->fMainDB.load_buffer_inplace_own(
       buffer, size, CatalogueParseOptions(parseDecodes), pugi::encoding_auto);
   TLoadFault fault;
