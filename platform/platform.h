@@ -3,9 +3,9 @@
 //
 // This folder is the system's only door to the window toolkit, the socket
 // pack and the operating system. The plain C++ models below hold the state;
-// a port (platform/qt/) shows them on screen and delivers events. Headless,
-// no view is attached and the models simply hold their state, so tests read
-// them directly.
+// a port (platform/qt/ with Qt, platform/win32/ with Win32) shows them on
+// screen and delivers events. Headless, no view is attached and the models
+// simply hold their state, so tests read them directly.
 //
 // Every call below happens on the one event-loop thread; nothing is locked,
 // but for a wake's Post() and the disk writer's works, which run on its own
