@@ -6,6 +6,7 @@
 
 #include "platform/os/file_replacement.h"
 #include "platform/os/file_system.h"
+#include "platform/os/whole_files.h"
 
 namespace vorelan {
 
@@ -21,9 +22,7 @@ bool IsTemporaryNameFor(std::string_view Name, std::string_view TargetName) {
 }
 
 bool ReplaceFileWith(const std::string& AFileName, std::string_view AText, std::string& Reason) {
-  TFileReplacement replacement(SystemFileSystem());
-  return replacement.Begin(AFileName, Reason) && replacement.File().Append(AText, Reason) &&
-         replacement.Commit(Reason);
+  return ReplaceFileWith(SystemFileSystem(), AFileName, AText, Reason);
 }
 
 bool ReplaceFileWithCopy(const std::string& ASource, const std::string& ATarget,

@@ -4,11 +4,12 @@
 
 namespace vorelan {
 
-bool TFileReplacement::Begin(const std::string& Target, std::string& Reason) {
+bool TFileReplacement::Begin(const std::string& Target, std::string& Reason,
+                             const TTemporaryPermissions& Permissions) {
   Abandon();
   std::string why;
   std::string tempName;
-  std::unique_ptr<TFile> file = fFiles.CreateTemporary(Target, tempName, why);
+  std::unique_ptr<TFile> file = fFiles.CreateTemporary(Target, tempName, why, Permissions);
   if (file == nullptr) {
     Reason = "création du fichier temporaire : " + why;
     return false;
@@ -19,20 +20,24 @@ bool TFileReplacement::Begin(const std::string& Target, std::string& Reason) {
   return true;
 }
 
-bool TFileReplacement::Commit(std::string& Reason) { return CommitKeepingOpen(Reason) != nullptr; }
+bool TFileReplacement::Commit(std::string& Reason) { return CommitWith(true, Reason) != nullptr; }
 
-std::unique_ptr<TFile> TFileReplacement::CommitKeepingOpen(std::string& Reason) {
+bool TFileReplacement::CommitUnsynced(std::string& Reason) {
+  return CommitWith(false, Reason) != nullptr;
+}
+
+std::unique_ptr<TFile> TFileReplacement::CommitWith(bool Synced, std::string& Reason) {
   fTargetBusy = false;
   if (fFile == nullptr) {
     Reason = "aucun remplacement en cours";
     return nullptr;
   }
   std::string why;
-  if (!fSynced && !fFile->Sync(why)) {
+  if (Synced && !fSynced && !fFile->Sync(why)) {
     Fail("synchronisation du nouveau fichier", why, Reason);
     return nullptr;
   }
-  fSynced = true;
+  fSynced = fSynced || Synced;
   if (!fFiles.Rename(fTempName, fTarget, why, &fTargetBusy)) {
     if (fTargetBusy) {
       Reason = "remplacement du fichier : " + why;
@@ -45,7 +50,7 @@ std::unique_ptr<TFile> TFileReplacement::CommitKeepingOpen(std::string& Reason) 
   fTempName.clear();
   fSynced = false;
   std::unique_ptr<TFile> file = std::move(fFile);
-  if (!fFiles.SyncFolder(FolderOf(fTarget), why)) {
+  if (Synced && !fFiles.SyncFolder(FolderOf(fTarget), why)) {
     Reason = "synchronisation du dossier : " + why;
     return nullptr;
   }

@@ -23,9 +23,10 @@ class TFileReplacement {
   TFileReplacement& operator=(const TFileReplacement&) = delete;
 
   // Creates the temporary beside Target (abandoning the replacement under
-  // way, if any). False with Reason ("création du fichier temporaire : "
-  // and the system's).
-  bool Begin(const std::string& Target, std::string& Reason);
+  // way, if any), with the permissions Permissions says. False with Reason
+  // ("création du fichier temporaire : " and the system's).
+  bool Begin(const std::string& Target, std::string& Reason,
+             const TTemporaryPermissions& Permissions = {});
   // Whether a replacement is under way: from a Begin that worked until it is
   // committed or abandoned.
   bool Active() const { return fFile != nullptr; }
@@ -43,10 +44,15 @@ class TFileReplacement {
   //   might not survive a power cut (the old file would then come back):
   //   take it as not saved.
   bool Commit(std::string& Reason);
+  // Commit without the two syncs: the rename still leaves the old file or
+  // the new one whole under the target's name, but a power cut may take
+  // either back. For a file that must never be cut short yet needs no
+  // durability, written where the caller must not wait for the disk.
+  bool CommitUnsynced(std::string& Reason);
   // Commit, giving back the new file, still open for reading and writing
   // (the catalogue writer copies its unchanged runs into the next one): null
   // with Reason when Commit would have been false.
-  std::unique_ptr<TFile> CommitKeepingOpen(std::string& Reason);
+  std::unique_ptr<TFile> CommitKeepingOpen(std::string& Reason) { return CommitWith(true, Reason); }
   // After a failed commit: the system refused to replace a target held open
   // (Windows without its POSIX rename, Wine). Never on POSIX.
   bool TargetBusy() const { return fTargetBusy; }
@@ -55,6 +61,8 @@ class TFileReplacement {
   void Abandon();
 
  private:
+  // The commit's steps, the syncs only when Synced.
+  std::unique_ptr<TFile> CommitWith(bool Synced, std::string& Reason);
   // Abandons the replacement; Reason is Step, then Why.
   bool Fail(const std::string& Step, const std::string& Why, std::string& Reason);
 

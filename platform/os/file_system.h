@@ -1,5 +1,5 @@
-// The file system as the catalogue's store, its log and the journals reach
-// it: one interface with one implementation per system, so that a test can
+// The file system as every file the programs read or write reaches it: one
+// interface with one implementation per system, so that a test can
 // wrap it and fail any call at any point, as a full disk, a failed sync or a
 // crash would (the idea of LevelDB's Env). Every call answers whether it
 // worked; a failure gives the system's reason, and nothing is ever thrown.
@@ -73,6 +73,16 @@ class TFile {
                            std::string& Reason);
 };
 
+// Whose permissions a temporary takes (POSIX only: on Windows a new file
+// takes the access rules its folder hands down).
+struct TTemporaryPermissions {
+  // The file whose permissions it takes; empty: the temporary's target.
+  std::string Like;
+  // When that file is absent: those any new file gets (0666 less the umask,
+  // as an editor or std::ofstream makes one) instead of 0644.
+  bool AsNewFileWhenAbsent = false;
+};
+
 class TFileSystem {
  public:
   virtual ~TFileSystem() = default;
@@ -84,10 +94,11 @@ class TFileSystem {
   virtual std::unique_ptr<TFile> OpenForWriting(const std::string& Name, std::string& Reason) = 0;
   // Creates a new, empty file beside Target, named Target, "." and six
   // random letters or digits (see IsTemporaryNameFor), with the permissions
-  // of Target (0644 when there is none), for writing and reading. TempName
-  // gets its name.
+  // Permissions says (by default those of Target, 0644 when there is none),
+  // for writing and reading. TempName gets its name.
   virtual std::unique_ptr<TFile> CreateTemporary(const std::string& Target, std::string& TempName,
-                                                 std::string& Reason) = 0;
+                                                 std::string& Reason,
+                                                 const TTemporaryPermissions& Permissions = {}) = 0;
   // Gives From the name To in one step, replacing the file To names. Files
   // open on either name stay usable. TargetBusy, when given, is set when the
   // system refused because something holds To open without allowing it
@@ -101,6 +112,27 @@ class TFileSystem {
   virtual bool Remove(const std::string& Name, std::string& Reason) = 0;
   // The identity of the file Name leads to; false when there is none.
   virtual bool IdentityOf(const std::string& Name, TFileIdentity& Identity) = 0;
+  // Whether something of name Name is there, of any kind: a link, even one
+  // that leads nowhere, counts.
+  virtual bool NameIsTaken(const std::string& Name) = 0;
+
+  // The names (without folder) of the regular files directly in Folder: no
+  // link, even to a regular file, and no folder. False with Reason ("lecture
+  // du dossier <Folder> : " and the system's), Names then empty.
+  virtual bool ListFolder(const std::string& Folder, std::vector<std::string>& Names,
+                          std::string& Reason) = 0;
+  // Makes the folder Folder with the permissions of the folder Model (0755
+  // when they cannot be read; those of any new folder, 0777 less the umask,
+  // when Model is empty); true at once when Folder is a folder already.
+  // Windows keeps no permission bits: the folder takes what its parent
+  // hands down. False with Reason ("création du dossier <Folder> : " and the
+  // system's).
+  virtual bool MakeFolderLike(const std::string& Folder, const std::string& Model,
+                              std::string& Reason) = 0;
+  // Gives the file From a second name To (absent), a hard link: both name the
+  // same file. False with Reason ("lien de <From> en <To> : " and the
+  // system's), as on a file system without links.
+  virtual bool Link(const std::string& From, const std::string& To, std::string& Reason) = 0;
 };
 
 // The system's own file system.

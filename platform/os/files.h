@@ -1,6 +1,9 @@
 // Files and folders by name: what the start-up, the backups and the program
 // entry ask of the file system beyond reading and replacing a file. Every
 // Reason is the system's own ("Permission denied") unless said otherwise.
+// RegularFilesIn, NameIsTaken, MakeFolderLike, LinkOrCopyFile and
+// CanCreateAndRemoveFileIn go to SystemFileSystem(); a caller that holds a
+// TFileSystem& asks it instead (file_system.h, whole_files.h).
 #pragma once
 
 #include <string>
@@ -20,8 +23,9 @@ bool RemoveFile(const std::string& AName, std::string& Reason);
 bool NameIsTaken(const std::string& AName);
 
 // Makes the folder AFolder with the permissions of the folder AModel (0755
-// when they cannot be read); true at once when AFolder is a folder already.
-// False with Reason ("création du dossier <AFolder> : " and the system's).
+// when they cannot be read, those of any new folder when AModel is empty); true at once when
+// AFolder is a folder already. False with Reason ("création du dossier <AFolder> : " and the
+// system's).
 bool MakeFolderLike(const std::string& AFolder, const std::string& AModel, std::string& Reason);
 
 // Makes ATarget (absent) a hard link to ASource, or where the file system
@@ -35,7 +39,7 @@ bool LinkOrCopyFile(const std::string& ASource, const std::string& ATarget, std:
 std::string WriteAccessExample(const std::string& AFolder);
 
 // Creates a file of a name starting with AProbePrefix in AFolder and removes
-// it, as every save does. False with Reason.
+// it, as the log and each checkpoint do. False with Reason.
 bool CanCreateAndRemoveFileIn(const std::string& AFolder, const std::string& AProbePrefix,
                               std::string& Reason);
 

@@ -93,6 +93,10 @@ std::string_view KindName(TCallKind Kind) {
     case TCallKind::SyncFolder: return "SyncFolder";
     case TCallKind::Remove: return "Remove";
     case TCallKind::IdentityOf: return "IdentityOf";
+    case TCallKind::NameIsTaken: return "NameIsTaken";
+    case TCallKind::ListFolder: return "ListFolder";
+    case TCallKind::MakeFolderLike: return "MakeFolderLike";
+    case TCallKind::Link: return "Link";
     case TCallKind::Append: return "Append";
     case TCallKind::WriteAt: return "WriteAt";
     case TCallKind::AppendFrom: return "AppendFrom";
@@ -135,11 +139,11 @@ std::unique_ptr<TFile> TFaultyFileSystem::OpenForWriting(const std::string& Name
   return std::make_unique<TFaultyFile>(*this, std::move(inner), DurabilityOf(Name, size));
 }
 
-std::unique_ptr<TFile> TFaultyFileSystem::CreateTemporary(const std::string& Target,
-                                                          std::string& TempName,
-                                                          std::string& Reason) {
+std::unique_ptr<TFile> TFaultyFileSystem::CreateTemporary(
+    const std::string& Target, std::string& TempName, std::string& Reason,
+    const TTemporaryPermissions& Permissions) {
   if (!Admit(TCallKind::CreateTemporary, Target, Reason)) return nullptr;
-  std::unique_ptr<TFile> inner = fInner.CreateTemporary(Target, TempName, Reason);
+  std::unique_ptr<TFile> inner = fInner.CreateTemporary(Target, TempName, Reason, Permissions);
   if (inner == nullptr) return nullptr;
   return std::make_unique<TFaultyFile>(*this, std::move(inner), DurabilityOf(TempName, 0));
 }
@@ -177,6 +181,31 @@ bool TFaultyFileSystem::Remove(const std::string& Name, std::string& Reason) {
 bool TFaultyFileSystem::IdentityOf(const std::string& Name, TFileIdentity& Identity) {
   std::string ignored;
   return Admit(TCallKind::IdentityOf, Name, ignored) && fInner.IdentityOf(Name, Identity);
+}
+
+bool TFaultyFileSystem::NameIsTaken(const std::string& Name) {
+  std::string ignored;
+  return Admit(TCallKind::NameIsTaken, Name, ignored) && fInner.NameIsTaken(Name);
+}
+
+bool TFaultyFileSystem::ListFolder(const std::string& Folder, std::vector<std::string>& Names,
+                                   std::string& Reason) {
+  Names.clear();
+  return Admit(TCallKind::ListFolder, Folder, Reason) && fInner.ListFolder(Folder, Names, Reason);
+}
+
+bool TFaultyFileSystem::MakeFolderLike(const std::string& Folder, const std::string& Model,
+                                       std::string& Reason) {
+  return Admit(TCallKind::MakeFolderLike, Folder, Reason) &&
+         fInner.MakeFolderLike(Folder, Model, Reason);
+}
+
+bool TFaultyFileSystem::Link(const std::string& From, const std::string& To, std::string& Reason) {
+  if (!Admit(TCallKind::Link, From, Reason) || !fInner.Link(From, To, Reason)) return false;
+  std::lock_guard lock(fLock);
+  const auto linked = fWritten.find(From);
+  if (linked != fWritten.end()) fWritten[To] = linked->second;
+  return true;
 }
 
 std::vector<TCall> TFaultyFileSystem::Log() const {

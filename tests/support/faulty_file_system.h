@@ -47,6 +47,10 @@ enum class TCallKind {
   SyncFolder,
   Remove,
   IdentityOf,
+  NameIsTaken,
+  ListFolder,
+  MakeFolderLike,
+  Link,
   Append,
   WriteAt,
   AppendFrom,
@@ -63,7 +67,8 @@ enum class TCallKind {
 std::string_view KindName(TCallKind Kind);
 
 // One call made: its kind and the name it was about (the file's own name
-// for a call on a file, the target of CreateTemporary, From for a Rename).
+// for a call on a file, the target of CreateTemporary, From for a Rename or
+// a Link, the folder of ListFolder and MakeFolderLike).
 struct TCall {
   TCallKind Kind;
   std::string Name;
@@ -88,12 +93,21 @@ class TFaultyFileSystem : public TFileSystem {
   std::unique_ptr<TFile> OpenForReading(const std::string& Name, std::string& Reason) override;
   std::unique_ptr<TFile> OpenForWriting(const std::string& Name, std::string& Reason) override;
   std::unique_ptr<TFile> CreateTemporary(const std::string& Target, std::string& TempName,
-                                         std::string& Reason) override;
+                                         std::string& Reason,
+                                         const TTemporaryPermissions& Permissions = {}) override;
   bool Rename(const std::string& From, const std::string& To, std::string& Reason,
               bool* TargetBusy = nullptr) override;
   bool SyncFolder(const std::string& Folder, std::string& Reason) override;
   bool Remove(const std::string& Name, std::string& Reason) override;
   bool IdentityOf(const std::string& Name, TFileIdentity& Identity) override;
+  // A name made to fail is taken as free, as a failed IdentityOf finds none.
+  bool NameIsTaken(const std::string& Name) override;
+  bool ListFolder(const std::string& Folder, std::vector<std::string>& Names,
+                  std::string& Reason) override;
+  bool MakeFolderLike(const std::string& Folder, const std::string& Model,
+                      std::string& Reason) override;
+  // From and To both take From's durability: they are one file.
+  bool Link(const std::string& From, const std::string& To, std::string& Reason) override;
 
   // The calls made so far, in order, the failed ones too.
   std::vector<TCall> Log() const;

@@ -4,6 +4,7 @@
 // A call interrupted by a signal is made again.
 #include "platform/os/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,7 +162,8 @@ class TPosixFileSystem final : public TFileSystem {
   }
 
   std::unique_ptr<TFile> CreateTemporary(const std::string& Target, std::string& TempName,
-                                         std::string& Reason) override {
+                                         std::string& Reason,
+                                         const TTemporaryPermissions& Permissions) override {
     std::string pattern = Target + ".XXXXXX";
     const int fd = Retried([&] { return ::mkostemp(pattern.data(), O_CLOEXEC); });
     if (fd < 0) {
@@ -171,10 +173,7 @@ class TPosixFileSystem final : public TFileSystem {
     auto file = std::make_unique<TPosixFile>(fd, pattern);
     // mkostemp makes it 0600: it takes the permissions of the file it is to
     // replace, so that a replacement changes none.
-    struct stat st;
-    const mode_t mode =
-        ::stat(Target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
-    if (::fchmod(fd, mode) != 0) {
+    if (::fchmod(fd, ModeFor(Target, Permissions)) != 0) {
       Reason = Failure("fchmod de " + pattern, errno);
       file.reset();
       ::unlink(pattern.c_str());
@@ -220,7 +219,82 @@ class TPosixFileSystem final : public TFileSystem {
     return vorelan::IdentityOf(Name, Identity);
   }
 
+  bool NameIsTaken(const std::string& Name) override {
+    struct stat st;
+    return ::lstat(Name.c_str(), &st) == 0;
+  }
+
+  bool ListFolder(const std::string& Folder, std::vector<std::string>& Names,
+                  std::string& Reason) override {
+    Names.clear();
+    DIR* dir = ::opendir(Folder.c_str());
+    if (dir == nullptr) {
+      Reason = Failure("lecture du dossier " + Folder, errno);
+      return false;
+    }
+    int err = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        err = errno;
+        break;
+      }
+      // The name itself, not followed: a link is not a file of ours,
+      // whatever it leads to.
+      struct stat st;
+      if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(st.st_mode)) {
+        Names.emplace_back(entry->d_name);
+      }
+    }
+    ::closedir(dir);
+    if (err == 0) return true;
+    Names.clear();
+    Reason = Failure("lecture du dossier " + Folder, err);
+    return false;
+  }
+
+  bool MakeFolderLike(const std::string& Folder, const std::string& Model,
+                      std::string& Reason) override {
+    struct stat st;
+    if (::stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    // mkdir takes the umask off: 0777 gives what any new folder gets.
+    mode_t mode = 0777;
+    if (!Model.empty()) mode = ::stat(Model.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
+    if (::mkdir(Folder.c_str(), mode) == 0) return true;
+    // Made meanwhile by someone else, or something else of that name.
+    const int err = errno == EEXIST && ::stat(Folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)
+                        ? ENOTDIR
+                        : errno;
+    if (err == EEXIST) return true;
+    Reason = Failure("création du dossier " + Folder, err);
+    return false;
+  }
+
+  bool Link(const std::string& From, const std::string& To, std::string& Reason) override {
+    if (::link(From.c_str(), To.c_str()) == 0) return true;
+    Reason = Failure("lien de " + From + " en " + To, errno);
+    return false;
+  }
+
  private:
+  // The permissions a new temporary for Target takes.
+  mode_t ModeFor(const std::string& Target, const TTemporaryPermissions& Permissions) const {
+    const std::string& like = Permissions.Like.empty() ? Target : Permissions.Like;
+    struct stat st;
+    if (::stat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    return Permissions.AsNewFileWhenAbsent ? (0666 & ~fUmask) : 0644;
+  }
+
+  // Read once, when the program starts using files: the umask can only be
+  // read by setting it, which must not race a file created meanwhile.
+  const mode_t fUmask = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+  }();
+
   static std::unique_ptr<TFile> Open(const std::string& Name, int Flags, std::string& Reason) {
     const int fd = Retried([&] { return ::open(Name.c_str(), Flags | O_CLOEXEC, 0644); });
     if (fd < 0) {

@@ -160,6 +160,11 @@ bool CannotFlushFolders(DWORD Error) {
          Error == ERROR_INVALID_HANDLE;
 }
 
+bool IsFolder(const std::wstring& AName) {
+  const DWORD attributes = GetFileAttributesW(AName.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 class TWindowsFileSystem final : public TFileSystem {
  public:
   std::unique_ptr<TFile> OpenForReading(const std::string& Name, std::string& Reason) override {
@@ -173,7 +178,8 @@ class TWindowsFileSystem final : public TFileSystem {
   // A new file takes the permissions its folder hands down, as the target
   // did when it was made: nothing to copy.
   std::unique_ptr<TFile> CreateTemporary(const std::string& Target, std::string& TempName,
-                                         std::string& Reason) override {
+                                         std::string& Reason,
+                                         const TTemporaryPermissions&) override {
     // A name already taken is drawn again: CREATE_NEW never opens an old file.
     DWORD error = ERROR_FILE_EXISTS;
     std::string name;
@@ -276,6 +282,57 @@ class TWindowsFileSystem final : public TFileSystem {
 
   bool IdentityOf(const std::string& Name, TFileIdentity& Identity) override {
     return vorelan::IdentityOf(Name, Identity);
+  }
+
+  bool NameIsTaken(const std::string& Name) override {
+    // The attributes of the name itself: a link is not followed.
+    return GetFileAttributesW(Wide(Name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  bool ListFolder(const std::string& Folder, std::vector<std::string>& Names,
+                  std::string& Reason) override {
+    Names.clear();
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(Wide(Folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      Reason = Failure("lecture du dossier " + Folder, GetLastError());
+      return false;
+    }
+    // A link (a reparse point) or a folder is not a file of ours, whatever
+    // it leads to.
+    constexpr DWORD kNotAFile =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    do {
+      if ((found.dwFileAttributes & kNotAFile) == 0)
+        Names.push_back(windows::Utf8(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    if (error == ERROR_NO_MORE_FILES) return true;
+    Names.clear();
+    Reason = Failure("lecture du dossier " + Folder, error);
+    return false;
+  }
+
+  // No permission bits to copy: the folder takes what its parent hands down.
+  bool MakeFolderLike(const std::string& Folder, const std::string&, std::string& Reason) override {
+    const std::wstring folder = Wide(Folder);
+    if (IsFolder(folder)) return true;
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+    DWORD error = GetLastError();
+    // Made meanwhile by someone else, or something else of that name.
+    if (error == ERROR_ALREADY_EXISTS) {
+      if (IsFolder(folder)) return true;
+      error = ERROR_DIRECTORY;
+    }
+    Reason = Failure("création du dossier " + Folder, error);
+    return false;
+  }
+
+  bool Link(const std::string& From, const std::string& To, std::string& Reason) override {
+    if (CreateHardLinkW(Wide(To).c_str(), Wide(From).c_str(), nullptr)) return true;
+    Reason = Failure("lien de " + From + " en " + To, GetLastError());
+    return false;
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -240,6 +241,61 @@ TEST_F(FaultyFileSystemTest, AfterAFailedSyncLaterSyncsSucceedButMakeNothingDura
   EXPECT_EQ(OnDisk("sync.wal"), "acked;");
   EXPECT_EQ(OnDisk("wait.wal"), "acked;");
   EXPECT_EQ(OnDisk("cut.wal"), "acked;written again;");
+}
+
+// The calls on names and folders are counted, logged and failed like the
+// others: a failed one reaches nothing.
+TEST_F(FaultyFileSystemTest, TheCallsOnNamesAndFoldersAreLoggedAndFailWithoutEffect) {
+  WriteWholeFile(fDir / "Articles.xml", "monday");
+  const std::string xml = PathOf("Articles.xml");
+  const std::string backups = PathOf("Backups");
+  const std::string backup = Utf8Name(fDir / "Backups" / "Articles-monday.xml");
+  std::string reason;
+  std::vector<std::string> names;
+  struct TCase {
+    TCallKind Kind;
+    std::string Name;
+    std::function<bool()> Call;
+  };
+  const TCase cases[] = {
+      {TCallKind::MakeFolderLike, backups,
+       [&] { return fFiles.MakeFolderLike(backups, Utf8Name(fDir.Path()), reason); }},
+      {TCallKind::Link, xml, [&] { return fFiles.Link(xml, backup, reason); }},
+      {TCallKind::NameIsTaken, backup, [&] { return fFiles.NameIsTaken(backup); }},
+      {TCallKind::ListFolder, backups, [&] { return fFiles.ListFolder(backups, names, reason); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(KindName(c.Kind));
+    fFiles.FailCall(0);
+    EXPECT_FALSE(c.Call());
+    EXPECT_TRUE(c.Call());
+    const std::vector<TCall> log = fFiles.Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(KindsAndNames({log.end() - 2, log.end()}),
+              (std::vector<TLogged>{{c.Kind, c.Name}, {c.Kind, c.Name}}));
+    EXPECT_TRUE(log[log.size() - 2].Failed);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Articles-monday.xml"});
+  fFiles.FailCall(0);
+  EXPECT_FALSE(fFiles.ListFolder(backups, names, reason));
+  EXPECT_TRUE(names.empty());
+  // The failed link made nothing: the later one found the name free.
+  EXPECT_EQ(OnDisk("Backups/Articles-monday.xml"), "monday");
+}
+
+// Both names of a linked file are one file: a power cut cuts it back to
+// what its last good sync made durable, whichever name it was written by.
+TEST_F(FaultyFileSystemTest, ALinkedNameCarriesTheDurabilityOfItsFile) {
+  std::string reason;
+  std::unique_ptr<TFile> file = OpenForWriting("Articles.xml");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->Append("durable;", reason) && file->Sync(reason)) << reason;
+  ASSERT_TRUE(fFiles.Link(PathOf("Articles.xml"), PathOf("backup.xml"), reason)) << reason;
+  ASSERT_TRUE(fFiles.Remove(PathOf("Articles.xml"), reason)) << reason;
+  ASSERT_TRUE(file->Append("lost", reason)) << reason;
+  file.reset();
+  ASSERT_TRUE(fFiles.PowerCut(reason)) << reason;
+  EXPECT_EQ(OnDisk("backup.xml"), "durable;");
 }
 
 // The program's loop and its disk writer call it at once: every call is
