@@ -1,7 +1,11 @@
 // What the scripts that check the server's windows under Wine see of them
-// (second_start_check.sh): the windows of a title on the display, their
-// state, and the running copies of a program.
+// (second_start_check.sh, scripts/windows-installer-check): the windows of a
+// title on the display, their state, every window shown, and the running
+// copies of a program.
 //
+//   window_probe.exe windows          every visible top-level window, one a
+//                                     line: its program's file, a tab, its
+//                                     title (a console's window included)
 //   window_probe.exe count TITLE      the visible top-level windows so titled
 //   window_probe.exe state TITLE      "iconic=0|1 foreground=0|1" of the first
 //   window_probe.exe minimize TITLE   minimises each of them
@@ -62,6 +66,38 @@ BOOL CALLBACK PrintText(HWND AControl, LPARAM) {
   return TRUE;
 }
 
+std::string Utf8(const wchar_t* AText) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, AText, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, AText, -1, utf8.data(), length, nullptr, nullptr);
+  utf8.resize(static_cast<size_t>(length > 0 ? length - 1 : 0));
+  return utf8;
+}
+
+// The file name of the program that runs AProcess ("?" when it cannot be
+// asked).
+std::string ProgramFile(DWORD AProcess) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, AProcess);
+  if (process == nullptr) return "?";
+  wchar_t path[MAX_PATH] = L"";
+  DWORD length = MAX_PATH;
+  const BOOL known = QueryFullProcessImageNameW(process, 0, path, &length);
+  CloseHandle(process);
+  if (!known) return "?";
+  const wchar_t* name = wcsrchr(path, L'\\');
+  return Utf8(name != nullptr ? name + 1 : path);
+}
+
+BOOL CALLBACK PrintShown(HWND AWindow, LPARAM) {
+  if (!IsWindowVisible(AWindow)) return TRUE;
+  wchar_t title[256] = L"";
+  GetWindowTextW(AWindow, title, 256);
+  DWORD process = 0;
+  GetWindowThreadProcessId(AWindow, &process);
+  std::printf("%s\t%s\n", ProgramFile(process).c_str(), Utf8(title).c_str());
+  return TRUE;
+}
+
 int Processes(const std::wstring& AFile) {
   int count = 0;
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -96,10 +132,15 @@ int Front(int ASeconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "windows") {
+    EnumWindows(PrintShown, 0);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(
-        stderr,
-        "usage: window_probe.exe count|state|minimize|text|close|processes|front|sleep ARGUMENT\n");
+    std::fprintf(stderr,
+                 "usage: window_probe.exe windows\n"
+                 "       window_probe.exe count|state|minimize|text|close|processes|front|sleep "
+                 "ARGUMENT\n");
     return 2;
   }
   const std::string what = argv[1];
