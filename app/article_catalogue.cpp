@@ -36,19 +36,19 @@ bool ReadBytes(const std::string& AFileName, std::string& Bytes) {
 }  // namespace
 
 TArticleCatalogue::TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore,
-                                     TCatalogueLogSettings ALogSettings, TDiskWriter& AWriter,
-                                     TTimerFactory& ATimers, const TClock& AClock,
-                                     TChangeJournal& AJournal, TCatalogueWindow AWindow,
+                                     const TLogMaker& AMakeLog, const TClock& AClock,
+                                     TChangeJournal& AJournal, TCatalogueOutput& AOutput,
                                      TReportLimits& AReports)
     : GrilleArticlesUpdates(AReports),
       GrilleArticlesUpdatesPourProd(AReports),
       fStore(std::move(AStore)),
       fClock(AClock),
       fJournal(AJournal),
-      fWindow(AWindow),
+      fOutput(AOutput),
       fReports(AReports) {
   assert(fStore != nullptr);
-  fLog = std::make_unique<TCatalogueLog>(*fStore, AWriter, ATimers, std::move(ALogSettings));
+  fLog = AMakeLog(*fStore);
+  assert(fLog != nullptr);
   fJournal.SetSink([log = fLog.get()](const std::string& AFileName, const std::string& ALine) {
     log->AppendToSideFile(AFileName, ALine);
   });

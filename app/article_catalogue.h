@@ -1,7 +1,7 @@
 // The loaded catalogue and everything the article operations work on: the
 // store and its write-ahead log, the general grid's line cache, the
 // per-client update lists of the general and production grids, the history
-// of added barcodes, and the parts of the main window they write to (the
+// of added barcodes, and where they write what the operator reads (the
 // request log, the listing box, the progress bar). Each operation a client
 // request or a maintenance button names is a member; their bodies live in
 // app/commands/, one file per family.
@@ -19,36 +19,29 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue_output.h"
 #include "app/change_journal.h"
 #include "app/lupdate_lists.h"
 #include "app/vorelan_clock.h"
 #include "log/lreport_limiter.h"
-#include "platform/disk_writer.h"
-#include "platform/memo.h"
-#include "platform/progress_bar.h"
-#include "platform/timer.h"
 #include "store/catalogue_log.h"
 #include "store/lxmldbmanager_unit.h"
 
 namespace vorelan {
 
-// The parts of the main window the operations write to; they outlive the
-// catalogue.
-struct TCatalogueWindow {
-  TMemo& RequestLog;
-  TMemo& Listing;
-  TProgressBar& Progress;
-};
-
 class TArticleCatalogue {
  public:
-  // REQUIRES: AStore is a loaded store. AWriter, ATimers, AClock, AJournal
-  // and AReports outlive the catalogue; every change the operations make is
+  // Makes the store's write-ahead log: the one who runs the loop gives it
+  // its disk writer and timers.
+  using TLogMaker = std::function<std::unique_ptr<TCatalogueLog>(TXMLDBManager&)>;
+
+  // REQUIRES: AStore is a loaded store. AClock, AJournal, AOutput and
+  // AReports outlive the catalogue; every change the operations make is
   // recorded in AJournal, and every report a request makes them write goes
   // through AReports.
-  TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore, TCatalogueLogSettings ALogSettings,
-                    TDiskWriter& AWriter, TTimerFactory& ATimers, const TClock& AClock,
-                    TChangeJournal& AJournal, TCatalogueWindow AWindow, TReportLimits& AReports);
+  TArticleCatalogue(std::unique_ptr<TXMLDBManager> AStore, const TLogMaker& AMakeLog,
+                    const TClock& AClock, TChangeJournal& AJournal, TCatalogueOutput& AOutput,
+                    TReportLimits& AReports);
   ~TArticleCatalogue();
   TArticleCatalogue(const TArticleCatalogue&) = delete;
   TArticleCatalogue& operator=(const TArticleCatalogue&) = delete;
@@ -130,7 +123,7 @@ class TArticleCatalogue {
   std::unique_ptr<TCatalogueLog> fLog;
   const TClock& fClock;
   TChangeJournal& fJournal;
-  TCatalogueWindow fWindow;
+  TCatalogueOutput& fOutput;
   // Requests come from outside at any rate: what they make the operations
   // report is written within each kind's limit.
   TReportLimits& fReports;

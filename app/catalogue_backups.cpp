@@ -2,13 +2,10 @@
 #include "app/catalogue_backups.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "platform/os/files.h"
-#include "platform/os/local_time.h"
 #include "platform/os/open_file.h"
 
 namespace vorelan {
@@ -37,15 +34,6 @@ bool IsDatedBackupName(std::string_view AName) {
     if (kShape[i] == '-' ? date[i] != '-' : !digit) return false;
   }
   return true;
-}
-
-std::string LocalDate(TClock::TTimePoint At) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(At);
-  const std::tm local = LocalTime(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday);
-  return text;
 }
 
 std::string TCatalogueBackups::BeforeReplace(const std::string& ACatalogueFile) {

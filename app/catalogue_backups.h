@@ -21,8 +21,6 @@ namespace vorelan {
 std::string BackupFileName(std::string_view ADate);
 // Whether AName (without folder) is a dated backup's name.
 bool IsDatedBackupName(std::string_view AName);
-// "YYYY-MM-DD" of At in local time.
-std::string LocalDate(TClock::TTimePoint At);
 
 class TCatalogueBackups {
  public:

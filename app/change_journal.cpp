@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/catalogue_backups.h"
 #include "log/ltrace_unit.h"
 #include "platform/os/files.h"
 #include "platform/os/local_time.h"

@@ -5,25 +5,18 @@
 
 namespace vorelan {
 
-TStepBudget::TStepBudget(const TTimerFactory& AClock, long long AMs, size_t AItems)
-    : fClock(AMs > 0 ? &AClock : nullptr),
-      fEndMs(AMs > 0 ? AClock.NowMs() + AMs : 0),
-      fItems(AItems) {}
-
-bool TStepBudget::Spent() {
-  ++fDone;
-  if (fItems > 0 && fDone >= fItems) return true;
-  return fClock != nullptr && fClock->NowMs() >= fEndMs;
-}
-
 TMaintenanceRunner::TMaintenanceRunner(
     TTimerFactory& ATimers, std::function<void(const std::function<void()>&)> AAroundStep)
     : fTimers(ATimers), fAroundStep(std::move(AAroundStep)), fStepTimer(ATimers.CreateTimer()) {
   fStepTimer->SetInterval(CONST_MAINTENANCE_PAUSE_MS);
   fStepTimer->OnTimer = [this] {
     fStepTimer->SetEnabled(false);
-    if (Running()) RunStep(TStepBudget(fTimers, fStepMs, fStepItems));
+    if (Running()) RunStep(StepBudget());
   };
+}
+
+TStepBudget TMaintenanceRunner::StepBudget() const {
+  return TStepBudget([&timers = fTimers] { return timers.NowMs(); }, fStepMs, fStepItems);
 }
 
 TMaintenanceRunner::~TMaintenanceRunner() { fStepTimer->SetEnabled(false); }
@@ -33,7 +26,7 @@ bool TMaintenanceRunner::Start(const std::string& AName, std::unique_ptr<TMainte
   fWork = std::move(AWork);
   fName = AName;
   fSteps = 0;
-  RunStep(TStepBudget(fTimers, fStepMs, fStepItems));
+  RunStep(StepBudget());
   return true;
 }
 

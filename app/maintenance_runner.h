@@ -18,62 +18,10 @@
 #include <memory>
 #include <string>
 
+#include "app/maintenance_work.h"
 #include "platform/timer.h"
 
 namespace vorelan {
-
-// How much one step may do: until a time has passed on the loop's clock, or
-// a number of items is done, whichever comes first. A budget without either
-// (the default) is the whole work: nothing runs between its items.
-class TStepBudget {
- public:
-  TStepBudget() = default;
-  // AMs: milliseconds on AClock (0: no limit); AItems: items (0: no limit).
-  TStepBudget(const TTimerFactory& AClock, long long AMs, size_t AItems);
-
-  // One more item is done; true when the step must end now.
-  bool Spent();
-  // Whether the work runs in one go: no event of the loop (no request, no
-  // checkpoint's step) comes between its items.
-  bool Whole() const { return fClock == nullptr && fItems == 0; }
-
- private:
-  const TTimerFactory* fClock = nullptr;
-  long long fEndMs = 0;
-  size_t fItems = 0;
-  size_t fDone = 0;
-};
-
-// One button's work.
-class TMaintenanceWork {
- public:
-  virtual ~TMaintenanceWork() = default;
-  // Does the next part of the work within ABudget; true once all is done.
-  virtual bool Step(TStepBudget& ABudget) = 0;
-  // A request deleted the article ACode while the work was under way.
-  virtual void ArticleDeleted(const std::string& /*ACode*/) {}
-
-  // The whole work here and now.
-  void RunInOneGo() {
-    TStepBudget whole;
-    while (!Step(whole)) {
-    }
-  }
-};
-
-// A work of one step (a list built in one read of the catalogue, as a
-// request builds it).
-class TOneStepWork : public TMaintenanceWork {
- public:
-  explicit TOneStepWork(std::function<void()> AWork) : fWork(std::move(AWork)) {}
-  bool Step(TStepBudget&) override {
-    fWork();
-    return true;
-  }
-
- private:
-  std::function<void()> fWork;
-};
 
 // A step lasts this long at most on the loop's clock, and the loop gets this
 // pause between two steps (the platform's timer may make it longer).
@@ -118,6 +66,8 @@ class TMaintenanceRunner {
  private:
   // One step within ABudget; the run ends with the work.
   void RunStep(TStepBudget ABudget);
+  // A step's budget on the loop's clock, within the step's limits.
+  TStepBudget StepBudget() const;
 
   TTimerFactory& fTimers;
   std::function<void(const std::function<void()>&)> fAroundStep;

@@ -1,4 +1,4 @@
-// The works of the maintenance buttons (app/maintenance_runner.h) on a loaded
+// The works of the maintenance buttons (app/maintenance_work.h) on a loaded
 // catalogue: the window runs them in steps between requests, the command
 // line and the synchronous handlers in one go, and both give the same lines
 // in the same order, the same corrections and the same save.
@@ -14,8 +14,9 @@
 #include <memory>
 
 #include "app/article_catalogue.h"
+#include "app/catalogue_output.h"
 #include "app/change_journal.h"
-#include "app/maintenance_runner.h"
+#include "app/maintenance_work.h"
 #include "app/vorelan_clock.h"
 #include "log/lreport_limiter.h"
 #include "store/catalogue_log.h"
@@ -29,7 +30,7 @@ struct TMaintenanceTarget {
   TCatalogueLog& Log;
   TChangeJournal& Journal;
   const TClock& Clock;
-  TCatalogueWindow Window;
+  TCatalogueOutput& Output;
   // What the works report that a client's data causes (the stock list's
   // dates) goes within the reports' limits.
   TReportLimits& Reports;

@@ -30,4 +30,13 @@ std::string TClock::Stamp(TTimePoint at) {
   return text;
 }
 
+std::string LocalDate(TClock::TTimePoint At) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(At);
+  const std::tm local = LocalTime(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday);
+  return text;
+}
+
 }  // namespace vorelan

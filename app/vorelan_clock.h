@@ -30,4 +30,8 @@ class TClock {
   mutable std::string fStampText;
 };
 
+// "YYYY-MM-DD" of At in local time: the day a backup or a journal file is
+// named after.
+std::string LocalDate(TClock::TTimePoint At);
+
 }  // namespace vorelan

@@ -7,14 +7,11 @@
 #include <span>
 #include <string>
 
+#include "app/refused_reply.h"
+
 namespace vorelan {
 
 class TArticles_Form;
-
-// The reply to a request the server cannot carry out: an unknown keyword, no
-// catalogue, a change refused (text the catalogue cannot hold, a missing
-// article) or not saved. The client receives the keyword followed by ";".
-inline constexpr const char* CONST_REFUSED_REPLY = "";
 
 // The report of a keyword no command has (within the window's limit).
 inline constexpr const char* CONST_UNKNOWN_ID_REPORT =

@@ -172,9 +172,11 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   settings.BeforeReplace = [this](const std::string& AFile) {
     return Backups.BeforeReplace(AFile);
   };
-  Catalogue = std::make_unique<TArticleCatalogue>(
-      std::move(store), std::move(settings), fWriter, fTimers, Clock, Journal,
-      TCatalogueWindow{Controls.Articles_Memo, Controls.Memo1, Controls.ProgressBar1}, Reports);
+  const auto makeLog = [this, &settings](TXMLDBManager& AStore) {
+    return std::make_unique<TCatalogueLog>(AStore, fWriter, fTimers, std::move(settings));
+  };
+  Catalogue = std::make_unique<TArticleCatalogue>(std::move(store), makeLog, Clock, Journal,
+                                                  fOutput, Reports);
   std::string logReason;
   if (!Catalogue->Recover(logReason)) {
     Catalogue.reset();
@@ -347,12 +349,7 @@ void TArticles_Form::PressMaintenanceButton(
 }
 
 TMaintenanceTarget TArticles_Form::MaintenanceTarget() {
-  return {Catalogue->Store(),
-          Catalogue->Log(),
-          Journal,
-          Clock,
-          TCatalogueWindow{Controls.Articles_Memo, Controls.Memo1, Controls.ProgressBar1},
-          Reports};
+  return {Catalogue->Store(), Catalogue->Log(), Journal, Clock, fOutput, Reports};
 }
 
 void TArticles_Form::CheckBaseAndCorrige_ButtonClick() { Catalogue->CheckAndRepair(); }

@@ -17,6 +17,7 @@
 #include "app/articles_form_controls.h"
 #include "app/catalogue_backups.h"
 #include "app/change_journal.h"
+#include "app/controls_output.h"
 #include "app/data_files.h"
 #include "app/maintenance_runner.h"
 #include "app/maintenance_works.h"
@@ -201,6 +202,8 @@ class TArticles_Form {
   TTimerFactory& fTimers;
   TFileSystem* fFileSystem = &SystemFileSystem();
   TServerSettings fSettings;
+  // What the catalogue writes for the operator, onto Controls.
+  TControlsOutput fOutput{Controls};
   bool fClosed = false;
   // A request may have added or removed articles since they were counted.
   bool fArticleCountStale = false;

@@ -5,8 +5,8 @@
 
 #include "app/article_catalogue.h"
 #include "app/larticle_record.h"
+#include "app/refused_reply.h"
 #include "app/storable_fields.h"
-#include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
 #include "text/lstring_manager_unit.h"
 

@@ -109,7 +109,7 @@ TGridRead ReadRows(const TXMLDBManager& Store, const std::vector<std::string>& F
 // each reply given the rows it sends: the general grid the lines themselves,
 // the extractor's grid their fields 1, 3 and 2.
 void LoadGeneralGrid(const TXMLDBManager& Store, std::vector<std::string>& lines,
-                     const TCatalogueWindow& Window, TReportLimits& Reports, std::string* General,
+                     TCatalogueOutput& Output, TReportLimits& Reports, std::string* General,
                      std::string* Extractor) {
   enum { fCode, fDesignation, fPrixAchat, fPrixVente };
   // The lines' buffers are kept from one build to the next.
@@ -145,9 +145,9 @@ void LoadGeneralGrid(const TXMLDBManager& Store, std::vector<std::string>& lines
         read.ColumnCounts[fCode], read.ColumnCounts[fDesignation], read.ColumnCounts[fPrixAchat],
         read.ColumnCounts[fPrixVente]);
   }
-  Window.RequestLog.Add("Chargement Grille Articles");
-  Window.Progress.SetMax(static_cast<int>(read.RowCount));
-  Window.RequestLog.Add(CONST_GRID_END_LINE);
+  Output.Report("Chargement Grille Articles");
+  Output.SetProgressMax(static_cast<int>(read.RowCount));
+  Output.Report(CONST_GRID_END_LINE);
 }
 
 // Every article as an update line of the given fields, in document order,
@@ -201,7 +201,7 @@ constexpr TColumnGridShape kSiteGrid = {
 // Builds a column grid, each row from its own article's values written
 // straight into the reply, and writes its start and end lines into the
 // request log.
-std::string BuildColumnGrid(const TXMLDBManager& Store, const TCatalogueWindow& Window,
+std::string BuildColumnGrid(const TXMLDBManager& Store, TCatalogueOutput& Output,
                             TReportLimits& Reports, const TColumnGridShape& Shape) {
   enum { fCode, fSecond, fThird };
   std::string reply;
@@ -221,43 +221,43 @@ std::string BuildColumnGrid(const TXMLDBManager& Store, const TCatalogueWindow& 
     Reports.Error(Shape.CountErrorText, read.ColumnCounts[fCode], read.ColumnCounts[fSecond],
                   read.ColumnCounts[fThird]);
   }
-  if (Shape.EndLineFirst) Window.RequestLog.Add(CONST_GRID_END_LINE);
-  Window.RequestLog.Add(Shape.StartLine);
-  Window.Progress.SetMax(static_cast<int>(read.RowCount));
-  Window.RequestLog.Add(CONST_GRID_END_LINE);
+  if (Shape.EndLineFirst) Output.Report(CONST_GRID_END_LINE);
+  Output.Report(Shape.StartLine);
+  Output.SetProgressMax(static_cast<int>(read.RowCount));
+  Output.Report(CONST_GRID_END_LINE);
   return reply;
 }
 
 }  // namespace
 
 void TArticleCatalogue::FirstLoadGrilleArticles() {
-  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, fReports, nullptr, nullptr);
+  LoadGeneralGrid(*fStore, GrilleArticles, fOutput, fReports, nullptr, nullptr);
 }
 
 std::string TArticleCatalogue::BuildGrilleArticles(const std::string& TheSrcIP) {
   GrilleArticlesUpdates.Register(TheSrcIP, fClock.Now());
   std::string reply;
-  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, fReports, &reply, nullptr);
+  LoadGeneralGrid(*fStore, GrilleArticles, fOutput, fReports, &reply, nullptr);
   return reply;
 }
 
 std::string TArticleCatalogue::BuildGrilleArticlesPourExtracteur() {
   std::string reply;
-  LoadGeneralGrid(*fStore, GrilleArticles, fWindow, fReports, nullptr, &reply);
+  LoadGeneralGrid(*fStore, GrilleArticles, fOutput, fReports, nullptr, &reply);
   return reply;
 }
 
 std::string TArticleCatalogue::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
   GrilleArticlesUpdatesPourProd.Register(TheSrcIP, fClock.Now());
-  return BuildColumnGrid(*fStore, fWindow, fReports, kProdGrid);
+  return BuildColumnGrid(*fStore, fOutput, fReports, kProdGrid);
 }
 
 std::string TArticleCatalogue::BuildGrilleArticlesPourOrvine(const std::string&) {
-  return BuildColumnGrid(*fStore, fWindow, fReports, kOrvineGrid);
+  return BuildColumnGrid(*fStore, fOutput, fReports, kOrvineGrid);
 }
 
 std::string TArticleCatalogue::BuildGrilleArticlesPourSite(const std::string&) {
-  return BuildColumnGrid(*fStore, fWindow, fReports, kSiteGrid);
+  return BuildColumnGrid(*fStore, fOutput, fReports, kSiteGrid);
 }
 
 std::string TArticleCatalogue::UpdateGrilleArticles(const std::string& TheSrcIP) {

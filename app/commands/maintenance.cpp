@@ -58,8 +58,9 @@ std::string TruncatedIntegerText(double Value) {
 // The checks of one article, reading and writing through its prefix.
 class TArticleCheck {
  public:
-  TArticleCheck(TXMLDBManager& Store, TChangeJournal& Journal, TMemo& Log, const std::string& Code)
-      : fStore(Store), fJournal(Journal), fLog(Log), CurArticle(Code), CurReq(Entete(Code)) {}
+  TArticleCheck(TXMLDBManager& Store, TChangeJournal& Journal, TCatalogueOutput& Output,
+                const std::string& Code)
+      : fStore(Store), fJournal(Journal), fOutput(Output), CurArticle(Code), CurReq(Entete(Code)) {}
 
   void Run() {
     CheckConsistency();
@@ -82,7 +83,7 @@ class TArticleCheck {
     fStore.Put(path + "=" + EscapePathValue(New));
     fJournal.RecordCorrection(path, Old, New);
   }
-  void Report(const std::string& Text) { fLog.Add(CurArticle + Text); }
+  void Report(const std::string& Text) { fOutput.Report(CurArticle + Text); }
 
   // 1: the `code` leaf must give back exactly the code of the `code`
   // attribute, once. Whether the article exists is the attribute's say: an
@@ -174,7 +175,7 @@ class TArticleCheck {
 
   TXMLDBManager& fStore;
   TChangeJournal& fJournal;
-  TMemo& fLog;
+  TCatalogueOutput& fOutput;
   const std::string CurArticle;
   const std::string CurReq;
   bool fWritable = true;
@@ -321,18 +322,20 @@ class TArticleWalk : public TMaintenanceWork {
   // The bar counts the articles walked; a request may have used it between
   // two steps.
   void ShowBarRange() {
-    TProgressBar& bar = fTarget.Window.Progress;
-    if (bar.Max() != static_cast<int>(fCodes.size())) bar.SetMax(static_cast<int>(fCodes.size()));
+    TCatalogueOutput& out = fTarget.Output;
+    if (out.ProgressMax() != static_cast<int>(fCodes.size())) {
+      out.SetProgressMax(static_cast<int>(fCodes.size()));
+    }
   }
   // Walks on within ABudget, Visit taking each article not gone; true once
   // the last one is walked.
   template <class TVisit>
   bool Walk(TStepBudget& ABudget, TVisit Visit) {
-    TProgressBar& bar = fTarget.Window.Progress;
+    TCatalogueOutput& out = fTarget.Output;
     while (fNext < fCodes.size()) {
       const std::string& code = fCodes[fNext++];
-      bar.SetPosition(static_cast<int>(fNext));
-      bar.Repaint();
+      out.SetProgress(static_cast<int>(fNext));
+      out.ShowProgress();
       if (!Gone(code)) Visit(code);
       if (fNext < fCodes.size() && ABudget.Spent()) return false;
     }
@@ -354,26 +357,26 @@ class TCatalogueCheckWork : public TArticleWalk {
         fScan(ATarget.Store.FileSystem(), ATarget.Store.DBFileName(), ATarget.Log) {}
 
   bool Step(TStepBudget& ABudget) override {
-    TMemo& log = fTarget.Window.RequestLog;
+    TCatalogueOutput& out = fTarget.Output;
     if (fPhase == TPhase::Start) {
       TakeCodes();
-      log.Add("ANALYSE BASE ARTICLES.XML");
-      fTarget.Window.Progress.SetMax(static_cast<int>(fCodes.size()));
+      out.Report("ANALYSE BASE ARTICLES.XML");
+      out.SetProgressMax(static_cast<int>(fCodes.size()));
       M->Mess("Analyse physique du fichier");
       fPhase = TPhase::File;
     }
     if (fPhase == TPhase::File) {
       if (!fScan.Step(ABudget)) return false;
-      for (const std::string& line : fScan.Found()) log.Add(line);
+      for (const std::string& line : fScan.Found()) out.Report(line);
       fPhase = TPhase::Articles;
     }
     ShowBarRange();
     if (!Walk(ABudget, [&](const std::string& code) {
-          TArticleCheck(fTarget.Store, fTarget.Journal, log, code).Run();
+          TArticleCheck(fTarget.Store, fTarget.Journal, out, code).Run();
         })) {
       return false;
     }
-    log.Repaint();
+    out.ShowReports();
     // The corrections are durable with the log like any change; the file
     // shows them as soon as a checkpoint can write it.
     fTarget.Log.EndOfChange();
@@ -395,8 +398,8 @@ class TArticleListingWork : public TArticleWalk {
     if (!fStarted) {
       fStarted = true;
       TakeCodes();
-      fTarget.Window.Progress.SetMax(static_cast<int>(fCodes.size()));
-      fTarget.Window.Progress.Repaint();
+      fTarget.Output.SetProgressMax(static_cast<int>(fCodes.size()));
+      fTarget.Output.ShowProgress();
     }
     ShowBarRange();
     return Walk(ABudget, [&](const std::string& code) {
@@ -404,7 +407,7 @@ class TArticleListingWork : public TArticleWalk {
           code + ";" + fTarget.Store.Get(ArticleField(code, CONST_FIELD_DESIGNATION), -1) + ";" +
           fTarget.Store.Get(ArticleField(code, CONST_FIELD_PRIX_VENTE), -1);
       M->Mess(line);
-      fTarget.Window.Listing.Add(line);
+      fTarget.Output.List(line);
     });
   }
 
@@ -423,11 +426,11 @@ std::unique_ptr<TMaintenanceWork> ArticleListingWork(const TMaintenanceTarget& A
 }
 
 void TArticleCatalogue::CheckAndRepair() {
-  CatalogueCheckWork({*fStore, *fLog, fJournal, fClock, fWindow, fReports})->RunInOneGo();
+  CatalogueCheckWork({*fStore, *fLog, fJournal, fClock, fOutput, fReports})->RunInOneGo();
 }
 
 void TArticleCatalogue::ListArticles() {
-  ArticleListingWork({*fStore, *fLog, fJournal, fClock, fWindow, fReports})->RunInOneGo();
+  ArticleListingWork({*fStore, *fLog, fJournal, fClock, fOutput, fReports})->RunInOneGo();
 }
 
 }  // namespace vorelan

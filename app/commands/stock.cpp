@@ -14,8 +14,8 @@
 #include "app/article_catalogue.h"
 #include "app/larticle_record.h"
 #include "app/maintenance_works.h"
+#include "app/refused_reply.h"
 #include "app/storable_fields.h"
-#include "app/vorelan_server_dispatcher.h"
 #include "log/ltrace_unit.h"
 #include "platform/os/local_time.h"
 #include "text/lstring_manager_unit.h"
@@ -141,8 +141,7 @@ std::string TArticleCatalogue::UpdateStatsArticles(const std::string& TheMsg) {
     }
     written.push_back(g);
   }
-  TProgressBar& bar = fWindow.Progress;
-  bar.SetMax(static_cast<int>(groups));
+  fOutput.SetProgressMax(static_cast<int>(groups));
   size_t next = 0;
   for (size_t g = 0; g < groups; ++g) {
     if (next < written.size() && written[next] == g) {
@@ -154,8 +153,8 @@ std::string TArticleCatalogue::UpdateStatsArticles(const std::string& TheMsg) {
                     (value.empty() ? std::string("0") : EscapePathValue(value)));
       }
     }
-    bar.SetPosition(static_cast<int>(g));
-    bar.Repaint();
+    fOutput.SetProgress(static_cast<int>(g));
+    fOutput.ShowProgress();
   }
   if (!written.empty()) fJournal.Record("UPDATESTATSARTICLES", TheMsg);
   return "ok";
@@ -221,16 +220,16 @@ class TStockListWork : public TMaintenanceWork {
  public:
   explicit TStockListWork(const TMaintenanceTarget& ATarget)
       : fExpiry(ATarget.Store, ATarget.Clock, ATarget.Journal, ATarget.Reports),
-        fLog(ATarget.Window.RequestLog) {}
+        fOutput(ATarget.Output) {}
   bool Step(TStepBudget& ABudget) override {
     if (!fExpiry.Step(ABudget)) return false;
-    fLog.Add(fExpiry.List());
+    fOutput.Report(fExpiry.List());
     return true;
   }
 
  private:
   TStockExpiry fExpiry;
-  TMemo& fLog;
+  TCatalogueOutput& fOutput;
 };
 
 }  // namespace
