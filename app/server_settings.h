@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "net/lcommunicator_unit.h"
+#include "net/llisten_settings.h"
 
 namespace vorelan {
 

@@ -5,9 +5,13 @@
 // replies; the log decides when they may go.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+
+#include "net/lreturn_path.h"
 
 namespace vorelan {
 
@@ -33,9 +37,59 @@ struct THeldReply {
   uint64_t Ticket = 0;
   std::string Reply;
   std::string Id;
-  std::string Address;
-  uint16_t Port = 0;
-  std::string LocalAddress;
+  TReturnPath To;
+};
+
+// During a burst, the changes of this many requests go to the disk together
+// at most, so that a burst never keeps its replies waiting for its end.
+inline constexpr int CONST_REQUESTS_BEFORE_COMMIT = 64;
+
+// The replies held for their changes, oldest first, and when the changes of
+// the requests handled may go to the disk.
+class TReplyHold {
+ public:
+  // From now on the reply to each request ACommit.MustWait names is held;
+  // the changes ACommit.DurableUpTo covers are taken as durable.
+  void Set(TReplyCommit ACommit);
+  const TReplyCommit& Commit() const { return fCommit; }
+
+  // The ticket the reply to TheId, just handled, waits for; 0 when it may
+  // leave now.
+  uint64_t TicketFor(const std::string& TheId) const;
+  // Holds Reply, which takes Datagrams and Bytes of its host's share while
+  // it waits. REQUIRES: its ticket is no lower than any held.
+  void Hold(THeldReply Reply, size_t Datagrams, size_t Bytes);
+  size_t Held() const { return fHeld.size(); }
+
+  // One released reply: its text (the refusal when its changes could not be
+  // made durable) and the room it held.
+  using TSend = std::function<void(const THeldReply& Reply, const std::string& Text,
+                                   size_t Datagrams, size_t Bytes)>;
+  // The changes up to UpTo are durable (Durable) or could not be made so:
+  // the replies held for them go to Send, in the order they were held.
+  void Release(uint64_t UpTo, bool Durable, const TSend& Send);
+
+  // One more request handled: true when a burst has handled enough that
+  // its changes must go now.
+  bool CountRequest() { return ++fRequestsInARow >= CONST_REQUESTS_BEFORE_COMMIT; }
+  // Requests were handled since the changes last went.
+  bool ChangesWaiting() const { return fRequestsInARow > 0; }
+  // The changes of the requests handled go to the disk together.
+  void CommitChanges();
+
+ private:
+  struct THeldRoom {
+    THeldReply Reply;
+    size_t Datagrams = 0;
+    size_t Bytes = 0;
+  };
+
+  TReplyCommit fCommit;
+  // Oldest first: their tickets never go down.
+  std::deque<THeldRoom> fHeld;
+  uint64_t fReleasedUpTo = 0;
+  // Requests handled since their changes last went to the disk.
+  int fRequestsInARow = 0;
 };
 
 }  // namespace vorelan

@@ -6,7 +6,8 @@
 namespace vorelan {
 
 size_t TRequestTurns::WaitingSize(const TWaitingRequest& Request) {
-  return sizeof(TQueued) + Request.Id.size() + Request.Msg.size() + Request.LocalAddress.size();
+  return sizeof(TQueued) + Request.Id.size() + Request.Msg.size() +
+         Request.From.LocalAddress.size();
 }
 
 size_t TRequestTurns::RequestsForAddress(const std::string& Address) const {
@@ -21,7 +22,7 @@ size_t TRequestTurns::BytesForAddress(const std::string& Address) const {
 
 TRequestTurns::TAdd TRequestTurns::Add(TWaitingRequest Request) {
   const size_t size = WaitingSize(Request);
-  const auto found = fAddresses.find(Request.Address);
+  const auto found = fAddresses.find(Request.From.Address);
   if (found == fAddresses.end()) {
     if (fBytes + size > 2 * fLimits.MaxBytes) return TAdd::QueueFull;
   } else {
@@ -33,11 +34,12 @@ TRequestTurns::TAdd TRequestTurns::Add(TWaitingRequest Request) {
     if (fBytes + size > fLimits.MaxBytes) return TAdd::QueueFull;
   }
 
-  TAddress& waiting = found == fAddresses.end() ? fAddresses[Request.Address] : found->second;
-  if (waiting.Turns.empty()) fTurns.push_back(Request.Address);
-  std::deque<TQueued>& port = waiting.Ports[Request.Port];
-  if (port.empty()) waiting.Turns.push_back(Request.Port);
-  port.push_back({std::move(Request.Id), std::move(Request.Msg), std::move(Request.LocalAddress)});
+  TAddress& waiting = found == fAddresses.end() ? fAddresses[Request.From.Address] : found->second;
+  if (waiting.Turns.empty()) fTurns.push_back(Request.From.Address);
+  std::deque<TQueued>& port = waiting.Ports[Request.From.Port];
+  if (port.empty()) waiting.Turns.push_back(Request.From.Port);
+  port.push_back(
+      {std::move(Request.Id), std::move(Request.Msg), std::move(Request.From.LocalAddress)});
   ++waiting.Requests;
   waiting.Bytes += size;
   ++fRequests;
@@ -61,9 +63,9 @@ bool TRequestTurns::Next(const TMayHandle& MayHandle, TWaitingRequest& Request) 
     TQueued& first = requests.front();
     Request.Id = std::move(first.Id);
     Request.Msg = std::move(first.Msg);
-    Request.Address = it->first;
-    Request.Port = port;
-    Request.LocalAddress = std::move(first.LocalAddress);
+    Request.From.Address = it->first;
+    Request.From.Port = port;
+    Request.From.LocalAddress = std::move(first.LocalAddress);
     requests.pop_front();
     const size_t size = WaitingSize(Request);
     // Each request was counted once, with this same size, when it came.
@@ -83,7 +85,7 @@ bool TRequestTurns::Next(const TMayHandle& MayHandle, TWaitingRequest& Request) 
       assert(waiting.Requests == 0 && waiting.Bytes == 0);
       fAddresses.erase(it);
     } else {
-      fTurns.push_back(Request.Address);
+      fTurns.push_back(Request.From.Address);
     }
     assert(!fTurns.empty() || (fRequests == 0 && fBytes == 0 && fAddresses.empty()));
     return true;

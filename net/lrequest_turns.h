@@ -14,6 +14,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "net/lreturn_path.h"
+
 namespace vorelan {
 
 // The requests one client address may have waiting, all its ports together:
@@ -26,14 +28,11 @@ inline constexpr size_t CONST_MAX_REQUEST_BYTES_PER_ADDRESS = size_t{16} << 20;
 // address with nothing waiting gets one request in; past twice it, none.
 inline constexpr size_t CONST_MAX_REQUEST_BYTES = size_t{64} << 20;
 
-// One complete request: its keyword and message, who sent it, and the local
-// address it was sent to ("": not known).
+// One complete request: its keyword and message, and where its reply goes.
 struct TWaitingRequest {
   std::string Id;
   std::string Msg;
-  std::string Address;
-  uint16_t Port = 0;
-  std::string LocalAddress;
+  TReturnPath From;
 };
 
 struct TRequestQueueLimits {

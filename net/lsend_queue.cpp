@@ -144,8 +144,8 @@ TOutgoingDatagram TSendQueue::Pop() {
   std::deque<TQueued>& datagrams = portIt->second;
 
   const size_t size = QueuedSize(datagrams.front().Text, datagrams.front().LocalAddress);
-  TOutgoingDatagram next{std::move(datagrams.front().Text), it->first, port,
-                         std::move(datagrams.front().LocalAddress)};
+  TOutgoingDatagram next{std::move(datagrams.front().Text),
+                         {it->first, port, std::move(datagrams.front().LocalAddress)}};
   datagrams.pop_front();
   // Each datagram was counted once, with this same size, when it was queued.
   assert(waiting.Datagrams > 0 && waiting.Bytes >= size);

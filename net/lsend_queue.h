@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net/lreturn_path.h"
+
 namespace vorelan {
 
 // The datagrams one client address may have waiting, all its ports together,
@@ -34,14 +36,10 @@ inline constexpr size_t CONST_MAX_SEND_QUEUE_BYTES = size_t{64} << 20;
 static_assert(CONST_MAX_SEND_BYTES_PER_ADDRESS * 4 == CONST_MAX_SEND_QUEUE_BYTES,
               "one address may fill a quarter of the shared bound");
 
-// One datagram waiting to leave: the client it goes to, and the local
-// address its request was sent to, which the reply leaves from ("": the
-// system's choice).
+// One datagram waiting to leave, and where it goes.
 struct TOutgoingDatagram {
   std::string Text;
-  std::string Address;
-  uint16_t Port = 0;
-  std::string LocalAddress;
+  TReturnPath To;
 };
 
 struct TSendQueueLimits {

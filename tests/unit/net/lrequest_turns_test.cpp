@@ -17,7 +17,7 @@ using TAdd = TRequestTurns::TAdd;
 
 TWaitingRequest Request(const std::string& Id, const std::string& Address, uint16_t Port,
                         const std::string& Msg = "") {
-  return {Id, Msg, Address, Port, ""};
+  return {Id, Msg, {Address, Port, ""}};
 }
 
 const TRequestTurns::TMayHandle kAny = [](const std::string&) { return true; };
@@ -28,7 +28,7 @@ std::vector<std::string> TakeAll(TRequestTurns& Turns,
   std::vector<std::string> order;
   TWaitingRequest next;
   while (Turns.Next(MayHandle, next)) {
-    order.push_back(next.Id + "@" + next.Address + ":" + std::to_string(next.Port));
+    order.push_back(next.Id + "@" + next.From.Address + ":" + std::to_string(next.From.Port));
   }
   return order;
 }
@@ -69,9 +69,9 @@ TEST(RequestTurns, AnAddressPassedOverKeepsItsPlace) {
   };
   TWaitingRequest next;
   ASSERT_TRUE(turns.Next(mayHandle, next));
-  EXPECT_EQ(next.Id + "@" + next.Address, "1@10.0.0.2");
+  EXPECT_EQ(next.Id + "@" + next.From.Address, "1@10.0.0.2");
   ASSERT_TRUE(turns.Next(mayHandle, next));
-  EXPECT_EQ(next.Id + "@" + next.Address, "1@10.0.0.3");
+  EXPECT_EQ(next.Id + "@" + next.From.Address, "1@10.0.0.3");
   blocked.clear();
   EXPECT_EQ(TakeAll(turns, mayHandle), (std::vector<std::string>{"1@10.0.0.1:1", "2@10.0.0.2:1",
                                                                  "2@10.0.0.3:1", "2@10.0.0.1:1"}));
@@ -88,17 +88,17 @@ TEST(RequestTurns, AnAddressPassedOverKeepsItsPlace) {
 TEST(RequestTurns, EachRequestKeepsItsMessageSenderAndLocalAddress) {
   TRequestTurns turns;
   const std::string message = "a;b;" + std::string(30000, 'm');
-  turns.Add({"UPDATEARTICLE", message, "10.0.0.7", 4321, "192.168.1.10"});
+  turns.Add({"UPDATEARTICLE", message, {"10.0.0.7", 4321, "192.168.1.10"}});
   EXPECT_EQ(turns.Bytes(), TRequestTurns::WaitingSize(
-                               {"UPDATEARTICLE", message, "10.0.0.7", 4321, "192.168.1.10"}));
+                               {"UPDATEARTICLE", message, {"10.0.0.7", 4321, "192.168.1.10"}}));
   EXPECT_EQ(turns.BytesForAddress("10.0.0.7"), turns.Bytes());
   TWaitingRequest next;
   ASSERT_TRUE(turns.Next(kAny, next));
   EXPECT_EQ(next.Id, "UPDATEARTICLE");
   EXPECT_TRUE(next.Msg == message);
-  EXPECT_EQ(next.Address, "10.0.0.7");
-  EXPECT_EQ(next.Port, 4321);
-  EXPECT_EQ(next.LocalAddress, "192.168.1.10");
+  EXPECT_EQ(next.From.Address, "10.0.0.7");
+  EXPECT_EQ(next.From.Port, 4321);
+  EXPECT_EQ(next.From.LocalAddress, "192.168.1.10");
   EXPECT_EQ(turns.Bytes(), 0u);
 }
 

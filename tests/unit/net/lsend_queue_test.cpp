@@ -24,7 +24,7 @@ size_t Cost(const std::vector<std::string>& Datagrams, const std::string& Local 
 std::vector<std::string> DrainAll(TSendQueue& Queue) {
   std::vector<std::string> order;
   for (TOutgoingDatagram d = Queue.Pop(); !d.Text.empty(); d = Queue.Pop()) {
-    order.push_back(d.Text + "@" + d.Address + ":" + std::to_string(d.Port));
+    order.push_back(d.Text + "@" + d.To.Address + ":" + std::to_string(d.To.Port));
   }
   return order;
 }
@@ -69,7 +69,7 @@ TEST(SendQueue, EachDatagramKeepsTheLocalAddressItLeavesFrom) {
             Cost({"x1", "x2"}, "192.168.1.10") + Cost({"y"}, "127.0.0.5") + Cost({"z"}));
   std::vector<std::string> locals;
   for (TOutgoingDatagram d = queue.Pop(); !d.Text.empty(); d = queue.Pop()) {
-    locals.push_back(d.Text + "<" + d.LocalAddress);
+    locals.push_back(d.Text + "<" + d.To.LocalAddress);
   }
   EXPECT_EQ(locals,
             (std::vector<std::string>{"x1<192.168.1.10", "z<", "x2<192.168.1.10", "y<127.0.0.5"}));
