@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <memory>
+
+#include "platform/os/atomic_file.h"
+#include "platform/os/file_replacement.h"
 
 namespace vorelan {
 
@@ -11,6 +14,15 @@ TMessenger gMessenger;
 }
 
 TMessenger* const M = &gMessenger;
+
+namespace {
+// What ends a folder in a file name: Windows takes both slashes.
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+}  // namespace
 
 std::string TMessenger::Join(const std::vector<TMessValue>& values) {
   std::string joined;
@@ -109,6 +121,37 @@ void TMessenger::SetTraceFileName(const std::string& name) {
   fFileKnown = false;
 }
 
+void TMessenger::SetFileSystem(TFileSystem& files) {
+  fFiles = &files;
+  fFileKnown = false;
+}
+
+std::string TMessenger::RemoveAbandonedTemporaries() {
+  const std::string folder = FolderOf(fTraceFileName);
+  const std::string target = fTraceFileName.substr(fTraceFileName.find_last_of(kSeparators) + 1);
+  std::vector<std::string> names;
+  std::string reason;
+  if (!fFiles->ListFolder(folder, names, reason)) return "";
+  std::string removed;
+  std::string kept;
+  for (const std::string& name : names) {
+    if (!IsTemporaryNameFor(name, target)) continue;
+    const std::string path = fTraceFileName.substr(0, fTraceFileName.size() - target.size()) + name;
+    if (fFiles->Remove(path, reason)) {
+      removed += (removed.empty() ? "" : " ") + path;
+    } else {
+      kept += (kept.empty() ? "" : " ") + path + " (" + reason + ")";
+    }
+  }
+  if (removed.empty() && kept.empty()) return "";
+  std::string line =
+      "Vorelan_Server.StartUp : fichiers temporaires de la trace abandonnés par un "
+      "arrêt brutal";
+  if (!removed.empty()) line += ", supprimés : " + removed;
+  if (!kept.empty()) line += ", impossibles à supprimer : " + kept;
+  return line;
+}
+
 void TMessenger::Save() {
   if (fTraceMemo) Rewrite();
 }
@@ -135,12 +178,17 @@ void TMessenger::SaveNewLines() {
 }
 
 // A trace that cannot be written is not reported: the log cannot report on
-// itself. The next save then starts again with a whole rewrite.
+// itself. The next save then starts again with a whole rewrite; so it does
+// when a reader holds the file open where the system then refuses its
+// replacement (Windows), the old file staying whole meanwhile. A new file
+// gets the permissions any new file gets, as it did when written in place.
 void TMessenger::Rewrite() {
-  std::ofstream out(fTraceFileName, std::ios::binary | std::ios::trunc);
-  if (out) out << fTraceMemo->Text("\r\n");
-  out.close();
-  fFileKnown = static_cast<bool>(out);
+  TFileReplacement replacement(*fFiles);
+  std::string ignored;
+  fFileKnown =
+      replacement.Begin(fTraceFileName, ignored, {.Like = "", .AsNewFileWhenAbsent = true}) &&
+      replacement.File().Append(fTraceMemo->Text("\r\n"), ignored) &&
+      replacement.CommitUnsynced(ignored);
   fFileFirstLine = fTraceMemo->FirstLineNumber();
   fFileEndLine = fFileFirstLine + static_cast<unsigned long long>(fTraceMemo->Count());
   fLastRewrite = fClock();
@@ -152,10 +200,9 @@ void TMessenger::Append() {
   const unsigned long long from = std::max(fFileEndLine, first);
   const std::string text = fTraceMemo->TextFrom(static_cast<int>(from - first), "\r\n");
   if (!text.empty()) {
-    std::ofstream out(fTraceFileName, std::ios::binary | std::ios::app);
-    if (out) out << text;
-    out.close();
-    if (!out) {
+    std::string ignored;
+    const std::unique_ptr<TFile> file = fFiles->OpenForWriting(fTraceFileName, ignored);
+    if (file == nullptr || !file->Append(text, ignored)) {
       fFileKnown = false;
       return;
     }

@@ -4,6 +4,11 @@
 // ./trace.txt is brought up to date with the memo after each warning and
 // error; an error is also handed to the message-box hook, which waits for the
 // operator with windows and prints on stderr headless.
+//
+// The file is written through the file system seam: new lines are appended,
+// and a whole rewrite goes to a temporary beside it that is renamed over it,
+// so that a reader or a crash never finds it cut short. Neither is synced:
+// the loop never waits for the disk, and the trace needs no durability.
 #pragma once
 
 #include <chrono>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "platform/memo.h"
+#include "platform/os/file_system.h"
 
 namespace vorelan {
 
@@ -90,6 +96,14 @@ class TMessenger {
   TMemo* TraceMemo() const { return fTraceMemo; }
   // Where ./trace.txt goes (tests point it elsewhere).
   void SetTraceFileName(const std::string& name);
+  // The file system the trace file is written through (the system's unless
+  // told); it must outlive its use here.
+  void SetFileSystem(TFileSystem& files);
+  // Removes the temporaries of rewrites a crash cut short, left beside the
+  // trace file ("trace.txt." and six letters or digits): only regular files
+  // of exactly that name. The line for the trace naming what was removed
+  // (and what could not be), or "" when there was nothing.
+  std::string RemoveAbandonedTemporaries();
   // The clock that paces whole rewrites (tests set their own).
   using TClockFn = std::function<std::chrono::steady_clock::time_point()>;
   void SetClock(TClockFn clock) { fClock = std::move(clock); }
@@ -130,6 +144,7 @@ class TMessenger {
   // Notices given before the trace existed, oldest first.
   std::vector<std::string> fPendingNotices;
   std::string fTraceFileName = CONST_TRACE_FILENAME;
+  TFileSystem* fFiles = &SystemFileSystem();
   TErrorBoxHook fErrorBox;
   bool fStderrPrefixes = false;
   TClockFn fClock = [] { return std::chrono::steady_clock::now(); };

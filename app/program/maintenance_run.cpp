@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/abandoned_temporary_files.h"
@@ -181,8 +182,12 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
     std::fprintf(Err, "vorelan-server: %s\n", reason.c_str());
     return 1;
   }
-  const std::string leftovers = RemoveAbandonedTemporaryFiles();
-  if (!leftovers.empty()) std::fprintf(Err, "%s\n", leftovers.c_str());
+  std::vector<std::string> leftovers;
+  for (std::string line : {RemoveAbandonedTemporaryFiles(), M->RemoveAbandonedTemporaries()}) {
+    if (line.empty()) continue;
+    std::fprintf(Err, "%s\n", line.c_str());
+    leftovers.push_back(std::move(line));
+  }
 
   // Only the catalogue, its log and the backup setting are read: no
   // communicator, no port. The run has no event loop: the window's timer
@@ -196,10 +201,8 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
 
   TTrace_Form trace;
   TTraceScope traceScope(&trace.Trace_Memo);
-  if (!leftovers.empty()) {
-    M->Mess(leftovers);
-    M->Save();
-  }
+  for (const std::string& line : leftovers) M->Mess(line);
+  if (!leftovers.empty()) M->Save();
   const TButtonRun run = PressButton(form, *mode, Out);
   return CloseAfterRun(form, *mode, run, Out, Err);
 }

@@ -73,6 +73,8 @@ int RunServer(int argc, char** argv, TServerPlatform& APlatform, bool AHeadless)
   }
   const std::string leftovers = RemoveAbandonedTemporaryFiles();
   if (!leftovers.empty()) M->Notice(TMessenger::TStderrPriority::Warning, leftovers);
+  const std::string traceLeftovers = M->RemoveAbandonedTemporaries();
+  if (!traceLeftovers.empty()) M->Notice(TMessenger::TStderrPriority::Warning, traceLeftovers);
   // SIGINT and SIGTERM only mark a request; the event loop sees it and does
   // the save.
   std::intptr_t stopRequests = 0;

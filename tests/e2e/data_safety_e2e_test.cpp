@@ -70,9 +70,11 @@ TEST_F(DataSafetyTest, TemporaryFilesOfEarlierCrashesAreRemovedAtStartUp) {
   WriteWholeFile(Dir / "Data/Articles.xml.Ab12Cd", "<catalogue><art");
   WriteWholeFile(Dir / "Data/NewBarCodes.txt.x9Y8z7", "34");
   WriteWholeFile(Dir / "Data/Articles.xml.bak", "a copy of the operator's");
+  WriteWholeFile(Dir / "trace.txt.Qr34St", "a rewrite of the trace cut short");
   StartServer(kCatalogue);
   EXPECT_FALSE(fs::exists(Dir / "Data/Articles.xml.Ab12Cd"));
   EXPECT_FALSE(fs::exists(Dir / "Data/NewBarCodes.txt.x9Y8z7"));
+  EXPECT_FALSE(fs::exists(Dir / "trace.txt.Qr34St"));
   EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml.bak"), "a copy of the operator's");
   // Said on stderr at once, and in the trace file once the trace exists
   // (before the event loop answers the probe).
@@ -82,6 +84,7 @@ TEST_F(DataSafetyTest, TemporaryFilesOfEarlierCrashesAreRemovedAtStartUp) {
   const std::string trace = ReadWholeFile(Dir / "trace.txt");
   EXPECT_NE(trace.find("fichiers temporaires abandonnés"), std::string::npos) << trace;
   EXPECT_NE(trace.find("./Data/NewBarCodes.txt.x9Y8z7"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("./trace.txt.Qr34St"), std::string::npos) << trace;
 }
 
 TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
