@@ -4,11 +4,9 @@
 // exit status say so (its changes kept in the log for the next start), and
 // catalogues that are not well-formed refused with their line.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -90,24 +88,14 @@ TEST_F(DataSafetyTest, TemporaryFilesOfEarlierCrashesAreRemovedAtStartUp) {
 TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
   // A file size limit makes the catalogue's writes fail as a full disk
   // would (even for root), while the small trace file and the log of one
-  // edit still fit. The child
-  // inherits the limit and the ignored SIGXFSZ, which turns the signal into
-  // a failed write.
+  // edit still fit.
   const std::string catalogue = testing::TCatalogueGenerator().Text(300);
   const std::string code = testing::TCatalogueGenerator().Codes(300)[0];
   ASSERT_GT(catalogue.size(), 100000u);
   Port = FreeUdpPort();
   WriteServerData(Dir.Path(), Port, catalogue);
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool started = Server.Start(Dir.Path());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-  ASSERT_TRUE(started);
+  Server.SetFileSizeLimit(64 * 1024);
+  ASSERT_TRUE(Server.Start(Dir.Path()));
   ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stderr();
 
   // The edit fits in the log and is answered "ok"; the final checkpoint,
@@ -127,6 +115,7 @@ TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
   }
 
   // With room again, the next start replays the edit and its stop writes it.
+  Server.SetFileSizeLimit(-1);
   ASSERT_NO_FATAL_FAILURE(StartServer(""));
   EXPECT_EQ(Request("INFOARTICLE", code).rfind(code + ";GARDE DANS LE JOURNAL;", 0), 0u);
   ASSERT_NO_FATAL_FAILURE(StopServer());

@@ -1,10 +1,8 @@
 // Statistics, scans and stock over UDP on the real server, and the
 // maintenance buttons run from the command line with --maintenance.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
-#include <csignal>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -185,21 +183,11 @@ TEST_F(MaintenanceCommandTest, ACheckWhoseCorrectionsCannotBeSavedSaysSo) {
   ASSERT_LT(space, catalogue.find("</designation>", designation));
   catalogue.insert(space, " ");
   WriteCatalogue(catalogue);
-  // The limit, and SIGXFSZ ignored, are inherited by the run from here (and
-  // by Wine's processes when the run is the Windows program's): the
-  // catalogue's writes fail as on a full disk, while the log of one
+  // The catalogue's writes fail as on a full disk, while the log of one
   // correction and the trace still fit.
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Runs.push_back(std::make_unique<TServerProcess>());
-  const bool started = Process().Start(Dir.Path(), {"--maintenance", "check"});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-  ASSERT_TRUE(started);
+  Process().SetFileSizeLimit(64 * 1024);
+  ASSERT_TRUE(Process().Start(Dir.Path(), {"--maintenance", "check"}));
   ASSERT_TRUE(Process().WaitForExit(30000));
   EXPECT_EQ(Process().ExitStatus(), 1) << Process().Stderr();
   EXPECT_NE(Process().Stderr().find("was not written at exit"), std::string::npos)

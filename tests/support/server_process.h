@@ -59,7 +59,7 @@ class TServerProcess {
              const std::vector<std::string>& args = {"--headless"});
   // For the next Start: no file the server writes may grow past `bytes`
   // (a full disk, as the server sees it: writes past the limit fail with
-  // EFBIG once the server ignores SIGXFSZ, as it does itself). A negative
+  // EFBIG, SIGXFSZ being ignored in its process, by Wine's too). A negative
   // value lifts the limit.
   void SetFileSizeLimit(long long bytes) { fFileSizeLimit = bytes; }
   // For the next Start: run the server as this user (and the group of the

@@ -2,7 +2,6 @@
 #include "platform/os/atomic_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "platform/os/file_system.h"
-#include "platform/os/stop_requests.h"
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorelan {
@@ -21,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::ReadWholeFile;
+using testing::TFileSizeLimit;
 using testing::TTempDir;
 using testing::WriteWholeFile;
 
@@ -64,19 +64,6 @@ TEST(AtomicFile, AFailedReplacementLeavesTheOldFileAndNoTemporary) {
   EXPECT_NE(reason.find("création du fichier temporaire"), std::string::npos);
 }
 
-// Runs Body with writes past Limit bytes failing as on a full disk.
-template <typename TBody>
-void WithFileSizeLimit(rlim_t Limit, TBody Body) {
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = Limit;
-  FailWritesPastFileSizeLimit();
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Body();
-  setrlimit(RLIMIT_FSIZE, &saved);
-}
-
 TEST(AtomicFile, AWriteThatFailsHalfWayLeavesTheOldFileWholeAndNoTemporary) {
   TTempDir dir;
   const fs::path source = dir / "source.bin";
@@ -99,7 +86,11 @@ TEST(AtomicFile, AWriteThatFailsHalfWayLeavesTheOldFileWholeAndNoTemporary) {
     WriteWholeFile(file, "old content");
     bool committed = true;
     std::string reason;
-    WithFileSizeLimit(100000, [&] { committed = c.replace(source, file, reason); });
+    {
+      TFileSizeLimit fullDisk(100000);
+      ASSERT_TRUE(fullDisk.Set());
+      committed = c.replace(source, file, reason);
+    }
     EXPECT_FALSE(committed);
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(ReadWholeFile(file), "old content");

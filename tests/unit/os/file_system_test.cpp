@@ -16,10 +16,9 @@
 #include "tests/support/temp_dir.h"
 
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "platform/os/stop_requests.h"
+#include "tests/support/file_size_limit.h"
 #endif
 
 namespace vorelan {
@@ -297,15 +296,13 @@ TEST(FolderOf, IsWhatHoldsTheName) {
 TEST_F(FileSystemTest, AWriteRefusedPartWayIsReported) {
   std::unique_ptr<TFile> file = OpenForWriting("catalogue.xml");
   ASSERT_NE(file, nullptr);
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 100000;
-  FailWritesPastFileSizeLimit();
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string reason;
-  const bool appended = file->Append(std::string(300000, 'x'), reason);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  bool appended = true;
+  {
+    testing::TFileSizeLimit fullDisk(100000);
+    ASSERT_TRUE(fullDisk.Set());
+    appended = file->Append(std::string(300000, 'x'), reason);
+  }
   EXPECT_FALSE(appended);
   EXPECT_NE(reason.find(" de " + file->Name() + " : "), std::string::npos) << reason;
 }

@@ -2,12 +2,10 @@
 // and the safety of loading and saving.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +16,7 @@
 #include "store/lxmldb_writer.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/catalogue_generator.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/store/store_paths.h"
@@ -827,15 +826,12 @@ TEST_F(StoreTest, SaveThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   db.Put(ByCode("A") + ".designation=CHANGÉ");
   const std::string old = ReadWholeFile(fFile);
   // A file size limit makes writes fail as a full disk would, even for root.
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 400;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool ok = db.Save();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  bool ok = true;
+  {
+    testing::TFileSizeLimit fullDisk(400);
+    ASSERT_TRUE(fullDisk.Set());
+    ok = db.Save();
+  }
 
   EXPECT_FALSE(ok);
   ASSERT_EQ(fMessages.Errors().size(), 1u);
