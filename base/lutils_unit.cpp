@@ -1,7 +1,7 @@
 #include "base/lutils_unit.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/os/file_system.h"
+#include "platform/os/whole_files.h"
 
 namespace vorelan {
 
@@ -40,26 +40,7 @@ std::string TrimSpaces(const std::string& St) {
 }
 
 bool LoadTextLines(const std::string& AFileName, std::vector<std::string>& ALines) {
-  ALines.clear();
-  std::ifstream in(AFileName, std::ios::binary);
-  if (!in) return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string current;
-  bool pending = false;  // a line has begun and not been ended
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      ALines.push_back(current);
-      current.clear();
-      pending = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-      pending = true;
-    }
-  }
-  if (pending) ALines.push_back(current);
-  return true;
+  return LoadTextLines(SystemFileSystem(), AFileName, ALines);
 }
 
 }  // namespace vorelan

@@ -35,6 +35,7 @@ std::string TrimSpaces(const std::string& St);
 // Replaces ALines with the lines of a text file. CR LF, LF and CR all end a
 // line, and a final line end does not start another line. False (and no
 // line) when the file cannot be opened; the caller reports it its own way.
+// Read through the system's file system (whole_files.h takes any other).
 bool LoadTextLines(const std::string& AFileName, std::vector<std::string>& ALines);
 
 }  // namespace vorelan

@@ -1,10 +1,10 @@
 #include "tables/ldatabase_unit.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "base/lutils_unit.h"
 #include "log/ltrace_unit.h"
+#include "platform/os/whole_files.h"
 #include "text/lregexp_matcher.h"
 #include "text/lstring_manager_unit.h"
 
@@ -12,9 +12,9 @@ namespace vorelan {
 
 namespace {
 
-bool FileExists(const std::string& AFileName) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(AFileName, error);
+bool FileExists(TFileSystem& Files, const std::string& AFileName) {
+  TFileIdentity identity;
+  return Files.IdentityOf(AFileName, identity) && identity.Regular;
 }
 
 // A merge sort of the index. The typed comparison mixes numeric, date and
@@ -46,8 +46,8 @@ void SortIndex(TIndexList& List) {
 
 }  // namespace
 
-TMyDatabase::TMyDatabase(const std::string& AFileName) {
-  if (!FileExists(AFileName)) {
+TMyDatabase::TMyDatabase(const std::string& AFileName, TFileSystem& Files) : fFiles(&Files) {
+  if (!FileExists(Files, AFileName)) {
     M->Error("LDatabase_Unit:TMyDatabase.Create : bad filename", AFileName);
     return;
   }
@@ -57,11 +57,11 @@ TMyDatabase::TMyDatabase(const std::string& AFileName) {
 }
 
 void TMyDatabase::LoadFromFile(const std::string& AFileName) {
-  if (!FileExists(AFileName)) return;
+  if (!FileExists(*fFiles, AFileName)) return;
   fFileName = AFileName;
   // An unreadable file loads as an empty table.
   std::vector<std::string> lines;
-  LoadTextLines(AFileName, lines);
+  LoadTextLines(*fFiles, AFileName, lines);
   LoadFromStringList(lines);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/file_system.h"
+
 namespace vorelan {
 
 class TRegExpMatcher;
@@ -45,8 +47,10 @@ class TMyDatabase {
  public:
   // An empty table (no column, no record).
   TMyDatabase() = default;
-  // Loads AFileName; a missing file is reported and leaves the table empty.
-  explicit TMyDatabase(const std::string& AFileName);
+  // Loads AFileName, read through Files (which must outlive the table, for
+  // the loads to come); a missing file is reported and leaves the table
+  // empty.
+  explicit TMyDatabase(const std::string& AFileName, TFileSystem& Files = SystemFileSystem());
 
   // Loads the file when it exists; otherwise does nothing.
   void LoadFromFile(const std::string& AFileName);
@@ -95,6 +99,7 @@ class TMyDatabase {
   std::vector<TIndexList> fIndexes;
   int fNbDeletedDatas = 0;
   std::string fFileName;
+  TFileSystem* fFiles = &SystemFileSystem();
   std::vector<int> fQueryResults;
   std::vector<int> fCurrentQueryResult;
   std::vector<bool> fIndexIsUpdated;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
 
 #include "base/lutils_unit.h"
+#include "platform/os/whole_files.h"
 #include "text/lstring_manager_unit.h"
 
 namespace vorelan {
@@ -40,19 +40,19 @@ bool ParseInt32(const std::string& St, int32_t& value) {
 
 }  // namespace
 
-TIniManager::TIniManager(const std::string& AFileName) {
-  LoadFromFile(AFileName);
+TIniManager::TIniManager(const std::string& AFileName, TFileSystem& Files) {
+  LoadFromFile(AFileName, Files);
   AnalyseStrings();
 }
 
-void TIniManager::LoadFromFile(const std::string& AFileName) {
-  std::error_code ec;
+void TIniManager::LoadFromFile(const std::string& AFileName, TFileSystem& Files) {
   // Only a regular file is read: a directory or a pipe is as good as missing.
-  if (!std::filesystem::is_regular_file(AFileName, ec)) {
+  TFileIdentity identity;
+  if (!Files.IdentityOf(AFileName, identity) || !identity.Regular) {
     M->Error("Ini_Manager_Unit:LoadFromFile:Bad filename : ", AFileName);
     return;
   }
-  if (!LoadTextLines(AFileName, fLines)) {
+  if (!LoadTextLines(Files, AFileName, fLines)) {
     M->Error("Ini_Manager_Unit:LoadFromFile:Bad filename : ", AFileName);
     return;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ltypes_unit.h"
+#include "platform/os/file_system.h"
 
 namespace vorelan {
 
@@ -24,9 +25,9 @@ class TIniSection {
 
 class TIniManager {
  public:
-  // Loads and parses AFileName at once. A missing or empty file is reported
-  // and leaves the reader empty.
-  explicit TIniManager(const std::string& AFileName);
+  // Loads and parses AFileName at once, read through Files. A missing or
+  // empty file is reported and leaves the reader empty.
+  explicit TIniManager(const std::string& AFileName, TFileSystem& Files = SystemFileSystem());
 
   // The value of TheKey in TheSection; "" when either is absent (a missing
   // key in a found section also gives a warning).
@@ -46,7 +47,7 @@ class TIniManager {
   const TMyList<TIniSection>& Sections() const { return fSectionList; }
 
  private:
-  void LoadFromFile(const std::string& AFileName);
+  void LoadFromFile(const std::string& AFileName, TFileSystem& Files);
   void AnalyseStrings();
   void StoreSection(std::unique_ptr<TIniSection> ASection);
   // The section lookups find for TheSection; nullptr when there is none.

@@ -10,6 +10,7 @@
 
 #include "log/ltrace_unit.h"
 #include "tables/ldatabase_unit.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,6 +180,29 @@ TEST(TMyDatabaseFiles, EmptyFileAndDirectoryGiveEmptyTables) {
   TMyDatabase directory(kDbDir + "Data");  // not a file
   EXPECT_EQ(directory.DataFieldCount(), 0);
   EXPECT_EQ(capture.Errors().size(), 1u);
+}
+
+// Read through the seam it is given, at its creation and at each load after:
+// a file the seam fails to find is reported as missing, one it fails to read
+// loads as an empty table.
+TEST(TMyDatabaseFiles, ATableIsReadThroughItsSeamAndAFailedReadLeavesItEmpty) {
+  testing::MessageCapture capture;
+  testing::TFaultyFileSystem files;
+  const std::string name = kDbDir + "keys.db";
+  files.FailCall(0, testing::OfKind(testing::TCallKind::IdentityOf));
+  TMyDatabase db(name, files);
+  EXPECT_EQ(db.DataFieldCount(), 0);
+  EXPECT_EQ(capture.Errors(), std::vector<std::string>{TMessenger::Join(
+                                  {"LDatabase_Unit:TMyDatabase.Create : bad filename", name})});
+  db.LoadFromFile(name);
+  EXPECT_EQ(db.DataFieldCount(), 3);
+  files.FailCall(0, testing::OfKind(testing::TCallKind::ReadAt));
+  db.LoadFromFile(name);
+  EXPECT_EQ(db.DataFieldCount(), 0);
+  EXPECT_EQ(db.DataCountWithDeleted(), 0);
+  const std::vector<testing::TCall> log = files.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().Name, name);
 }
 
 TEST(TMyDatabaseFiles, AnyLineEndAndAnyBytes) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/temp_dir.h"
 #include "text/lstring_manager_unit.h"
@@ -230,6 +231,25 @@ TEST_F(IniFileTest, MissingEmptyOrUnreadableFilesAreReportedAndLeaveTheReaderEmp
   fCapture.Clear();
   TIniManager blank(Write("\n"));
   EXPECT_TRUE(fCapture.Errors().empty());
+}
+
+// Read through the seam it is given: a file the seam cannot find or read is
+// reported as a missing one, and leaves nothing half read.
+TEST_F(IniFileTest, ASettingsFileTheSeamFailsToReadIsReportedAsMissing) {
+  const std::string path = Write("[general]\r\nArticlesServerPort=7000\r\n");
+  testing::TFaultyFileSystem files;
+  EXPECT_EQ(TIniManager(path, files).Get("general", "ArticlesServerPort"), "7000");
+  for (const testing::TCallKind kind :
+       {testing::TCallKind::IdentityOf, testing::TCallKind::OpenForReading,
+        testing::TCallKind::ReadAt}) {
+    SCOPED_TRACE(testing::KindName(kind));
+    fCapture.Clear();
+    files.FailCall(0, testing::OfKind(kind));
+    const TIniManager ini(path, files);
+    EXPECT_EQ(fCapture.Errors(),
+              std::vector<std::string>{"Ini_Manager_Unit:LoadFromFile:Bad filename :  " + path});
+    EXPECT_EQ(ini.Sections().GetCount(), 0);
+  }
 }
 
 TEST_F(IniFileTest, BinaryGarbageIsReadWithoutHarm) {
