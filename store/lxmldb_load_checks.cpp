@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -267,7 +267,7 @@ bool RawReferencesAllKnown(const char* AText, size_t ASize) {
   return true;
 }
 
-std::string PlaceInFile(const std::string& AFileName, std::ptrdiff_t Offset,
+std::string PlaceInFile(TFileSystem& Files, const std::string& AFileName, std::ptrdiff_t Offset,
                         std::string_view Before) {
   long line = 1, column = 1;
   auto advance = [&](std::string_view Bytes) {
@@ -278,15 +278,20 @@ std::string PlaceInFile(const std::string& AFileName, std::ptrdiff_t Offset,
     }
     column += static_cast<long>(Bytes.size());
   };
-  if (FILE* f = std::fopen(AFileName.c_str(), "rb")) {
+  std::string why;
+  if (const std::unique_ptr<TFile> file = Files.OpenForReading(AFileName, why)) {
     std::vector<char> chunk(size_t(1) << 16);
+    uint64_t at = 0;
     for (std::ptrdiff_t left = Offset; left > 0;) {
-      const size_t got = std::fread(chunk.data(), 1, std::min(chunk.size(), size_t(left)), f);
-      if (got == 0) break;
+      size_t got = 0;
+      if (!file->ReadAt(at, chunk.data(), std::min(chunk.size(), size_t(left)), got, why) ||
+          got == 0) {
+        break;
+      }
       advance(std::string_view(chunk.data(), got));
       left -= static_cast<std::ptrdiff_t>(got);
+      at += got;
     }
-    std::fclose(f);
   }
   advance(Before);
   return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);

@@ -30,6 +30,7 @@
 
 #include <pugixml.hpp>
 
+#include "platform/os/file_system.h"
 #include "store/lxmldb_parsed_text.h"
 
 namespace vorelan {
@@ -73,8 +74,9 @@ struct TLoadFault {
 
 // Where a byte offset of a file stands, for the operator: "ligne L, colonne
 // C" (both from 1, columns in bytes), moved on by the bytes of Before (a text
-// that starts there).
-std::string PlaceInFile(const std::string& AFileName, std::ptrdiff_t Offset,
+// that starts there). The file is read again through Files; what cannot be
+// read counts for nothing.
+std::string PlaceInFile(TFileSystem& Files, const std::string& AFileName, std::ptrdiff_t Offset,
                         std::string_view Before = {});
 
 // Checks ADoc, parsed with CatalogueParseOptions(ParseDecoded). When the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "store/lxmldb_load_checks.h"
@@ -75,19 +76,18 @@ bool UnstorableCodePoint(uint32_t CodePoint) {
 // The raw text of a value from its start, as far as the next "<" (a value
 // never holds one): read again from the file, since the parse has changed
 // the buffer.
-std::string RawValueText(const std::string& AFileName, std::ptrdiff_t Offset) {
+std::string RawValueText(TFileSystem& Files, const std::string& AFileName, std::ptrdiff_t Offset) {
   std::string text;
-  FILE* f = std::fopen(AFileName.c_str(), "rb");
-  if (f == nullptr) return text;
-  if (std::fseek(f, static_cast<long>(Offset), SEEK_SET) == 0) {
-    char chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
-      const void* end = std::memchr(chunk, '<', got);
-      text.append(chunk, end ? static_cast<const char*>(end) - chunk : got);
-      if (end) break;
-    }
+  std::string why;
+  const std::unique_ptr<TFile> file = Files.OpenForReading(AFileName, why);
+  if (file == nullptr || Offset < 0) return text;
+  char chunk[4096];
+  uint64_t at = static_cast<uint64_t>(Offset);
+  for (size_t got = 0; file->ReadAt(at, chunk, sizeof chunk, got, why) && got > 0; at += got) {
+    const void* end = std::memchr(chunk, '<', got);
+    text.append(chunk, end ? static_cast<size_t>(static_cast<const char*>(end) - chunk) : got);
+    if (end) break;
   }
-  std::fclose(f);
   return text;
 }
 
@@ -117,14 +117,14 @@ std::string ByteInHex(unsigned char Byte) {
 
 // What stands at Offset of the file: the reference written there, or the
 // byte in hex.
-std::string WhatStandsAt(const std::string& AFileName, std::ptrdiff_t Offset) {
+std::string WhatStandsAt(TFileSystem& Files, const std::string& AFileName, std::ptrdiff_t Offset) {
   char bytes[16] = {};
   size_t got = 0;
-  if (FILE* f = std::fopen(AFileName.c_str(), "rb")) {
-    if (std::fseek(f, static_cast<long>(Offset), SEEK_SET) == 0) {
-      got = std::fread(bytes, 1, sizeof bytes - 1, f);
-    }
-    std::fclose(f);
+  std::string why;
+  const std::unique_ptr<TFile> file = Files.OpenForReading(AFileName, why);
+  if (file != nullptr && Offset >= 0 &&
+      !file->ReadAt(static_cast<uint64_t>(Offset), bytes, sizeof bytes - 1, got, why)) {
+    got = 0;
   }
   uint32_t codePoint = 0;
   const size_t length = got > 0 && bytes[0] == '&' ? ReadReferenceAt(bytes, got, codePoint) : 0;
@@ -142,7 +142,8 @@ TUnstorableTextCheck::TUnstorableTextCheck(const char* AText, size_t ASize) {
 
 std::string TUnstorableTextCheck::FirstPlace(const pugi::xml_document& ADoc,
                                              pugi::xml_encoding AEncoding,
-                                             const std::string& AFileName) const {
+                                             const std::string& AFileName,
+                                             TFileSystem& Files) const {
   // A text in another encoding (Latin-1, UTF-16) is converted to UTF-8 by
   // the parse: its raw bytes say nothing, its values say all.
   const bool utf8 = AEncoding == pugi::encoding_utf8;
@@ -158,14 +159,14 @@ std::string TUnstorableTextCheck::FirstPlace(const pugi::xml_document& ADoc,
   // text, and the last resort for one whose raw value cannot be read again.
   auto inParsedText = [&] {
     const size_t bad = SM->FirstUnstorableByte(value.Value) - 1;
-    return PlaceInFile(AFileName, value.Offset, std::string_view(value.Value, bad)) + " : " +
+    return PlaceInFile(Files, AFileName, value.Offset, std::string_view(value.Value, bad)) + " : " +
            ByteInHex(static_cast<unsigned char>(value.Value[bad]));
   };
   if (value.Value != nullptr && !utf8) return inParsedText();
   if (value.Value != nullptr && (offset < 0 || value.Offset < offset)) {
     const size_t inValue = value.Offset < 0
                                ? std::string_view::npos
-                               : FirstUnstorableInRaw(RawValueText(AFileName, value.Offset));
+                               : FirstUnstorableInRaw(RawValueText(Files, AFileName, value.Offset));
     if (inValue == std::string_view::npos && offset < 0) return inParsedText();
     if (inValue != std::string_view::npos) {
       const std::ptrdiff_t at = value.Offset + static_cast<std::ptrdiff_t>(inValue);
@@ -173,7 +174,7 @@ std::string TUnstorableTextCheck::FirstPlace(const pugi::xml_document& ADoc,
     }
   }
   if (offset < 0) return "";
-  return PlaceInFile(AFileName, offset) + " : " + WhatStandsAt(AFileName, offset);
+  return PlaceInFile(Files, AFileName, offset) + " : " + WhatStandsAt(Files, AFileName, offset);
 }
 
 }  // namespace vorelan

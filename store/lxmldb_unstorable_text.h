@@ -18,6 +18,8 @@
 
 #include <pugixml.hpp>
 
+#include "platform/os/file_system.h"
+
 namespace vorelan {
 
 class TUnstorableTextCheck {
@@ -26,12 +28,13 @@ class TUnstorableTextCheck {
   TUnstorableTextCheck(const char* AText, size_t ASize);
 
   // After the parse of that text into ADoc from the file AFileName (in
-  // AEncoding, as the parse found it): "" when the file holds no text XML
+  // AEncoding, as the parse found it), which it reads again through Files:
+  // "" when the file holds no text XML
   // cannot hold; else where the first such text is (line and column of the
   // file) and what it is (the byte in hex, or the reference), for the
   // operator. Never the raw bytes themselves.
   std::string FirstPlace(const pugi::xml_document& ADoc, pugi::xml_encoding AEncoding,
-                         const std::string& AFileName) const;
+                         const std::string& AFileName, TFileSystem& Files) const;
 
  private:
   // The offset of the first raw byte that cannot be stored, -1 when none.

@@ -60,9 +60,9 @@ std::string ReadError(const std::string& file, const std::string& what) {
   return "TXMLDBManager.Create : catalogue illisible : " + file + " : " + what;
 }
 
-std::string LoadFaultText(const std::string& file, const TLoadFault& fault) {
+std::string LoadFaultText(TFileSystem& Files, const std::string& file, const TLoadFault& fault) {
   if (fault.Offset < 0) return fault.What;
-  return fault.What + " (" + PlaceInFile(file, fault.Offset, fault.Before) + ")";
+  return fault.What + " (" + PlaceInFile(Files, file, fault.Offset, fault.Before) + ")";
 }
 
 }  // namespace
@@ -133,13 +133,14 @@ std::unique_ptr<TXMLDBManager> TXMLDBManager::Create(const std::string& DBFileNa
   const TParsedBytes bytes{static_cast<const char*>(buffer), size, lastByte};
   TParsedText text(parsed.encoding == pugi::encoding_utf8 ? &bytes : nullptr);
   if (!parsed || !CheckLoadedCatalogue(store->fMainDB, parseDecodes, fault, &text)) {
-    Reason = ReadError(DBFileName, LoadFaultText(DBFileName, fault));
+    Reason = ReadError(DBFileName, LoadFaultText(AFileSystem, DBFileName, fault));
     return nullptr;
   }
   // Kept as it is, so that an old file loads and saves unchanged in meaning;
   // only new text is held to the rule. The load comes before the trace
   // exists: a notice reaches stderr now and the trace once it is there.
-  const std::string place = unstorable.FirstPlace(store->fMainDB, parsed.encoding, DBFileName);
+  const std::string place =
+      unstorable.FirstPlace(store->fMainDB, parsed.encoding, DBFileName, AFileSystem);
   if (!place.empty()) {
     M->Notice(TMessenger::TStderrPriority::Warning,
               TMessenger::Join({"TXMLDBManager.Create : texte que XML 1.0 n'admet pas (UTF-8 "

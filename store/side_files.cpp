@@ -2,7 +2,6 @@
 #include "store/side_files.h"
 
 #include "platform/os/file_replacement.h"
-#include "platform/os/files.h"
 
 namespace vorelan {
 
@@ -13,7 +12,7 @@ bool TSideFiles::OpenSide(const std::string& AName, TSide& Side, std::string& Re
   // private as the folder that holds it.
   std::string why;
   const std::string folder = FolderOf(AName);
-  if (!Side.File && MakeFolderLike(folder, FolderOf(folder), why)) {
+  if (!Side.File && fFileSystem.MakeFolderLike(folder, FolderOf(folder), why)) {
     Side.File = fFileSystem.OpenForWriting(AName, Reason);
   }
   if (!Side.File) return false;
