@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
 #include "tests/support/form_harness.h"
 #include "tests/support/message_capture.h"
 

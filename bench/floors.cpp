@@ -41,7 +41,7 @@
 
 #include <pugixml.hpp>
 
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
 #include "bench/bench_os.h"
 #include "bench/floors_network.h"
 #include "bench/floors_sqlite_durable.h"

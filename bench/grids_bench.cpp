@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vorelan_server_dispatcher.h"
+#include "app/server/vorelan_server_dispatcher.h"
 #include "bench/bench_support.h"
 
 namespace vorelan {

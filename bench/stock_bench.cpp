@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/larticle_record.h"
+#include "app/catalogue/larticle_record.h"
 #include "bench/bench_support.h"
 
 namespace vorelan {

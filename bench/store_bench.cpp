@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/larticle_record.h"
+#include "app/catalogue/larticle_record.h"
 #include "log/ltrace_unit.h"
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/catalogue_generator.h"

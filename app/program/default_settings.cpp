@@ -1,6 +1,6 @@
 #include "app/program/default_settings.h"
 
-#include "app/server_settings.h"
+#include "app/server/server_settings.h"
 #include "net/lprotocol.h"
 
 namespace vorelan {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/data_files.h"
+#include "app/catalogue/data_files.h"
 #include "app/program/default_settings.h"
 #include "log/ltrace_unit.h"
 

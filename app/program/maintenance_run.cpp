@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/abandoned_temporary_files.h"
-#include "app/catalogue_backups.h"
-#include "app/data_dir_lock.h"
-#include "app/larticle_record.h"
-#include "app/trace_form.h"
-#include "app/vorelan_server_unit.h"
+#include "app/catalogue/larticle_record.h"
+#include "app/program/abandoned_temporary_files.h"
+#include "app/program/data_dir_lock.h"
+#include "app/server/catalogue_backups.h"
+#include "app/server/vorelan_server_unit.h"
+#include "app/views/trace_form.h"
 #include "log/ltrace_unit.h"
 #include "platform/inert_timer.h"
 #include "tables/lini_manager_unit.h"

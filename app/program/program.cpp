@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/abandoned_temporary_files.h"
-#include "app/data_dir_lock.h"
+#include "app/program/abandoned_temporary_files.h"
+#include "app/program/data_dir_lock.h"
 #include "app/program/init.h"
 #include "app/program/maintenance_run.h"
 #include "app/program/options.h"
 #include "app/program/serve.h"
 #include "app/program/start_failure.h"
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "platform/application.h"
 #include "platform/os/files.h"

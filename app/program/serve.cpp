@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/data_files.h"
-#include "app/larticle_record.h"
-#include "app/service_supervision.h"
-#include "app/trace_form.h"
+#include "app/catalogue/data_files.h"
+#include "app/catalogue/larticle_record.h"
+#include "app/server/service_supervision.h"
+#include "app/views/trace_form.h"
 #include "log/ltrace_unit.h"
 #include "platform/os/stop_requests.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/program/server_platform.h"
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
 
 namespace vorelan {
 

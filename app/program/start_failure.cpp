@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/data_files.h"
+#include "app/catalogue/data_files.h"
 #include "platform/os/directory_lock.h"
 
 namespace vorelan {

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
-#include "app/trace_form.h"
+#include "app/views/trace_form.h"
 #include "platform/qt/qt_window_place.h"
 
 namespace vorelan {

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/articles_form_controls.h"
+#include "app/views/articles_form_controls.h"
 #include "platform/qt/qt_control_views.h"
 
 namespace vorelan {

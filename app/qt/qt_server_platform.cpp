@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
 #include "platform/qt/qt_message_box.h"
 
 namespace vorelan {

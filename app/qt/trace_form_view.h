@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include "app/trace_form.h"
+#include "app/views/trace_form.h"
 #include "platform/qt/qt_control_views.h"
 
 namespace vorelan {

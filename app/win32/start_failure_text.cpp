@@ -1,6 +1,6 @@
 #include "app/win32/start_failure_text.h"
 
-#include "app/data_files.h"
+#include "app/catalogue/data_files.h"
 
 namespace vorelan {
 

@@ -1,6 +1,6 @@
 #include "app/win32/win32_server_platform.h"
 
-#include "app/data_files.h"
+#include "app/catalogue/data_files.h"
 #include "app/win32/start_failure_text.h"
 #include "platform/message_box.h"
 #include "platform/os/windows/system_text.h"

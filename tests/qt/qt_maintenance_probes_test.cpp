@@ -14,8 +14,8 @@
 
 #include "app/qt/articles_form_view.h"
 #include "app/qt/trace_form_view.h"
-#include "app/trace_form.h"
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
+#include "app/views/trace_form.h"
 #include "log/ltrace_unit.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/qt_udp_component.h"

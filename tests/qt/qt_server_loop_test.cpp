@@ -12,7 +12,7 @@
 
 #include "app/program/serve.h"
 #include "app/qt/qt_server_platform.h"
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
 #include "log/ltrace_unit.h"
 #include "platform/qt/qt_error_box.h"
 #include "platform/qt/qt_timer.h"

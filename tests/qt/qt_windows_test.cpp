@@ -9,10 +9,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/articles_form_controls.h"
 #include "app/qt/articles_form_view.h"
 #include "app/qt/trace_form_view.h"
-#include "app/trace_form.h"
+#include "app/views/articles_form_controls.h"
+#include "app/views/trace_form.h"
 #include "platform/qt/qt_message_box.h"
 #include "tests/qt/qt_app.h"
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "app/vorelan_clock.h"
-#include "app/vorelan_server_unit.h"
+#include "app/catalogue/vorelan_clock.h"
+#include "app/server/vorelan_server_unit.h"
 #include "platform/disk_writer.h"
 #include "platform/os/file_system.h"
 #include "tests/support/fake_platform.h"

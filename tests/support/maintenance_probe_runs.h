@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
 #include "platform/view_pace.h"
 #include "tests/support/probe_sender.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/articles_form_controls.h"
-#include "app/trace_form.h"
+#include "app/views/articles_form_controls.h"
+#include "app/views/trace_form.h"
 #include "app/win32/windows/server_windows.h"
 #include "platform/os/windows/system_text.h"
 #include "platform/win32/win32_error_box.h"

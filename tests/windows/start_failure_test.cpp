@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/data_files.h"
+#include "app/catalogue/data_files.h"
 #include "platform/os/directory_lock.h"
 #include "tests/support/temp_dir.h"
 

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/trace_form.h"
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
+#include "app/views/trace_form.h"
 #include "app/win32/windows/server_windows.h"
 #include "log/ltrace_unit.h"
 #include "platform/os/windows/system_text.h"

@@ -1,6 +1,6 @@
 #include "app/win32/windows/articles_form_window.h"
 
-#include "app/trace_form.h"
+#include "app/views/trace_form.h"
 #include "platform/win32/win32_message_box.h"
 
 namespace vorelan {

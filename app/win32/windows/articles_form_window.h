@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/articles_form_controls.h"
+#include "app/views/articles_form_controls.h"
 #include "platform/win32/win32_control_views.h"
 #include "platform/win32/win32_window.h"
 

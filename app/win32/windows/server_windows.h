@@ -18,8 +18,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/articles_form_controls.h"
-#include "app/trace_form.h"
+#include "app/views/articles_form_controls.h"
+#include "app/views/trace_form.h"
 #include "app/win32/windows/articles_form_window.h"
 #include "app/win32/windows/trace_form_window.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "app/trace_form.h"
+#include "app/views/trace_form.h"
 #include "platform/win32/win32_control_views.h"
 #include "platform/win32/win32_window.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/vorelan_server_unit.h"
+#include "app/server/vorelan_server_unit.h"
 #include "app/win32/win32_windows.h"
 #include "app/win32/windows/server_windows.h"
 #include "platform/win32/win32_error_box.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/server_settings.h"
+#include "app/server/server_settings.h"
 #include "net/lprotocol.h"
 #include "tables/lini_manager_unit.h"
 #include "tests/support/message_capture.h"

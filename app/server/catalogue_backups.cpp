@@ -1,0 +1,92 @@
+// The daily backups of the catalogue.
+#include "app/server/catalogue_backups.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "platform/os/files.h"
+#include "platform/os/open_file.h"
+
+namespace vorelan {
+
+namespace {
+
+constexpr std::string_view kPrefix = "Articles-";
+constexpr std::string_view kSuffix = ".xml";
+
+}  // namespace
+
+std::string BackupFileName(std::string_view ADate) {
+  return std::string(kPrefix) + std::string(ADate) + std::string(kSuffix);
+}
+
+bool IsDatedBackupName(std::string_view AName) {
+  // "Articles-" YYYY "-" MM "-" DD ".xml"
+  constexpr std::string_view kShape = "0000-00-00";
+  if (AName.size() != kPrefix.size() + kShape.size() + kSuffix.size() ||
+      !AName.starts_with(kPrefix) || !AName.ends_with(kSuffix)) {
+    return false;
+  }
+  const std::string_view date = AName.substr(kPrefix.size(), kShape.size());
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = date[i] >= '0' && date[i] <= '9';
+    if (kShape[i] == '-' ? date[i] != '-' : !digit) return false;
+  }
+  return true;
+}
+
+std::string TCatalogueBackups::BeforeReplace(const std::string& ACatalogueFile) {
+  if (fDays <= 0) return "";
+  const std::string today = LocalDate(fClock.Now());
+  if (today == fDoneFor) return "";
+  fDoneFor = today;
+  const std::string backup = fDir + "/" + BackupFileName(today);
+  // A backup of today already made (before a restart) is the one to keep;
+  // without a catalogue on disk there is nothing to keep.
+  TFileIdentity catalogue;
+  if (NameIsTaken(backup) || !IdentityOf(ACatalogueFile, catalogue)) return "";
+  // The backups are as private as the catalogue: their folder gets the
+  // permissions of the folder that holds it.
+  const std::string parent = std::filesystem::path(ACatalogueFile).parent_path().string();
+  std::string reason;
+  std::string problems;
+  if (!MakeFolderLike(fDir, parent.empty() ? "." : parent, reason) ||
+      !Keep(ACatalogueFile, backup, reason)) {
+    problems = "TCatalogueBackups : sauvegarde du jour impossible : " + backup + " " + reason;
+  }
+  const std::string old = RemoveOldBackups();
+  if (!old.empty()) problems += (problems.empty() ? "" : "; ") + old;
+  return problems;
+}
+
+bool TCatalogueBackups::Keep(const std::string& ACatalogueFile, const std::string& ABackup,
+                             std::string& Reason) {
+  // A hard link where the file system has them, a copy elsewhere.
+  return LinkOrCopyFile(ACatalogueFile, ABackup, Reason);
+}
+
+std::string TCatalogueBackups::RemoveOldBackups() {
+  std::vector<std::string> dated;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fDir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (IsDatedBackupName(name)) dated.push_back(name);
+  }
+  if (dated.size() <= static_cast<size_t>(fDays)) return "";
+  // Dates in their names sort as the days do: the oldest come first.
+  std::sort(dated.begin(), dated.end());
+  std::string problems;
+  for (size_t i = 0; i + static_cast<size_t>(fDays) < dated.size(); ++i) {
+    const std::string old = fDir + "/" + dated[i];
+    std::string reason;
+    if (!RemoveFile(old, reason)) {
+      problems += (problems.empty() ? "" : "; ") +
+                  std::string("TCatalogueBackups : ancienne sauvegarde non supprimée : ") + old +
+                  " " + reason;
+    }
+  }
+  return problems;
+}
+
+}  // namespace vorelan
