@@ -1,8 +1,7 @@
 // The real server keeping the catalogue safe: the day's backup before the
 // first checkpoint that replaces the file, the temporary files of earlier
-// crashes removed at start-up, a final checkpoint that fails making the
-// exit status say so (its changes kept in the log for the next start), and
-// catalogues that are not well-formed refused with their line.
+// crashes removed at start-up, and catalogues that are not well-formed
+// refused with their line. A final checkpoint that fails: fault_e2e_test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,49 +82,6 @@ TEST_F(DataSafetyTest, TemporaryFilesOfEarlierCrashesAreRemovedAtStartUp) {
   EXPECT_NE(trace.find("fichiers temporaires abandonnés"), std::string::npos) << trace;
   EXPECT_NE(trace.find("./Data/NewBarCodes.txt.x9Y8z7"), std::string::npos) << trace;
   EXPECT_NE(trace.find("./trace.txt.Qr34St"), std::string::npos) << trace;
-}
-
-TEST_F(DataSafetyTest, AFinalSaveThatFailsGivesANonZeroExitStatus) {
-  // A file size limit makes the catalogue's writes fail as a full disk
-  // would (even for root), while the small trace file and the log of one
-  // edit still fit.
-  const std::string catalogue = testing::TCatalogueGenerator().Text(300);
-  const std::string code = testing::TCatalogueGenerator().Codes(300)[0];
-  ASSERT_GT(catalogue.size(), 100000u);
-  Port = FreeUdpPort();
-  WriteServerData(Dir.Path(), Port, catalogue);
-  Server.SetFileSizeLimit(64 * 1024);
-  ASSERT_TRUE(Server.Start(Dir.Path()));
-  ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stderr();
-
-  // The edit fits in the log and is answered "ok"; the final checkpoint,
-  // the catalogue file rewritten, fails, and the exit says so.
-  EXPECT_EQ(Request("UPDATEARTICLE", code + ";GARDE DANS LE JOURNAL;1.5;3;2;;"), "ok");
-  ASSERT_TRUE(Server.Terminate());
-  EXPECT_EQ(Server.ExitStatus(), 1) << Server.Stderr();
-  EXPECT_NE(Server.Stderr().find("was not written at exit"), std::string::npos) << Server.Stderr();
-  // What the final checkpoint did decides what is said: not the line of a
-  // clean stop.
-  EXPECT_EQ(Server.Stderr().find("is saved and holds"), std::string::npos) << Server.Stderr();
-  const std::string trace = ReadWholeFile(Dir / "trace.txt");
-  EXPECT_NE(trace.find("n'a pas été enregistré à l'arrêt"), std::string::npos) << trace;
-  EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), catalogue);
-  for (const std::string& name : NamesIn(Dir / "Data")) {
-    EXPECT_EQ(name.find("Articles.xml."), std::string::npos) << name;
-  }
-
-  // With room again, the next start replays the edit and its stop writes it.
-  Server.SetFileSizeLimit(-1);
-  ASSERT_NO_FATAL_FAILURE(StartServer(""));
-  EXPECT_EQ(Request("INFOARTICLE", code).rfind(code + ";GARDE DANS LE JOURNAL;", 0), 0u);
-  ASSERT_NO_FATAL_FAILURE(StopServer());
-  EXPECT_NE(ReadWholeFile(Dir / "Data/Articles.xml").find("GARDE DANS LE JOURNAL"),
-            std::string::npos);
-  EXPECT_NE(Server.Stderr().find(
-                "vorelan-server: stopped; the catalogue ./Data/Articles.xml is saved and holds "
-                "300 articles\n"),
-            std::string::npos)
-      << Server.Stderr();
 }
 
 // A catalogue written before text XML cannot hold was refused loads as it

@@ -509,7 +509,9 @@ TEST_F(ServerTest, AStopWithNothingChangedOnAFullDiskEndsWithStatusZero) {
   EXPECT_EQ(ReadWholeFile(Dir / "Data/Articles.xml"), catalogue);
 }
 
-// The exit says what the stop could not do, and where the changes are.
+// The exit, stderr and the trace say what the stop could not do, and where
+// the changes are; with room again, the next start replays them and its stop
+// writes them.
 TEST_F(FullDiskTest, AFinalCheckpointThatFailsEndsWithStatusOneAndKeepsTheChangesInTheLog) {
   ASSERT_NO_FATAL_FAILURE(AddArticlesTheFileHasNoRoomFor());
 
@@ -524,9 +526,34 @@ TEST_F(FullDiskTest, AFinalCheckpointThatFailsEndsWithStatusOneAndKeepsTheChange
                 "): its changes are kept in ./Data/Articles.wal and replayed at the next start"),
             std::string::npos)
       << Server.Stderr();
+  // What the final checkpoint did decides what is said: not the line of a
+  // clean stop.
+  EXPECT_EQ(Server.Stderr().find("is saved and holds"), std::string::npos) << Server.Stderr();
+  const std::string trace = ReadWholeFile(Dir / "trace.txt");
+  EXPECT_NE(trace.find("n'a pas été enregistré à l'arrêt"), std::string::npos) << trace;
   EXPECT_EQ(ReadWholeFile(Catalogue()), catalogue);
   // The header, and one frame for each added article.
   EXPECT_EQ(FramesOf(ReadWholeFile(Log())).Starts.size(), 1u + kAdded);
+
+  // With room again, the next start replays the added articles and its stop
+  // writes them.
+  Server.SetFileSizeLimit(-1);
+  ASSERT_NO_FATAL_FAILURE(StartServer(""));
+  for (size_t i = kArticles; i < codes.size(); ++i) {
+    EXPECT_EQ(DesignationIn(Request("INFOARTICLE", codes[i])), AddedDesignation(i));
+  }
+  ASSERT_NO_FATAL_FAILURE(StopServer());
+  const std::string saved = ReadWholeFile(Catalogue());
+  for (size_t i = kArticles; i < codes.size(); ++i) {
+    EXPECT_NE(ArticleIn(saved, codes[i]).find("<designation>" + AddedDesignation(i)),
+              std::string::npos)
+        << codes[i];
+  }
+  EXPECT_NE(Server.Stderr().find("vorelan-server: stopped; the catalogue ./Data/Articles.xml is "
+                                 "saved and holds " +
+                                 std::to_string(kArticles + kAdded) + " articles\n"),
+            std::string::npos)
+      << Server.Stderr();
 }
 
 }  // namespace

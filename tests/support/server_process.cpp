@@ -118,12 +118,10 @@ bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& 
     }
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (fFileSizeLimit >= 0) {
-      // SIGXFSZ ignored too, and inherited through execv: a program that
-      // does not ignore it itself (Wine's, running the Windows server) then
-      // sees its writes past the limit fail instead of being ended.
       const rlimit limit{static_cast<rlim_t>(fFileSizeLimit), static_cast<rlim_t>(fFileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-      signal(SIGXFSZ, SIG_IGN);
+      // Kept ignored through execv.
+      if (fFileSizeSignal == TFileSizeSignal::IgnoredByTheHarness) signal(SIGXFSZ, SIG_IGN);
     }
     if (fUser != static_cast<uid_t>(-1)) {
       if (setgroups(0, nullptr) != 0 || setgid(fUser) != 0 || setuid(fUser) != 0) _exit(124);

@@ -57,11 +57,18 @@ class TServerProcess {
   // sends it to files). False while an earlier run still runs.
   bool Start(const std::filesystem::path& dir,
              const std::vector<std::string>& args = {"--headless"});
-  // For the next Start: no file the server writes may grow past `bytes`
-  // (a full disk, as the server sees it: writes past the limit fail with
-  // EFBIG, SIGXFSZ being ignored in its process, by Wine's too). A negative
-  // value lifts the limit.
-  void SetFileSizeLimit(long long bytes) { fFileSizeLimit = bytes; }
+  // Who ignores SIGXFSZ, under a file-size limit, so that a write past it
+  // fails with EFBIG instead of ending the server: the harness, in the
+  // server's process before it starts (inherited by Wine's processes, which
+  // do not ignore it themselves), or only the server itself.
+  enum class TFileSizeSignal { IgnoredByTheHarness, LeftToTheServer };
+  // For the next Start: no file the server writes may grow past `bytes` (a
+  // full disk, as the server sees it). A negative value lifts the limit.
+  void SetFileSizeLimit(long long bytes,
+                        TFileSizeSignal Signal = TFileSizeSignal::IgnoredByTheHarness) {
+    fFileSizeLimit = bytes;
+    fFileSizeSignal = Signal;
+  }
   // For the next Start: run the server as this user (and the group of the
   // same number), as an administrator's service account would. Needs root.
   void SetUser(uid_t user) { fUser = user; }
@@ -105,6 +112,7 @@ class TServerProcess {
   bool Reap(bool block);
 
   long long fFileSizeLimit = -1;
+  TFileSizeSignal fFileSizeSignal = TFileSizeSignal::IgnoredByTheHarness;
   uid_t fUser = static_cast<uid_t>(-1);
   std::filesystem::path fStdoutFile;
   std::filesystem::path fStderrFile;
