@@ -170,6 +170,9 @@
 //   TUdpClientSocket::LocalPort()
 //   SendFromSource(socket, text, to, port, from)  one datagram from a chosen
 //                             local address on a socket bound to all of them.
+//   SendReply(socket, text, to, port, from, may choose)  (udp_reply.h) a
+//                             reply from its request's address where it can
+//                             be chosen, else from the system's choice.
 //
 // --- Local time (platform/os/local_time.h) ---------------------------------
 //   LocalTime(seconds)        the calendar in the machine's time zone.

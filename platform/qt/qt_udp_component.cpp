@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "platform/os/udp_client_socket.h"
-#include "platform/os/udp_source_send.h"
+#include "platform/os/udp_reply.h"
 
 namespace vorelan {
 
@@ -76,28 +76,12 @@ int TQtUDPComponent::SendMessage(const std::string& text, const std::string& add
   if (!Connected()) return 0;
   uint32_t host = 0;
   if (!ParseIPv4Address(address, host) || port == 0) return 0;
-  if (SendFrom(text, host, port, localAddress)) return static_cast<int>(text.size());
+  // The source is chosen whatever the socket is bound to.
+  if (SendReply(fSocket, text, host, port, localAddress, true)) {
+    return static_cast<int>(text.size());
+  }
   ScheduleCanSend();
   return 0;
-}
-
-bool TQtUDPComponent::SendFrom(const std::string& text, uint32_t host, uint16_t port,
-                               const std::string& localAddress) {
-  uint32_t source = 0;
-  // Only a unicast IPv4 address can be a source; anything else (none, the
-  // wildcard, a multicast or the limited broadcast) is the system's choice.
-  const bool choose = !localAddress.empty() && ParseIPv4Address(localAddress, source) &&
-                      source != 0 && source != 0xFFFFFFFFu && (source >> 28) != 0xE;
-  if (choose) {
-    switch (SendFromSource(fSocket.NativeHandle(), text, host, port, source)) {
-      case TSourceSend::Sent: return true;
-      case TSourceSend::WouldBlock: return false;
-      // Sent below, from the system's choice.
-      case TSourceSend::SourceRefused:
-      case TSourceSend::Unsupported: break;
-    }
-  }
-  return fSocket.Send(text, host, port);
 }
 
 void TQtUDPComponent::ScheduleCanSend() {

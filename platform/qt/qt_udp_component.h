@@ -41,9 +41,6 @@ class TQtUDPComponent : public TLUDPComponent {
   // Closes the socket listened on, if any, and its watch.
   void CloseSocket();
   void HandlePendingDatagrams();
-  // Sends from localAddress where it can; false when the socket refused.
-  bool SendFrom(const std::string& text, uint32_t host, uint16_t port,
-                const std::string& localAddress);
   void ScheduleCanSend();
 
   QObject fContext;  // owns the watch and queued calls, so none outlives the component

@@ -1,7 +1,7 @@
 #include "platform/win32/win32_udp_component.h"
 
 #include "platform/os/udp_client_socket.h"
-#include "platform/os/udp_source_send.h"
+#include "platform/os/udp_reply.h"
 #include "platform/os/windows/system_text.h"
 
 namespace vorelan {
@@ -83,30 +83,11 @@ int TWin32UDPComponent::SendMessage(const std::string& text, const std::string& 
   if (!Connected()) return 0;
   uint32_t host = 0;
   if (!ParseIPv4Address(address, host) || port == 0) return 0;
-  if (SendFrom(text, host, port, localAddress)) return static_cast<int>(text.size());
+  if (SendReply(fSocket, text, host, port, localAddress, fBoundToAll)) {
+    return static_cast<int>(text.size());
+  }
   ScheduleCanSend();
   return 0;
-}
-
-bool TWin32UDPComponent::SendFrom(const std::string& text, uint32_t host, uint16_t port,
-                                  const std::string& localAddress) {
-  uint32_t source = 0;
-  // Only a unicast address can be a source (not the wildcard, a multicast or
-  // the limited broadcast); a socket bound to one address sends from it
-  // anyway.
-  const bool choose = fBoundToAll && !localAddress.empty() &&
-                      ParseIPv4Address(localAddress, source) && source != 0 &&
-                      source != 0xFFFFFFFFu && (source >> 28) != 0xE;
-  if (choose) {
-    switch (SendFromSource(fSocket.NativeHandle(), text, host, port, source)) {
-      case TSourceSend::Sent: return true;
-      case TSourceSend::WouldBlock: return false;
-      // Sent below, from the system's choice.
-      case TSourceSend::SourceRefused:
-      case TSourceSend::Unsupported: break;
-    }
-  }
-  return fSocket.Send(text, host, port);
 }
 
 void TWin32UDPComponent::ScheduleCanSend() {

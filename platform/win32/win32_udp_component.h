@@ -32,9 +32,6 @@ class TWin32UDPComponent : public TLUDPComponent {
   void OnSocketEvent(WORD Event);
   // Reads what waits, a batch at a time, and hands each datagram on.
   void HandlePendingDatagrams();
-  // Sends from localAddress where it can; false when the socket refused.
-  bool SendFrom(const std::string& text, uint32_t host, uint16_t port,
-                const std::string& localAddress);
   // After a refused send: OnCanSend a little later.
   void ScheduleCanSend();
   void OnRetryTimer();
