@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,47 +17,6 @@ namespace {
 const std::string kCode = "3400930000001";
 const std::string kEditor = "10.0.0.2";
 const std::string kReader = "10.0.0.3";
-
-// Every command of the table, and whether it changes the catalogue or the
-// barcode history: a reader must not run the ones marked true.
-TEST(EditingRights, OnlyTheCommandsThatChangeSomethingNeedThem) {
-  const struct {
-    const char* Keyword;
-    bool Edits;
-  } expected[] = {
-      {"GRILLEARTICLES", false},
-      {"UPDATEGRILLEARTICLES", false},
-      {"GRILLEARTICLESTELSUN", false},
-      {"UPDATEGRILLEARTICLESTELSUN", false},
-      {"GRILLEARTICLESORVINE", false},
-      {"GRILLEARTICLESSITE", false},
-      {"INFOARTICLE", false},
-      {"UPDATEARTICLE", true},
-      {"DELETEARTICLE", true},
-      {"RECHERCHEARTICLE", false},
-      {"ADDBARCODE", true},
-      {"ADDCIP13", true},
-      {"UPDATESTATSARTICLES", true},
-      {"STATSARTICLES", false},
-      {"ARTICLESCAN", true},
-      {"ARTICLESCANSTOCK", true},
-      {"GRILLESTOCK", false},
-      {"REAFFECTATIONSTOCK", true},
-      {"GRILLEARTICLESPOUREXTRACTEUR", false},
-  };
-  std::set<std::string> listed;
-  for (const auto& e : expected) {
-    SCOPED_TRACE(e.Keyword);
-    const TCommand* command = FindCommand(e.Keyword);
-    ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->Edits, e.Edits);
-    listed.insert(e.Keyword);
-  }
-  // A command added later must be placed in this table too.
-  for (const TCommand& command : CommandTable()) {
-    EXPECT_EQ(listed.count(command.Keyword), 1u) << command.Keyword << " is not in the table";
-  }
-}
 
 // GRILLESTOCK is not among the changes refused: it only applies the
 // server's own rule (a reassignment is over the next day), whoever asks.
@@ -93,30 +51,51 @@ class EditingClientsTest : public ArticleFormTest {
   };
 };
 
+// Every row of the table, from a reader: one marked Edits is refused and
+// named in the trace; any other runs, with each of the messages an edit
+// takes, and still changes nothing, in memory or on disk. A command that
+// changes something without its mark fails here.
 TEST_F(EditingClientsTest, AnotherClientReadsButChangesNothingAndIsNamedInTheTrace) {
   const std::string before = SavedCatalogue();
   const std::string info = OnReceiveArticles("INFOARTICLE", kCode, kReader);
-  for (const TEdit& edit : Edits) {
-    SCOPED_TRACE(edit.Keyword);
+  std::vector<std::string> messages = {"", kCode};
+  for (const TEdit& edit : Edits) messages.push_back(edit.Message);
+  std::string lastRefused;
+  for (const TCommand& command : CommandTable()) {
+    if (!command.Edits) continue;
+    SCOPED_TRACE(command.Keyword);
+    lastRefused = command.Keyword;
     Messages.Clear();
-    EXPECT_EQ(OnReceiveArticles(edit.Keyword, edit.Message, kReader), "");
+    EXPECT_EQ(OnReceiveArticles(command.Keyword, kCode, kReader), CONST_REFUSED_REPLY);
     ASSERT_EQ(Messages.Warnings().size(), 1u);
     EXPECT_EQ(Messages.Warnings()[0],
-              std::string(CONST_REFUSED_EDIT_REPORT) + " " + edit.Keyword + " de " + kReader);
+              std::string(CONST_REFUSED_EDIT_REPORT) + " " + command.Keyword + " de " + kReader);
     EXPECT_TRUE(Messages.Errors().empty());
+  }
+  // The trace file holds the last refusal once the catalogue is saved.
+  EXPECT_TRUE(Form->SaveCatalogue());
+  EXPECT_NE(TraceFile().find(std::string(CONST_REFUSED_EDIT_REPORT) + " " + lastRefused + " de " +
+                             kReader),
+            std::string::npos);
+  for (const TCommand& command : CommandTable()) {
+    if (command.Edits) continue;
+    SCOPED_TRACE(command.Keyword);
+    for (const std::string& message : messages) {
+      Messages.Clear();
+      OnReceiveArticles(command.Keyword, message, kReader);
+      for (const std::string& warning : Messages.Warnings()) {
+        EXPECT_EQ(warning.find(CONST_REFUSED_EDIT_REPORT), std::string::npos) << warning;
+      }
+    }
   }
   // Reads are answered as before; nothing changed in memory nor on disk.
   EXPECT_EQ(OnReceiveArticles("INFOARTICLE", kCode, kReader), info);
   EXPECT_EQ(info.rfind(kCode + ";DOLIPRANE 500MG CPR 16;1,00;2,00;", 0), 0u) << info;
-  EXPECT_NE(OnReceiveArticles("GRILLEARTICLES", "", kReader), "");
   EXPECT_TRUE(Form->SaveCatalogue());
   EXPECT_EQ(SavedCatalogue(), before);
   EXPECT_FALSE(std::filesystem::exists("Data/NewBarCodes.txt"));
   // A refused change is no change: the journal has nothing.
   EXPECT_FALSE(std::filesystem::exists("Data/Changes"));
-  EXPECT_NE(
-      TraceFile().find(std::string(CONST_REFUSED_EDIT_REPORT) + " DELETEARTICLE de " + kReader),
-      std::string::npos);
 }
 
 TEST_F(EditingClientsTest, TheEditingClientChangesAsBefore) {

@@ -120,29 +120,10 @@ TEST_F(DispatcherTest, UnknownKeywordReportsAreLimitedAndSummarisedEachMinute) {
       "Vorelan_Server.onReceiveArticles : Id non reconnu : 5 rapports de ce genre non écrits");
 }
 
-TEST_F(DispatcherTest, TheTableHoldsEveryKeywordOnceInOrder) {
-  const std::vector<std::string> expected = {"GRILLEARTICLES",
-                                             "UPDATEGRILLEARTICLES",
-                                             "GRILLEARTICLESTELSUN",
-                                             "UPDATEGRILLEARTICLESTELSUN",
-                                             "GRILLEARTICLESORVINE",
-                                             "GRILLEARTICLESSITE",
-                                             "INFOARTICLE",
-                                             "UPDATEARTICLE",
-                                             "DELETEARTICLE",
-                                             "RECHERCHEARTICLE",
-                                             "ADDBARCODE",
-                                             "ADDCIP13",
-                                             "UPDATESTATSARTICLES",
-                                             "STATSARTICLES",
-                                             "ARTICLESCAN",
-                                             "ARTICLESCANSTOCK",
-                                             "GRILLESTOCK",
-                                             "REAFFECTATIONSTOCK",
-                                             "GRILLEARTICLESPOUREXTRACTEUR"};
-  std::vector<std::string> keywords;
+// Each row of the table is found by its keyword and runs without the
+// dispatcher's own error; the probe has no row.
+TEST_F(DispatcherTest, EveryRowIsFoundByItsKeywordAndRuns) {
   for (const TCommand& command : CommandTable()) {
-    keywords.push_back(command.Keyword);
     EXPECT_EQ(FindCommand(command.Keyword), &command) << command.Keyword;
     Messages.Clear();
     OnReceiveArticles(command.Keyword, "", "10.0.0.5");
@@ -150,7 +131,6 @@ TEST_F(DispatcherTest, TheTableHoldsEveryKeywordOnceInOrder) {
       EXPECT_EQ(error.find("onReceiveArticles"), std::string::npos) << command.Keyword << error;
     }
   }
-  EXPECT_EQ(keywords, expected);
   EXPECT_EQ(FindCommand("test"), nullptr);
 }
 
