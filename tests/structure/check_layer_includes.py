@@ -14,6 +14,9 @@ every target of the project with its files and the targets it links
   platform/os/windows), and Windows' only in the Win32 homes
   (platform/os/windows, platform/win32, app/win32); both in the tests and
   the benchmarks.
+- The catalogue (app/catalogue/) names of the platform only its door
+  (platform/os/): no window, control, timer or disk-writer thread, even
+  though the store it links brings them.
 - A source file no target of this build lists, and a header whose source
   file of the same name is such a one, are another build's (the Linux build
   leaves out the Windows files, and the reverse): the graph of that build
@@ -41,6 +44,8 @@ QT_HEADER = re.compile(r"Q[A-Za-z]")
 TEST_TREES = ("tests/", "bench/")
 OS_DOORS = ("platform/os/posix/", "platform/os/windows/")
 WIN32_HOMES = ("platform/os/windows/", "platform/win32/", "app/win32/")
+# Folders that may include, of the platform's headers, only these.
+PLATFORM_ALLOWED = {"app/catalogue/": ("platform/os/",)}
 # The standard library's headers (<cstdio>, <ctime>, <filesystem>) are not
 # among them: they are the same everywhere.
 SYSTEM_HEADER = re.compile(
@@ -170,6 +175,11 @@ def check_file(graph, root, name, owners):
                     faults.append(where + "Windows header <%s> outside platform/os/windows, "
                                   "platform/win32 and app/win32" % target)
                 continue
+            for folder, allowed in PLATFORM_ALLOWED.items():
+                if (name.startswith(folder) and target.startswith("platform/")
+                        and not target.startswith(allowed)):
+                    faults.append(where + '"%s" is the platform\'s; %s uses only %s'
+                                  % (target, folder, ", ".join(allowed)))
             included = graph.owners_of(target)
             if not included:
                 faults.append(where + '"%s" belongs to no target' % target)
@@ -248,6 +258,9 @@ source app app/x.cpp
 link app tables
 link app store
 link app net
+target app_catalogue STATIC_LIBRARY
+source app_catalogue app/catalogue/catalogue.cpp
+link app_catalogue store
 target app_qt STATIC_LIBRARY
 source app_qt app/qt/view.cpp
 link app_qt app
@@ -304,6 +317,10 @@ link tools_test test_support
         "net/lprotocol.h": "",
         "net/lsend_queue.h": '#include "tests/support/fake_platform.h"\n',
         "app/x.h": '#include "net/lprotocol.h"\n#include "store/qt.h"\n',
+        # The catalogue: the door, but no other platform header nor the app
+        # above it.
+        "app/catalogue/catalogue.cpp": '#include "platform/os/files.h"\n'
+            '#include "platform/memo.h"\n#include "app/x.h"\n',
         "app/qt/view.cpp": '#include "app/x.h"\n#include <QWidget>\n',
         "tools/client.cpp": '#include "net/lprotocol.h"\n#include "net/lsend_queue.h"\n',
         "tests/support/fake_platform.cpp":
@@ -351,6 +368,10 @@ link tools_test test_support
         'text/wrong.cpp:1: text includes "tables/ldatabase_unit.h", a header of tables, '
         "which it does not link",
         'tools/client.cpp:2: protocol_client includes "net/lsend_queue.h", a header of net, '
+        "which it does not link",
+        'app/catalogue/catalogue.cpp:2: "platform/memo.h" is the platform\'s; app/catalogue/ '
+        "uses only platform/os/",
+        'app/catalogue/catalogue.cpp:3: app_catalogue includes "app/x.h", a header of app, '
         "which it does not link",
         "wrong_store_test: test of store links app, which store does not link",
         "wrong_store_test: test of store links test_form_support, which brings in app, "
