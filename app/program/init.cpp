@@ -1,13 +1,12 @@
 #include "app/program/init.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/catalogue/data_files.h"
 #include "app/program/default_settings.h"
 #include "log/ltrace_unit.h"
+#include "platform/os/whole_files.h"
 
 namespace vorelan {
 
@@ -17,14 +16,21 @@ void ReportFailure(const std::string& Reason) {
   M->PrintOnStderr(TMessenger::TStderrPriority::Error, "vorelan-server: " + Reason);
 }
 
+// The system's words of a seam's Reason, after the door's own ("création du
+// dossier ./Data : Permission denied" gives "Permission denied").
+std::string SystemWords(const std::string& AReason, const std::string& ADoorsWords) {
+  return AReason.rfind(ADoorsWords, 0) == 0 ? AReason.substr(ADoorsWords.size()) : AReason;
+}
+
 }  // namespace
 
-int RunInit() {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::create_directories(CONST_DATA_DIRNAME, error);
-  if (error) {
-    ReportFailure(std::string("cannot create ") + CONST_DATA_DIRNAME + ": " + error.message());
+int RunInit(TFileSystem& Files) {
+  std::string reason;
+  // An empty model: the folder any new one is (0777 less the umask).
+  if (!Files.MakeFolderLike(CONST_DATA_DIRNAME, "", reason)) {
+    ReportFailure(
+        std::string("cannot create ") + CONST_DATA_DIRNAME + ": " +
+        SystemWords(reason, std::string("création du dossier ") + CONST_DATA_DIRNAME + " : "));
     return 1;
   }
   struct TNewFile {
@@ -38,14 +44,13 @@ int RunInit() {
        "</catalogue>\r\n"},
   };
   for (const TNewFile& file : files) {
-    if (fs::exists(file.Name, error)) {
+    TFileIdentity identity;
+    if (Files.IdentityOf(file.Name, identity)) {
       std::printf("%s already exists, left unchanged\n", file.Name);
       continue;
     }
-    std::ofstream out(file.Name, std::ios::binary);
-    out << file.Content;
-    out.close();
-    if (!out) {
+    if (!ReplaceFileWith(Files, file.Name, file.Content, reason,
+                         {.Like = "", .AsNewFileWhenAbsent = true})) {
       ReportFailure(std::string("cannot write ") + file.Name);
       return 1;
     }

@@ -2,7 +2,6 @@
 #include "app/program/maintenance_run.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -49,12 +48,12 @@ constexpr TMaintenanceMode kMaintenanceModes[] = {
 // The run writes the catalogue like the server, so it keeps the same daily
 // backups and journals its changes the same way. A data directory without
 // settings has the default numbers.
-bool ConfigureBackupsAndJournal(TArticles_Form& Form, std::string& Reason) {
-  std::error_code error;
+bool ConfigureBackupsAndJournal(TArticles_Form& Form, TFileSystem& Files, std::string& Reason) {
   int backupDays = CONST_DEFAULT_BACKUP_DAYS;
   int changesDays = CONST_DEFAULT_CHANGES_DAYS;
-  if (std::filesystem::exists(CONST_PARAMETRE_FILENAME, error)) {
-    const TIniManager ini(CONST_PARAMETRE_FILENAME);
+  TFileIdentity identity;
+  if (Files.IdentityOf(CONST_PARAMETRE_FILENAME, identity)) {
+    const TIniManager ini(CONST_PARAMETRE_FILENAME, Files);
     if (!ReadBackupDays(ini, backupDays, Reason) || !ReadChangesDays(ini, changesDays, Reason)) {
       return false;
     }
@@ -194,7 +193,8 @@ int RunMaintenance(const std::string& AMode, std::FILE* Out, std::FILE* Err) {
   // never fires, and the catalogue is written once at the end instead.
   TInertTimerFactory timers;
   TArticles_Form form(nullptr, timers);
-  if (!ConfigureBackupsAndJournal(form, reason) || !form.LoadCatalogue(reason)) {
+  if (!ConfigureBackupsAndJournal(form, SystemFileSystem(), reason) ||
+      !form.LoadCatalogue(reason)) {
     std::fprintf(Err, "vorelan-server: %s\n", reason.c_str());
     return 1;
   }

@@ -1,7 +1,5 @@
 #include "app/program/start_failure.h"
 
-#include <filesystem>
-
 #include "app/catalogue/data_files.h"
 #include "platform/os/directory_lock.h"
 
@@ -12,10 +10,13 @@ bool FoundByTheCatalogueStart(TStartFailure::TKind AKind) {
          AKind == TStartFailure::TKind::Catalogue;
 }
 
-TStartFailure DataFolderFailure(const std::string& ADataDir, const std::string& AReason) {
+TStartFailure DataFolderFailure(const std::string& ADataDir, const std::string& AReason,
+                                TFileSystem& Files) {
   using TKind = TStartFailure::TKind;
-  std::error_code error;
-  if (!std::filesystem::is_directory(ADataDir, error)) return {TKind::NoDataFolder, AReason, ""};
+  TFileIdentity identity;
+  if (!Files.IdentityOf(ADataDir, identity) || !identity.Folder) {
+    return {TKind::NoDataFolder, AReason, ""};
+  }
   // The lock tried again tells a folder another process holds from one that
   // cannot be used (this probe is released at once).
   TDirectoryLock probe;
@@ -28,11 +29,11 @@ TStartFailure DataFolderFailure(const std::string& ADataDir, const std::string& 
 
 // The catalogue's start reads the settings first, and every refusal of the
 // catalogue's load begins with the same words.
-TStartFailure CatalogueStartFailure(const std::string& AReason) {
+TStartFailure CatalogueStartFailure(const std::string& AReason, TFileSystem& Files) {
   using TKind = TStartFailure::TKind;
   if (AReason.rfind("cannot load the catalogue ", 0) != 0) return {TKind::Settings, AReason, ""};
-  std::error_code error;
-  const bool there = std::filesystem::exists(CONST_ARTICLES_XML_FILENAME, error);
+  TFileIdentity identity;
+  const bool there = Files.IdentityOf(CONST_ARTICLES_XML_FILENAME, identity);
   return {there ? TKind::Catalogue : TKind::NoCatalogue, AReason, ""};
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/os/file_system.h"
+
 namespace vorelan {
 
 struct TStartFailure {
@@ -31,11 +33,14 @@ struct TStartFailure {
 bool FoundByTheCatalogueStart(TStartFailure::TKind AKind);
 
 // Why LockDataDirectory refused ADataDir (its Reason AReason): the folder
-// is missing, another process holds its lock, or it cannot be used.
-TStartFailure DataFolderFailure(const std::string& ADataDir, const std::string& AReason);
+// is missing (as Files finds it), another process holds its lock, or it
+// cannot be used.
+TStartFailure DataFolderFailure(const std::string& ADataDir, const std::string& AReason,
+                                TFileSystem& Files = SystemFileSystem());
 
 // Why the catalogue's start refused (its Reason AReason): the settings, a
-// missing catalogue, or one that cannot be read.
-TStartFailure CatalogueStartFailure(const std::string& AReason);
+// missing catalogue (as Files finds it), or one that cannot be read.
+TStartFailure CatalogueStartFailure(const std::string& AReason,
+                                    TFileSystem& Files = SystemFileSystem());
 
 }  // namespace vorelan

@@ -8,9 +8,9 @@
 #include "app/win32/running_server_sign.h"
 #include "app/win32/windows_program_files.h"
 #include "log/ltrace_unit.h"
+#include "platform/os/file_system.h"
 #include "platform/os/running_programs.h"
 #include "platform/os/system_service.h"
-#include "platform/os/windows/system_text.h"
 #include "platform/win32/win32_application.h"
 
 namespace vorelan {
@@ -30,8 +30,8 @@ void SayFailure(const std::string& AText) {
 }
 
 bool IsFolder(const std::string& AName) {
-  const DWORD attributes = GetFileAttributesW(windows::Wide(AName).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  TFileIdentity identity;
+  return SystemFileSystem().IdentityOf(AName, identity) && identity.Folder;
 }
 
 // The program the service runs: the one with windows beside this one (it
@@ -42,8 +42,8 @@ std::string ServiceProgram() {
   const std::string beside =
       (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) +
       CONST_WINDOWED_PROGRAM_FILE;
-  const DWORD attributes = GetFileAttributesW(windows::Wide(beside).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES ? beside : self;
+  TFileIdentity identity;
+  return SystemFileSystem().IdentityOf(beside, identity) ? beside : self;
 }
 
 std::string ProcessList(const std::vector<uint32_t>& AIds) {
