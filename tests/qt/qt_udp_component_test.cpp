@@ -1,14 +1,18 @@
-// The socket component on 127.0.0.1, against a plain POSIX peer.
+// The socket component on 127.0.0.1: the contract every port's component
+// keeps, and what only this one is checked for here (the reply's source,
+// against a plain POSIX peer that can send to any loopback address).
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/qt_udp_component.h"
 #include "tests/qt/qt_app.h"
+#include "tests/support/udp_component_contract.h"
 #include "tests/support/udp_peer.h"
 
 namespace vorelan {
@@ -28,139 +32,33 @@ class PosixPeer : public testing::TUdpPeer {
   }
 };
 
-TEST(QtUDPComponent, ReceivesWithSenderAndRepliesToIt) {
+// The loop the component's events come from, for the contract's bodies.
+bool RunQtUntil(const std::function<bool()>& Done, int Ms) { return ProcessEventsUntil(Done, Ms); }
+
+TEST(QtUDPComponent, ReceivesWithTheSenderAndRepliesToIt) {
   App();
   TQtUDPComponent udp;
-  EXPECT_FALSE(udp.Connected());
-  std::string reason;
-  ASSERT_TRUE(udp.Listen(0, "0.0.0.0", reason)) << reason;
-  ASSERT_TRUE(udp.Connected());
-  ASSERT_NE(udp.LocalPort(), 0);
-
-  std::vector<std::string> received;
-  std::vector<uint16_t> senderPorts;
-  udp.OnReceive = [&](const std::string& text, const std::string& address, uint16_t port,
-                      const std::string& local) {
-    received.push_back(text);
-    senderPorts.push_back(port);
-    EXPECT_EQ(address, "127.0.0.1");
-    EXPECT_EQ(local, "127.0.0.1");
-    udp.SendMessage("re:" + text, address, port, "");
-  };
-
-  PosixPeer peer;
-  // A long datagram comes whole; an empty one is still a datagram.
-  const std::string big(40000, 'x');
-  for (const std::string& text : {std::string("test;"), big, std::string()}) {
-    peer.Send(udp.LocalPort(), text);
-    std::string reply;
-    ASSERT_TRUE(peer.ReceiveWhileLooping(reply)) << text.size();
-    EXPECT_EQ(reply, "re:" + text);
-  }
-  ASSERT_EQ(received.size(), 3u);
-  EXPECT_EQ(senderPorts, std::vector<uint16_t>(3, peer.Port()));
+  testing::ExpectReceivesWithTheSenderAndRepliesToIt(udp, RunQtUntil);
 }
 
 TEST(QtUDPComponent, NeverReentersWhileADatagramIsHandled) {
   App();
   TQtUDPComponent udp;
-  std::string reason;
-  ASSERT_TRUE(udp.Listen(0, "127.0.0.1", reason));
-  PosixPeer peer;
-
-  // One handler runs a nested event loop, as a modal message box does, while
-  // more datagrams arrive and a timer keeps firing. It comes after more than
-  // one event's worth of datagrams, so that it runs from a follow-up turn
-  // rather than from Qt's own receive signal.
   TQtTimerFactory timers;
-  auto timer = timers.CreateTimer();
-  int ticks = 0;
-  timer->SetInterval(5);
-  timer->OnTimer = [&] { ++ticks; };
-  timer->SetEnabled(true);
-
-  int depth = 0, maxDepth = 0;
-  std::vector<std::string> order;
-  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t, const std::string&) {
-    ++depth;
-    maxDepth = std::max(maxDepth, depth);
-    order.push_back(text);
-    if (text == "nest") {
-      for (int i = 1; i <= 4; ++i) peer.Send(udp.LocalPort(), "late" + std::to_string(i));
-      const int before = ticks;
-      ProcessEventsUntil([&] { return ticks >= before + 5; });
-      EXPECT_GE(ticks, before + 5) << "timers stopped during the nested loop";
-    }
-    --depth;
-  };
-  std::vector<std::string> expected;
-  for (int i = 0; i < TQtUDPComponent::kMaxDatagramsPerEvent + 5; ++i)
-    expected.push_back("early" + std::to_string(i));
-  expected.push_back("nest");
-  for (int i = 1; i <= 4; ++i) expected.push_back("late" + std::to_string(i));
-  for (size_t i = 0; i + 4 < expected.size(); ++i) peer.Send(udp.LocalPort(), expected[i]);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return order.size() == expected.size(); }));
-  EXPECT_EQ(maxDepth, 1);
-  EXPECT_EQ(order, expected);
+  testing::ExpectNeverReentersWhileADatagramIsHandled(udp, timers, RunQtUntil);
 }
 
-// A handler may listen anew (the listen retry runs from timers, which keep
-// firing in a modal box's loop): the new socket is read once it returns,
-// even when its datagrams came during that loop.
 TEST(QtUDPComponent, ASocketListenedOnDuringAHandlerIsReadAfterIt) {
   App();
   TQtUDPComponent udp;
-  std::string reason;
-  ASSERT_TRUE(udp.Listen(0, "127.0.0.1", reason));
-  PosixPeer peer;
-  std::vector<std::string> order;
-  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t, const std::string&) {
-    order.push_back(text);
-    if (text != "move") return;
-    std::string why;
-    ASSERT_TRUE(udp.Listen(0, "127.0.0.1", why)) << why;
-    peer.Send(udp.LocalPort(), "on the new socket");
-    ProcessEventsUntil([] { return false; }, 50);
-  };
-  peer.Send(udp.LocalPort(), "move");
-  ASSERT_TRUE(ProcessEventsUntil([&] { return order.size() == 2; }));
-  EXPECT_EQ(order, (std::vector<std::string>{"move", "on the new socket"}));
+  testing::ExpectASocketListenedOnDuringAHandlerIsReadAfterIt(udp, RunQtUntil);
 }
 
-TEST(QtUDPComponent, ABurstIsHandledWhole) {
+TEST(QtUDPComponent, WithoutAHandlerDroppedAndABurstHandledWhole) {
   App();
   TQtUDPComponent udp;
-  std::string reason;
-  ASSERT_TRUE(udp.Listen(0, "127.0.0.1", reason));
-  int count = 0;
-  udp.OnReceive = [&](const std::string&, const std::string&, uint16_t, const std::string&) {
-    ++count;
-  };
-  PosixPeer peer;
-  // More than one event's worth: the rest must be picked up on later turns.
-  const int n = TQtUDPComponent::kMaxDatagramsPerEvent * 3;
-  for (int i = 0; i < n; ++i) peer.Send(udp.LocalPort(), "p" + std::to_string(i));
-  EXPECT_TRUE(ProcessEventsUntil([&] { return count == n; }));
-  EXPECT_EQ(count, n);
-}
-
-TEST(QtUDPComponent, WithoutAHandlerDatagramsAreDroppedAndTheSocketKeepsReading) {
-  App();
-  TQtUDPComponent udp;
-  std::string reason;
-  ASSERT_TRUE(udp.Listen(0, "127.0.0.1", reason));
-  PosixPeer peer;
-  peer.Send(udp.LocalPort(), "dropped1");
-  peer.Send(udp.LocalPort(), "dropped2");
-  ProcessEventsUntil([] { return false; }, 100);
-  std::vector<std::string> received;
-  udp.OnReceive = [&](const std::string& text, const std::string&, uint16_t, const std::string&) {
-    received.push_back(text);
-  };
-  peer.Send(udp.LocalPort(), "kept");
-  EXPECT_TRUE(ProcessEventsUntil([&] { return !received.empty(); }));
-  ProcessEventsUntil([] { return false; }, 100);
-  EXPECT_EQ(received, std::vector<std::string>{"kept"});
+  testing::ExpectWithoutAHandlerDroppedAndABurstHandledWhole(
+      udp, TQtUDPComponent::kMaxDatagramsPerEvent * 3, RunQtUntil);
 }
 
 // Bound to every address, the component tells which one each datagram was
