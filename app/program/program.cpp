@@ -44,6 +44,15 @@ bool EnterDataDirectory(const std::string& ADir, std::string& AReason) {
   return false;
 }
 
+// The temporaries a crash left in ./Data and beside the trace, removed at
+// start-up under the data directory's lock, said on stderr and in the trace.
+void SayAbandonedTemporariesRemoved() {
+  for (const std::string& line :
+       {RemoveAbandonedTemporaryFiles(), M->RemoveAbandonedTemporaries()}) {
+    if (!line.empty()) M->Notice(TMessenger::TStderrPriority::Warning, line);
+  }
+}
+
 // A server that cannot start says why on stderr and, with windows, to the
 // operator.
 int StartFailed(TServerPlatform& APlatform, bool AHeadless, const TStartFailure& AFailure) {
@@ -71,10 +80,7 @@ int RunServer(int argc, char** argv, TServerPlatform& APlatform, bool AHeadless)
     }
     return StartFailed(APlatform, AHeadless, failure);
   }
-  const std::string leftovers = RemoveAbandonedTemporaryFiles();
-  if (!leftovers.empty()) M->Notice(TMessenger::TStderrPriority::Warning, leftovers);
-  const std::string traceLeftovers = M->RemoveAbandonedTemporaries();
-  if (!traceLeftovers.empty()) M->Notice(TMessenger::TStderrPriority::Warning, traceLeftovers);
+  SayAbandonedTemporariesRemoved();
   // SIGINT and SIGTERM only mark a request; the event loop sees it and does
   // the save.
   std::intptr_t stopRequests = 0;
