@@ -1,7 +1,7 @@
 // What every port's UDP component must do, checked the same way for each
 // (the Qt one, the Win32 one): each test of a port runs these bodies with
 // its component, its timers and its way of running its event loop, against
-// a till's socket made of the door's client socket, on every system.
+// a till's socket made of the door's client socket (TLoopbackTill).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,48 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/udp_client_socket.h"
 #include "platform/os/udp_server_socket.h"
 #include "platform/timer.h"
 #include "platform/udp.h"
+
+#include "tests/support/loopback_till.h"
 
 namespace vorelan::testing {
 
 // Runs the port's event loop until Done holds or Ms pass; true when it held.
 using TRunLoopUntil = std::function<bool(const std::function<bool()>& Done, int Ms)>;
-
-// A till's socket on 127.0.0.1, connected to the component's port.
-class TLoopbackTill {
- public:
-  static constexpr uint32_t kLoopback = 0x7F000001;
-
-  explicit TLoopbackTill(uint16_t Port) {
-    std::string reason;
-    EXPECT_TRUE(fSocket.Open(reason) && fSocket.Bind(kLoopback, reason) &&
-                fSocket.Connect(kLoopback, Port, reason))
-        << reason;
-  }
-  uint16_t Port() const { return fSocket.LocalPort(); }
-  void Send(const std::string& Datagram) {
-    std::string reason;
-    ASSERT_TRUE(fSocket.Send(Datagram, reason)) << reason;
-  }
-  // The next datagram while the loop runs (two seconds at most), or "(none)".
-  std::string ReceiveWhileLooping(const TRunLoopUntil& RunUntil) {
-    std::string datagram, reason;
-    bool got = false;
-    RunUntil(
-        [&] {
-          got = fSocket.Receive(datagram, 0, reason) == TUdpClientSocket::TReceived::Datagram;
-          return got;
-        },
-        2000);
-    return got ? datagram : "(none)";
-  }
-
- private:
-  TUdpClientSocket fSocket;
-};
 
 // Bound to every address: each datagram comes whole, with its sender and
 // the address it was sent to, and a reply reaches the sender, from that

@@ -10,40 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/os/udp_client_socket.h"
+#include "tests/support/loopback_till.h"
 
 namespace vorelan {
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001;
 
-// A client connected to the server socket's port, as a till is.
-class TClient {
- public:
-  explicit TClient(uint16_t ServerPort) {
-    std::string reason;
-    fReady = fSocket.Open(reason) && fSocket.Bind(kLoopback, reason) &&
-             fSocket.Connect(kLoopback, ServerPort, reason);
-    EXPECT_TRUE(fReady) << reason;
-  }
-  bool Ready() const { return fReady; }
-  uint16_t Port() const { return fSocket.LocalPort(); }
-  void Send(const std::string& Datagram) {
-    std::string reason;
-    ASSERT_TRUE(fSocket.Send(Datagram, reason)) << reason;
-  }
-  // The next datagram within two seconds, or "(none)".
-  std::string Receive() {
-    std::string datagram, reason;
-    return fSocket.Receive(datagram, 2000, reason) == TUdpClientSocket::TReceived::Datagram
-               ? datagram
-               : "(none)";
-  }
-
- private:
-  TUdpClientSocket fSocket;
-  bool fReady = false;
-};
+using testing::TLoopbackTill;
 
 // Until a datagram waits, for two seconds at most.
 bool WaitForADatagram(const TUdpServerSocket& Socket) {
@@ -70,7 +44,7 @@ TEST(UdpServerSocket, ReadsEachDatagramWholeWithItsSenderAndWhereItWasSent) {
   ASSERT_TRUE(server.Bind(kLoopback, 0, reason)) << reason;
   ASSERT_TRUE(server.IsOpen());
   ASSERT_NE(server.LocalPort(), 0);
-  TClient client(server.LocalPort());
+  TLoopbackTill client(server.LocalPort());
   ASSERT_TRUE(client.Ready());
 
   // A long datagram comes whole; an empty one is still a datagram.
@@ -105,7 +79,7 @@ TEST(UdpServerSocket, AReadTakesABatchAtMostAndLeavesTheRestInOrder) {
   TUdpServerSocket server;
   std::string reason;
   ASSERT_TRUE(server.Bind(kLoopback, 0, reason)) << reason;
-  TClient client(server.LocalPort());
+  TLoopbackTill client(server.LocalPort());
   ASSERT_TRUE(client.Ready());
   const int n = TUdpServerSocket::kMaxBatch + 3;
   std::vector<std::string> sent;
@@ -155,7 +129,7 @@ TEST(UdpServerSocket, AClosedSocketReadsAndSendsNothing) {
   TUdpServerSocket server;
   std::string reason;
   ASSERT_TRUE(server.Bind(kLoopback, 0, reason)) << reason;
-  TClient client(server.LocalPort());
+  TLoopbackTill client(server.LocalPort());
   ASSERT_TRUE(client.Ready());
   client.Send("left unread");
   ASSERT_TRUE(WaitForADatagram(server));
