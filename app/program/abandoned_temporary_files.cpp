@@ -10,7 +10,7 @@
 #include "app/catalogue/data_files.h"
 #include "app/server/catalogue_backups.h"
 #include "platform/os/atomic_file.h"
-#include "platform/os/files.h"
+#include "platform/os/whole_files.h"
 
 namespace vorelan {
 
@@ -27,17 +27,20 @@ bool IsTemporaryOf(std::string_view AName, const TTargetTest& IsTarget) {
          IsTemporaryNameFor(AName, AName.substr(0, dot));
 }
 
-void RemoveIn(const std::string& AFolder, const TTargetTest& IsTarget,
+void RemoveIn(TFileSystem& Files, const std::string& AFolder, const TTargetTest& IsTarget,
               std::vector<std::string>& Removed, std::vector<std::string>& Kept) {
   // Regular files only: a link or a folder of that name is not one of ours.
-  for (const std::string& name : RegularFilesIn(AFolder)) {
+  // A folder that cannot be read holds nothing to remove.
+  std::vector<std::string> names;
+  std::string reason;
+  Files.ListFolder(AFolder, names, reason);
+  for (const std::string& name : names) {
     if (!IsTemporaryOf(name, IsTarget)) continue;
     const std::string path = AFolder + "/" + name;
-    std::string reason;
-    if (RemoveFile(path, reason)) {
+    if (Files.Remove(path, reason)) {
       Removed.push_back(path);
     } else {
-      Kept.push_back(path + " (" + reason + ")");
+      Kept.push_back(path + " (" + SystemWordsOf(reason) + ")");
     }
   }
 }
@@ -50,20 +53,20 @@ std::string Joined(const std::vector<std::string>& Names) {
 
 }  // namespace
 
-std::string RemoveAbandonedTemporaryFiles() {
+std::string RemoveAbandonedTemporaryFiles(TFileSystem& Files) {
   const std::string catalogue = fs::path(CONST_ARTICLES_XML_FILENAME).filename().string();
   const std::string log = fs::path(CONST_ARTICLES_LOG_FILENAME).filename().string();
   const std::string barcodes = fs::path(CONST_ADDED_BARCODES_FILENAME).filename().string();
   std::vector<std::string> removed, kept;
   RemoveIn(
-      CONST_DATA_DIRNAME,
+      Files, CONST_DATA_DIRNAME,
       [&](std::string_view Target) {
         return Target == catalogue || Target == log || Target == barcodes;
       },
       removed, kept);
-  RemoveIn(CONST_BACKUPS_DIRNAME, IsDatedBackupName, removed, kept);
+  RemoveIn(Files, CONST_BACKUPS_DIRNAME, IsDatedBackupName, removed, kept);
   // A journal written anew after a failed sync.
-  RemoveIn(CONST_CHANGES_DIRNAME, IsJournalFileName, removed, kept);
+  RemoveIn(Files, CONST_CHANGES_DIRNAME, IsJournalFileName, removed, kept);
   if (removed.empty() && kept.empty()) return "";
   std::string line = "Vorelan_Server.StartUp : fichiers temporaires abandonnés par un arrêt brutal";
   if (!removed.empty()) line += ", supprimés : " + Joined(removed);

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/os/file_system.h"
+
 namespace vorelan {
 
 // Removes the temporary files left beside ./Data/Articles.xml,
@@ -15,7 +17,7 @@ namespace vorelan {
 // the dated backups of ./Data/Backups; only regular files of exactly that
 // pattern, nothing else. Gives one line for the
 // trace naming what was removed (and what could not be), or "" when there
-// was nothing.
-std::string RemoveAbandonedTemporaryFiles();
+// was nothing. Everything goes through Files.
+std::string RemoveAbandonedTemporaryFiles(TFileSystem& Files = SystemFileSystem());
 
 }  // namespace vorelan

@@ -3,16 +3,18 @@
 #include <filesystem>
 
 #include "platform/os/files.h"
+#include "platform/os/whole_files.h"
 
 namespace vorelan {
 
 namespace {
 
-// Creates and removes a file in DataDir, as every save does. False with a
-// reason for the operator naming the folder and what to do.
-bool DataDirectoryIsWritable(const std::string& DataDir, std::string& Reason) {
+// Creates and removes a file in DataDir, as the log and each checkpoint do.
+// False with a reason for the operator naming the folder and what to do.
+bool DataDirectoryIsWritable(TFileSystem& Files, const std::string& DataDir, std::string& Reason) {
   std::string why;
-  if (CanCreateAndRemoveFileIn(DataDir, ".vorelan-write-check", why)) return true;
+  if (CanCreateAndRemoveFileIn(Files, DataDir, ".vorelan-write-check", why)) return true;
+  // Only the working directory is read, to name the folder in full.
   std::error_code error;
   const std::string folder = std::filesystem::absolute(DataDir, error).lexically_normal().string();
   Reason = "the data directory " + folder + " cannot be written (" + why +
@@ -42,14 +44,14 @@ bool TDataDirLock::Acquire(const std::string& DataDir, std::string& Reason) {
 }
 
 bool LockDataDirectory(TDataDirLock& Lock, const std::string& DataDir,
-                       const std::string& CatalogueFile, std::string& Reason) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(DataDir, error)) {
+                       const std::string& CatalogueFile, std::string& Reason, TFileSystem& Files) {
+  TFileIdentity identity;
+  if (!Files.IdentityOf(DataDir, identity) || !identity.Folder) {
     Reason = "cannot load the catalogue " + CatalogueFile + ": the data directory " + DataDir +
              " does not exist (vorelan-server --init creates an empty one)";
     return false;
   }
-  return Lock.Acquire(DataDir, Reason) && DataDirectoryIsWritable(DataDir, Reason);
+  return Lock.Acquire(DataDir, Reason) && DataDirectoryIsWritable(Files, DataDir, Reason);
 }
 
 }  // namespace vorelan

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/os/directory_lock.h"
+#include "platform/os/file_system.h"
 
 namespace vorelan {
 
@@ -27,9 +28,11 @@ class TDataDirLock {
 // Start-up of every program that works on ./Data: checks that DataDir exists
 // (a missing one is reported as a catalogue that cannot be loaded, with a
 // hint to --init), takes Lock on it, and checks that a file can be created
-// and removed there: a server that cannot save would answer edits it then
-// loses. False with a reason for the operator.
+// and removed there: a server that cannot write its log would answer edits
+// it then loses. Every check goes through Files. False with a reason for the
+// operator.
 bool LockDataDirectory(TDataDirLock& Lock, const std::string& DataDir,
-                       const std::string& CatalogueFile, std::string& Reason);
+                       const std::string& CatalogueFile, std::string& Reason,
+                       TFileSystem& Files = SystemFileSystem());
 
 }  // namespace vorelan

@@ -16,21 +16,14 @@ void ReportFailure(const std::string& Reason) {
   M->PrintOnStderr(TMessenger::TStderrPriority::Error, "vorelan-server: " + Reason);
 }
 
-// The system's words of a seam's Reason, after the door's own ("création du
-// dossier ./Data : Permission denied" gives "Permission denied").
-std::string SystemWords(const std::string& AReason, const std::string& ADoorsWords) {
-  return AReason.rfind(ADoorsWords, 0) == 0 ? AReason.substr(ADoorsWords.size()) : AReason;
-}
-
 }  // namespace
 
 int RunInit(TFileSystem& Files) {
   std::string reason;
   // An empty model: the folder any new one is (0777 less the umask).
   if (!Files.MakeFolderLike(CONST_DATA_DIRNAME, "", reason)) {
-    ReportFailure(
-        std::string("cannot create ") + CONST_DATA_DIRNAME + ": " +
-        SystemWords(reason, std::string("création du dossier ") + CONST_DATA_DIRNAME + " : "));
+    ReportFailure(std::string("cannot create ") + CONST_DATA_DIRNAME + ": " +
+                  SystemWordsOf(reason));
     return 1;
   }
   struct TNewFile {

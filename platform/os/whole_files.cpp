@@ -10,13 +10,6 @@ namespace vorelan {
 
 namespace {
 
-// The system's own words at the end of a seam's Reason ("ouverture de X :
-// Permission denied" gives "Permission denied").
-std::string SystemPartOf(const std::string& AReason) {
-  const size_t colon = AReason.rfind(" : ");
-  return colon == std::string::npos ? AReason : AReason.substr(colon + 3);
-}
-
 // Text split at CR LF, LF and lone CR; a last line without its end counts.
 std::vector<std::string> LinesOf(const std::string& AText) {
   std::vector<std::string> lines;
@@ -92,6 +85,11 @@ bool LinkOrCopyFile(TFileSystem& Files, const std::string& Source, const std::st
          replacement.File().AppendFrom(*source, 0, size, Reason) && replacement.Commit(Reason);
 }
 
+std::string SystemWordsOf(const std::string& Reason) {
+  const size_t colon = Reason.rfind(" : ");
+  return colon == std::string::npos ? Reason : Reason.substr(colon + 3);
+}
+
 bool CanCreateAndRemoveFileIn(TFileSystem& Files, const std::string& Folder,
                               const std::string& ProbePrefix, std::string& Reason) {
   std::string probe;
@@ -100,7 +98,7 @@ bool CanCreateAndRemoveFileIn(TFileSystem& Files, const std::string& Folder,
   // it is closed.
   const bool created = Files.CreateTemporary(Folder + "/" + ProbePrefix, probe, why) != nullptr;
   if (created && Files.Remove(probe, why)) return true;
-  Reason = SystemPartOf(why);
+  Reason = SystemWordsOf(why);
   return false;
 }
 

@@ -29,6 +29,11 @@ bool ReplaceFileWith(TFileSystem& Files, const std::string& Name, std::string_vi
 // step that failed.
 bool LinkOrCopyFile(TFileSystem& Files, const std::string& Source, const std::string& Target,
                     std::string& Reason);
+// The system's own words at the end of a seam's Reason, after the door's
+// ("ouverture de X : Permission denied" gives "Permission denied"), for a
+// message that names the file its own way.
+std::string SystemWordsOf(const std::string& Reason);
+
 // Creates a file of a name starting with ProbePrefix in Folder and removes
 // it, as the log and each checkpoint do. False with Reason, the system's
 // own ("Permission denied").

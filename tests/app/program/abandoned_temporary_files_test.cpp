@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorelan::testing {
@@ -60,6 +61,25 @@ TEST(AbandonedTemporaryFiles, OnlyOurOwnTemporaryFilesAreRemoved) {
   EXPECT_EQ(RemoveAbandonedTemporaryFiles(), "");
   EXPECT_EQ(NamesIn("Data/Backups"),
             (std::vector<std::string>{"Articles-2024-03-10.xml", "Articles-keep.xml.Ab12Cd"}));
+}
+
+// Through the seam it is given: one it cannot remove is kept and named with
+// the system's words, a folder it cannot read holds nothing to remove.
+TEST(AbandonedTemporaryFiles, WhatTheSeamCannotRemoveOrListIsLeftAsItIs) {
+  TTempDir dir(TDirUse::AsCurrent);
+  fs::create_directories("Data");
+  WriteWholeFile("Data/Articles.xml.Ab12Cd", "half written");
+  TFaultyFileSystem files;
+  files.FailCall(0, OfKind(TCallKind::ListFolder));
+  EXPECT_EQ(RemoveAbandonedTemporaryFiles(files), "");
+  files.FailCall(0, OfKind(TCallKind::Remove));
+  EXPECT_EQ(RemoveAbandonedTemporaryFiles(files),
+            "Vorelan_Server.StartUp : fichiers temporaires abandonnés par un arrêt brutal, "
+            "impossibles à supprimer : ./Data/Articles.xml.Ab12Cd (Remove de "
+            "./Data/Articles.xml.Ab12Cd)");
+  EXPECT_EQ(ReadWholeFile("Data/Articles.xml.Ab12Cd"), "half written");
+  EXPECT_NE(RemoveAbandonedTemporaryFiles(files).find(", supprimés : ./Data/Articles.xml.Ab12Cd"),
+            std::string::npos);
 }
 
 TEST(AbandonedTemporaryFiles, ADataFolderWithoutBackupsOrLeftoversSaysNothing) {
