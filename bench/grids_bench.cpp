@@ -46,7 +46,7 @@ void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
     }
     std::string reply;
     bench::TrackPeakHeap(peakBytes, [&] {
-      reply = command->Handler(form, {keyword, message, address});
+      reply = command->Handler(*form.Catalogue, {keyword, message, address});
     });
     replyBytes = reply.size();
     benchmark::DoNotOptimize(reply.data());

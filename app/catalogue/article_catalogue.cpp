@@ -1,5 +1,5 @@
 // The loaded catalogue: its construction, its log's start and the barcode
-// history's load. The operations are in app/commands/.
+// history's load. The operations are in app/catalogue/commands/.
 #include "app/catalogue/article_catalogue.h"
 
 #include <cassert>

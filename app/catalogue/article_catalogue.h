@@ -4,7 +4,8 @@
 // of added barcodes, and where they write what the operator reads (the
 // request log, the listing box, the progress bar). Each operation a client
 // request or a maintenance button names is a member; their bodies live in
-// app/commands/, one file per family.
+// app/catalogue/commands/, one file per family, and the command table below
+// the class gives each request keyword its operation.
 //
 // The operations change the store and answer at once; what makes their
 // changes durable is the log (store/catalogue_log.h): whoever runs an
@@ -21,6 +22,7 @@
 
 #include "app/catalogue/catalogue_output.h"
 #include "app/catalogue/change_journal.h"
+#include "app/catalogue/command_table.h"
 #include "app/catalogue/lupdate_lists.h"
 #include "app/catalogue/vorelan_clock.h"
 #include "log/lreport_limiter.h"
@@ -73,6 +75,7 @@ class TArticleCatalogue {
   // --- Editing: one article's fields, its creation, change and deletion -------
   std::string BuildArticleInfo(const std::string& AnArticleCode);
   std::string UpdateArticle(const std::string& TheDatas);
+  // Tells OnArticleDeleted, whether an article carried ACode or not.
   std::string DeleteArticle(const std::string& ACode);
   // Answers its pattern unchanged; no search is made.
   std::string RechercheArticle(const std::string& Pattern);
@@ -96,6 +99,9 @@ class TArticleCatalogue {
   std::string UpdateStatsArticles(const std::string& TheDatas);
   std::string BuildStatsArticles();
   std::string ScanArticle(const std::string& ACode, bool MettreEnStock);
+  // ScanArticle as the two scan requests name it: out of stock, in stock.
+  std::string ScanArticleOnly(const std::string& ACode) { return ScanArticle(ACode, false); }
+  std::string ScanArticleInStock(const std::string& ACode) { return ScanArticle(ACode, true); }
   std::string ReaffecterArticle(const std::string& ACode);
   std::string BuildStockArticles();
 
@@ -115,6 +121,10 @@ class TArticleCatalogue {
   // addition adds its line to ./Data/NewBarCodes.txt.
   std::vector<std::string> AddedBarCodes;
 
+  // After each DELETEARTICLE: a maintenance run under way passes over the
+  // article from then on.
+  std::function<void(const std::string& ACode)> OnArticleDeleted;
+
  private:
   // Adds ALine to the barcode history and to the end of its file.
   void AddToBarCodeHistory(const std::string& ALine);
@@ -127,6 +137,37 @@ class TArticleCatalogue {
   // Requests come from outside at any rate: what they make the operations
   // report is written within each kind's limit.
   TReportLimits& fReports;
+};
+
+// The command table: each request keyword, the operation it runs, and
+// whether it changes the catalogue or the barcode history (only the
+// EditingClients may then run it).
+inline constexpr TCommand kCommandTable[] = {
+    // Grids and per-client updates.
+    {"GRILLEARTICLES", WithSrcIP<&TArticleCatalogue::BuildGrilleArticles>},
+    {"UPDATEGRILLEARTICLES", WithSrcIP<&TArticleCatalogue::UpdateGrilleArticles>},
+    {"GRILLEARTICLESTELSUN", WithSrcIP<&TArticleCatalogue::BuildGrilleArticlesPourProd>},
+    {"UPDATEGRILLEARTICLESTELSUN", WithSrcIP<&TArticleCatalogue::UpdateGrilleArticlesPourProd>},
+    {"GRILLEARTICLESORVINE", WithSrcIP<&TArticleCatalogue::BuildGrilleArticlesPourOrvine>},
+    {"GRILLEARTICLESSITE", WithSrcIP<&TArticleCatalogue::BuildGrilleArticlesPourSite>},
+    // Editing.
+    {"INFOARTICLE", WithMsg<&TArticleCatalogue::BuildArticleInfo>},
+    {"UPDATEARTICLE", WithMsg<&TArticleCatalogue::UpdateArticle>, true},
+    {"DELETEARTICLE", WithMsg<&TArticleCatalogue::DeleteArticle>, true},
+    {"RECHERCHEARTICLE", WithMsg<&TArticleCatalogue::RechercheArticle>},
+    // Barcodes.
+    {"ADDBARCODE", WithMsg<&TArticleCatalogue::AddBarCode>, true},
+    {"ADDCIP13", WithMsg<&TArticleCatalogue::AddCip13>, true},
+    // Statistics, scans and stock.
+    {"UPDATESTATSARTICLES", WithMsg<&TArticleCatalogue::UpdateStatsArticles>, true},
+    {"STATSARTICLES", WithoutMsg<&TArticleCatalogue::BuildStatsArticles>},
+    {"ARTICLESCAN", WithMsg<&TArticleCatalogue::ScanArticleOnly>, true},
+    {"ARTICLESCANSTOCK", WithMsg<&TArticleCatalogue::ScanArticleInStock>, true},
+    {"GRILLESTOCK", WithoutMsg<&TArticleCatalogue::BuildStockArticles>},
+    {"REAFFECTATIONSTOCK", WithMsg<&TArticleCatalogue::ReaffecterArticle>, true},
+    // The extractor's grid.
+    {"GRILLEARTICLESPOUREXTRACTEUR",
+     WithoutMsg<&TArticleCatalogue::BuildGrilleArticlesPourExtracteur>},
 };
 
 }  // namespace vorelan

@@ -1,4 +1,4 @@
-// One maintenance button's work, cut into steps (app/maintenance_runner.h
+// One maintenance button's work, cut into steps (app/server/maintenance_runner.h
 // runs them between the loop's events), and how much one step may do. What
 // a work needs of the loop is its clock, read through the budget.
 #pragma once

@@ -1,4 +1,4 @@
-// The works of the maintenance buttons (app/maintenance_work.h) on a loaded
+// The works of the maintenance buttons (app/catalogue/maintenance_work.h) on a loaded
 // catalogue: the window runs them in steps between requests, the command
 // line and the synchronous handlers in one go, and both give the same lines
 // in the same order, the same corrections and the same save.

@@ -1,5 +1,5 @@
-// The request dispatcher: the command table, and the logging around each
-// request that the operators read in the request log.
+// The request dispatcher: the logging around each request that the
+// operators read in the request log, and the rights a command needs.
 #include "app/server/vorelan_server_dispatcher.h"
 
 #include <iterator>
@@ -17,56 +17,6 @@ namespace {
 
 constexpr size_t kMaxLoggedReplySize = 200;
 constexpr size_t kMaxTestLineSize = 100;
-
-// The handlers: one adapter per kind of argument an operation takes.
-using TAddressOperation = std::string (TArticles_Form::*)(const std::string& TheSrcIP);
-using TMessageOperation = std::string (TArticles_Form::*)(const std::string& TheMsg);
-using TPlainOperation = std::string (TArticles_Form::*)();
-
-template <TAddressOperation Operation>
-std::string WithSrcIP(TArticles_Form& Form, const TRequest& Request) {
-  return (Form.*Operation)(Request.TheSrcIP);
-}
-
-template <TMessageOperation Operation>
-std::string WithMsg(TArticles_Form& Form, const TRequest& Request) {
-  return (Form.*Operation)(Request.TheMsg);
-}
-
-// The message is ignored.
-template <TPlainOperation Operation>
-std::string Alone(TArticles_Form& Form, const TRequest&) {
-  return (Form.*Operation)();
-}
-
-template <bool MettreEnStock>
-std::string Scan(TArticles_Form& Form, const TRequest& Request) {
-  return Form.ScanArticle(Request.TheMsg, MettreEnStock);
-}
-
-using F = TArticles_Form;
-
-constexpr TCommand kCommandTable[] = {
-    {"GRILLEARTICLES", WithSrcIP<&F::BuildGrilleArticles>},
-    {"UPDATEGRILLEARTICLES", WithSrcIP<&F::UpdateGrilleArticles>},
-    {"GRILLEARTICLESTELSUN", WithSrcIP<&F::BuildGrilleArticlesPourProd>},
-    {"UPDATEGRILLEARTICLESTELSUN", WithSrcIP<&F::UpdateGrilleArticlesPourProd>},
-    {"GRILLEARTICLESORVINE", WithSrcIP<&F::BuildGrilleArticlesPourOrvine>},
-    {"GRILLEARTICLESSITE", WithSrcIP<&F::BuildGrilleArticlesPourSite>},
-    {"INFOARTICLE", WithMsg<&F::BuildArticleInfo>},
-    {"UPDATEARTICLE", WithMsg<&F::UpdateArticle>, true},
-    {"DELETEARTICLE", WithMsg<&F::DeleteArticle>, true},
-    {"RECHERCHEARTICLE", WithMsg<&F::RechercheArticle>},
-    {"ADDBARCODE", WithMsg<&F::AddBarCode>, true},
-    {"ADDCIP13", WithMsg<&F::AddCip13>, true},
-    {"UPDATESTATSARTICLES", WithMsg<&F::UpdateStatsArticles>, true},
-    {"STATSARTICLES", Alone<&F::BuildStatsArticles>},
-    {"ARTICLESCAN", Scan<false>, true},
-    {"ARTICLESCANSTOCK", Scan<true>, true},
-    {"GRILLESTOCK", Alone<&F::BuildStockArticles>},
-    {"REAFFECTATIONSTOCK", WithMsg<&F::ReaffecterArticle>, true},
-    {"GRILLEARTICLESPOUREXTRACTEUR", Alone<&F::BuildGrilleArticlesPourExtracteur>},
-};
 
 // Every keyword can arrive and reach its row: not empty, without the field
 // separator, neither the probe (answered before the table is looked at) nor
@@ -129,19 +79,10 @@ std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TReq
   // What the command changes is journaled as the sender's.
   const TChangeJournal::TSourceScope source(
       Form.Journal, Request.TheSrcIP + ":" + std::to_string(Request.TheSrcPort));
-  return command->Handler(Form, Request);
+  return command->Handler(*Form.Catalogue, Request);
 }
 
 }  // namespace
-
-std::span<const TCommand> CommandTable() { return kCommandTable; }
-
-const TCommand* FindCommand(const std::string& TheId) {
-  for (const TCommand& command : kCommandTable) {
-    if (TheId == command.Keyword) return &command;
-  }
-  return nullptr;
-}
 
 std::string Dispatch(TArticles_Form& Form, const TRequest& Request) {
   const std::string hook = "onReceiveArticles " + Request.TheId;

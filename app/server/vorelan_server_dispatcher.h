@@ -1,12 +1,12 @@
-// The request dispatcher: one command table from keyword to handler, and the
-// call that logs a request in the request log, runs its handler and logs the
-// reply. Every client request reaches the article operations through it.
+// The request dispatcher: the call that logs a request in the request log,
+// runs the handler the command table (app/catalogue/article_catalogue.h)
+// gives its keyword and logs the reply. Every client request reaches the
+// article operations through it.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 
+#include "app/catalogue/command_table.h"
 #include "app/catalogue/refused_reply.h"
 
 namespace vorelan {
@@ -22,37 +22,6 @@ inline constexpr const char* CONST_UNKNOWN_ID_REPORT =
 // the address.
 inline constexpr const char* CONST_REFUSED_EDIT_REPORT =
     "Vorelan_Server.onReceiveArticles : modification refusee hors EditingClients :";
-
-// One request as the communicator hands it over: its keyword, its message
-// (everything after the first ";") and the sender's IPv4 address. It refers
-// to the caller's texts: valid for the call it is passed to.
-struct TRequest {
-  const std::string& TheId;
-  const std::string& TheMsg;
-  const std::string& TheSrcIP;
-  // The sender's port: with the address, the source of the changes it makes.
-  uint16_t TheSrcPort = 0;
-};
-
-// The one shape of every command's handler: the window and the request in,
-// the reply text out. Each handler hands its operation the part of the
-// request that operation takes.
-using TCommandHandler = std::string (*)(TArticles_Form& Form, const TRequest& Request);
-
-struct TCommand {
-  const char* Keyword;
-  TCommandHandler Handler;
-  // The command changes the catalogue or the barcode history.
-  bool Edits = false;
-};
-
-// Every command, in the order the keywords are tried; the first exact
-// (case-sensitive) match decides. The probe "test" is not a row: it touches
-// no operation, and Dispatch logs and answers it itself.
-std::span<const TCommand> CommandTable();
-
-// The command whose keyword is TheId; nullptr when there is none.
-const TCommand* FindCommand(const std::string& TheId);
 
 // Handles one request on Form: adds its line to the request log, runs the
 // handler its keyword names (the probe "test" answers "ok"), logs the reply

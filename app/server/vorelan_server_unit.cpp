@@ -184,6 +184,9 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
              CONST_ARTICLES_XML_FILENAME + ": " + logReason;
     return false;
   }
+  Catalogue->OnArticleDeleted = [this](const std::string& ACode) {
+    Maintenance->ArticleDeleted(ACode);
+  };
   Catalogue->Log().OnCheckpoint = [this] {
     Status.SetLastSave(Clock.NowStamp());
     RefreshStatus(std::exchange(fArticleCountStale, false));
@@ -281,59 +284,6 @@ void TArticles_Form::Timer2Timer() {
 void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }
 
 // --- Forwarded to the catalogue ------------------------------------------------
-
-std::string TArticles_Form::BuildGrilleArticles(const std::string& TheSrcIP) {
-  return Catalogue->BuildGrilleArticles(TheSrcIP);
-}
-std::string TArticles_Form::UpdateGrilleArticles(const std::string& TheSrcIP) {
-  return Catalogue->UpdateGrilleArticles(TheSrcIP);
-}
-std::string TArticles_Form::BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
-  return Catalogue->BuildGrilleArticlesPourProd(TheSrcIP);
-}
-std::string TArticles_Form::UpdateGrilleArticlesPourProd(const std::string& TheSrcIP) {
-  return Catalogue->UpdateGrilleArticlesPourProd(TheSrcIP);
-}
-std::string TArticles_Form::BuildGrilleArticlesPourOrvine(const std::string& TheSrcIP) {
-  return Catalogue->BuildGrilleArticlesPourOrvine(TheSrcIP);
-}
-std::string TArticles_Form::BuildGrilleArticlesPourSite(const std::string& TheSrcIP) {
-  return Catalogue->BuildGrilleArticlesPourSite(TheSrcIP);
-}
-std::string TArticles_Form::BuildArticleInfo(const std::string& TheMsg) {
-  return Catalogue->BuildArticleInfo(TheMsg);
-}
-std::string TArticles_Form::UpdateArticle(const std::string& TheMsg) {
-  return Catalogue->UpdateArticle(TheMsg);
-}
-std::string TArticles_Form::DeleteArticle(const std::string& TheMsg) {
-  std::string reply = Catalogue->DeleteArticle(TheMsg);
-  Maintenance->ArticleDeleted(TheMsg);
-  return reply;
-}
-std::string TArticles_Form::RechercheArticle(const std::string& Pattern) {
-  return Catalogue->RechercheArticle(Pattern);
-}
-std::string TArticles_Form::AddBarCode(const std::string& TheMsg) {
-  return Catalogue->AddBarCode(TheMsg);
-}
-std::string TArticles_Form::AddCip13(const std::string& TheMsg) {
-  return Catalogue->AddCip13(TheMsg);
-}
-std::string TArticles_Form::UpdateStatsArticles(const std::string& TheMsg) {
-  return Catalogue->UpdateStatsArticles(TheMsg);
-}
-std::string TArticles_Form::BuildStatsArticles() { return Catalogue->BuildStatsArticles(); }
-std::string TArticles_Form::ScanArticle(const std::string& TheMsg, bool MettreEnStock) {
-  return Catalogue->ScanArticle(TheMsg, MettreEnStock);
-}
-std::string TArticles_Form::BuildStockArticles() { return Catalogue->BuildStockArticles(); }
-std::string TArticles_Form::ReaffecterArticle(const std::string& TheMsg) {
-  return Catalogue->ReaffecterArticle(TheMsg);
-}
-std::string TArticles_Form::BuildGrilleArticlesPourExtracteur() {
-  return Catalogue->BuildGrilleArticlesPourExtracteur();
-}
 
 void TArticles_Form::PressMaintenanceButton(
     const TButton& AButton, const std::function<std::unique_ptr<TMaintenanceWork>()>& AWork) {

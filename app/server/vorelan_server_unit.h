@@ -118,25 +118,51 @@ class TArticles_Form {
   void SetFileSystem(TFileSystem& AFileSystem) { fFileSystem = &AFileSystem; }
 
   // --- Article operations, one per request keyword ---------------------------
-  // Each forwards to the catalogue; REQUIRES: HasCatalogue().
-  std::string BuildGrilleArticles(const std::string& TheSrcIP);
-  std::string UpdateGrilleArticles(const std::string& TheSrcIP);
-  std::string BuildGrilleArticlesPourProd(const std::string& TheSrcIP);
-  std::string UpdateGrilleArticlesPourProd(const std::string& TheSrcIP);
-  std::string BuildGrilleArticlesPourOrvine(const std::string& TheSrcIP);
-  std::string BuildGrilleArticlesPourSite(const std::string& TheSrcIP);
-  std::string BuildArticleInfo(const std::string& TheMsg);
-  std::string UpdateArticle(const std::string& TheMsg);
-  std::string DeleteArticle(const std::string& TheMsg);
-  std::string RechercheArticle(const std::string& Pattern);
-  std::string AddBarCode(const std::string& TheMsg);
-  std::string AddCip13(const std::string& TheMsg);
-  std::string UpdateStatsArticles(const std::string& TheMsg);
-  std::string BuildStatsArticles();
-  std::string ScanArticle(const std::string& TheMsg, bool MettreEnStock);
-  std::string BuildStockArticles();
-  std::string ReaffecterArticle(const std::string& TheMsg);
-  std::string BuildGrilleArticlesPourExtracteur();
+  // The main window's names for the catalogue's operations, each forwarded;
+  // REQUIRES: HasCatalogue(). Requests reach the catalogue through the
+  // command table, not through these.
+  std::string BuildGrilleArticles(const std::string& TheSrcIP) {
+    return Catalogue->BuildGrilleArticles(TheSrcIP);
+  }
+  std::string UpdateGrilleArticles(const std::string& TheSrcIP) {
+    return Catalogue->UpdateGrilleArticles(TheSrcIP);
+  }
+  std::string BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
+    return Catalogue->BuildGrilleArticlesPourProd(TheSrcIP);
+  }
+  std::string UpdateGrilleArticlesPourProd(const std::string& TheSrcIP) {
+    return Catalogue->UpdateGrilleArticlesPourProd(TheSrcIP);
+  }
+  std::string BuildGrilleArticlesPourOrvine(const std::string& TheSrcIP) {
+    return Catalogue->BuildGrilleArticlesPourOrvine(TheSrcIP);
+  }
+  std::string BuildGrilleArticlesPourSite(const std::string& TheSrcIP) {
+    return Catalogue->BuildGrilleArticlesPourSite(TheSrcIP);
+  }
+  std::string BuildArticleInfo(const std::string& TheMsg) {
+    return Catalogue->BuildArticleInfo(TheMsg);
+  }
+  std::string UpdateArticle(const std::string& TheMsg) { return Catalogue->UpdateArticle(TheMsg); }
+  std::string DeleteArticle(const std::string& TheMsg) { return Catalogue->DeleteArticle(TheMsg); }
+  std::string RechercheArticle(const std::string& Pattern) {
+    return Catalogue->RechercheArticle(Pattern);
+  }
+  std::string AddBarCode(const std::string& TheMsg) { return Catalogue->AddBarCode(TheMsg); }
+  std::string AddCip13(const std::string& TheMsg) { return Catalogue->AddCip13(TheMsg); }
+  std::string UpdateStatsArticles(const std::string& TheMsg) {
+    return Catalogue->UpdateStatsArticles(TheMsg);
+  }
+  std::string BuildStatsArticles() { return Catalogue->BuildStatsArticles(); }
+  std::string ScanArticle(const std::string& TheMsg, bool MettreEnStock) {
+    return Catalogue->ScanArticle(TheMsg, MettreEnStock);
+  }
+  std::string BuildStockArticles() { return Catalogue->BuildStockArticles(); }
+  std::string ReaffecterArticle(const std::string& TheMsg) {
+    return Catalogue->ReaffecterArticle(TheMsg);
+  }
+  std::string BuildGrilleArticlesPourExtracteur() {
+    return Catalogue->BuildGrilleArticlesPourExtracteur();
+  }
 
   // --- Maintenance buttons -------------------------------------------------------
   // Each runs on the catalogue in one go; REQUIRES: HasCatalogue(). The

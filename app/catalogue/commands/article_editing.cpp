@@ -168,6 +168,7 @@ std::string TArticleCatalogue::DeleteArticle(const std::string& ACode) {
     fStore->Delete(entete);
     GrilleArticlesUpdates.AppendDeletion(ACode);
   }
+  if (OnArticleDeleted) OnArticleDeleted(ACode);
   return "ok";
 }
 

@@ -1,5 +1,5 @@
 // The works of the maintenance buttons that walk the articles: the catalogue
-// check and repair, and the article listing (app/maintenance_works.h).
+// check and repair, and the article listing (app/catalogue/maintenance_works.h).
 //
 // The check lists every fault it finds in the request log, corrects what can
 // be corrected (designation spaces, the coefficient, the weight, an empty

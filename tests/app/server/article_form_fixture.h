@@ -65,7 +65,7 @@ class ArticleFormTest : public ::testing::Test {
                      const std::string& SrcIP = "10.0.0.1") {
     const TCommand* command = FindCommand(Keyword);
     EXPECT_NE(command, nullptr) << Keyword;
-    return command ? command->Handler(*Form, {Keyword, Msg, SrcIP}) : "";
+    return command ? command->Handler(*Form->Catalogue, {Keyword, Msg, SrcIP}) : "";
   }
 
   // Registers a client of the general or production grid by address.
