@@ -21,7 +21,7 @@
 #include "platform/win32/win32_timer.h"
 #include "platform/win32/win32_udp_component.h"
 #include "tests/support/catalogue_generator.h"
-#include "tests/support/maintenance_probe_runs.h"
+#include "tests/support/maintenance_probe_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorelan {
@@ -74,20 +74,8 @@ TEST(Win32MaintenanceProbes, EveryProbeIsAnsweredWhileEachButtonRuns) {
       ASSERT_NE(button, nullptr) << Caption;
       SendMessageW(button, BM_CLICK, 0, 0);
     };
-    for (const testing::TButtonRun& run :
-         testing::PressEachButton(form, udp.LocalPort(), press, turnUntil)) {
-      SCOPED_TRACE(run.Caption);
-      testing::PrintRun(run);
-      EXPECT_TRUE(run.Finished);
-      for (const testing::TProbe& probe : run.During) {
-        EXPECT_TRUE(probe.Answered) << "a probe sent " << probe.SentMs << " waited "
-                                    << probe.DelayMs() << " ms and was not answered";
-      }
-      // The probes did meet the run, not only what came before and after.
-      if (run.Long) {
-        EXPECT_GE(run.SentInRun, 1u);
-      }
-    }
+    testing::ExpectEveryProbeAnswered(
+        testing::PressEachButton(form, udp.LocalPort(), press, turnUntil));
   }
   M->SetTraceMemo(nullptr);
   form.FormClose();
