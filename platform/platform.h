@@ -108,19 +108,26 @@
 //   TOpenFile                 closes on destruction; movable, not copyable.
 //
 // --- The file system seam (platform/os/file_system.h) ----------------------
-//   TFileSystem               what the store, its log and the journals reach
-//                             files by; SystemFileSystem() the system's own,
-//                             tests wrap it to fail any call.
+//   TFileSystem               what every file the programs read or write is
+//                             reached by; SystemFileSystem() the system's
+//                             own, tests wrap it to fail any call.
 //   TFile::Append/WriteAt/AppendFrom/ReadAt/Size/Truncate   one open file.
 //   TFile::Sync(reason)       the bytes and size durable; after a failure the
 //                             bytes since the last good sync are lost: write
 //                             them anew elsewhere, never trust that file.
 //   TFile::StartWriteback/WaitWriteback   hand a range to the disk, wait for
 //                             it (its failure is the next sync's).
-//   TFileSystem::CreateTemporary(target, name, reason)  "<target>.XXXXXX".
+//   TFileSystem::CreateTemporary(target, name, reason, permissions)
+//                             "<target>.XXXXXX", with the target's
+//                             permissions, another file's, or a new file's.
 //   TFileSystem::Rename(from, to, reason, busy)  one step; busy: the target
 //                             is held open where the system cannot replace it.
 //   TFileSystem::SyncFolder(folder, reason)  renames and creations durable.
+//   TFileSystem::ListFolder(folder, names, reason)  its regular files only.
+//   TFileSystem::MakeFolderLike(folder, model, reason)  with the model's
+//                             permissions ("": those of any new folder).
+//   TFileSystem::Link(from, to, reason)  a second name of the same file.
+//   TFileSystem::NameIsTaken(name)  anything there, a dangling link too.
 //
 // --- Replacement whole or not at all (file_replacement.h, atomic_file.h) ---
 //   TFileReplacement::Begin(target, reason)  the temporary beside it.
@@ -130,17 +137,27 @@
 //                             the target is busy).
 //   TFileReplacement::CommitKeepingOpen(reason)  the same, answering the new
 //                             file still open.
+//   TFileReplacement::CommitUnsynced(reason)  the rename alone: never cut
+//                             short, not durable (the trace).
 //   IsTemporaryNameFor(name, target)       the names a temporary gets.
 //   ReplaceFileWith(name, text, reason)    all of it in one call;
 //   ReplaceFileWithCopy(from, to, reason)  the same with another file's bytes.
 //
-// --- Files and folders (platform/os/files.h) -------------------------------
+// --- Whole files over any seam (platform/os/whole_files.h) ----------------
+//   ReadWholeFile(files, name, bytes, reason)   LoadTextLines(files, name, lines)
+//   ReplaceFileWith(files, name, text, reason, permissions)
+//   LinkOrCopyFile(files, from, to, reason)     a hard link, else a safe copy.
+//   CanCreateAndRemoveFileIn(files, folder, prefix, reason)  a write probe.
+//   SystemWordsOf(reason)     the system's words of a seam's reason.
+//
+// --- Files and folders (platform/os/files.h; the seam's calls over
+//     SystemFileSystem(), for callers that hold none) ------------------------
 //   RegularFilesIn(folder)    names of its regular files: no link, no folder.
 //   RemoveFile(name, reason)  false with the system's reason.
 //   NameIsTaken(name)         anything there, a dangling link too.
 //   MakeFolderLike(folder, model, reason)  with the model's permissions.
 //   LinkOrCopyFile(from, to, reason)       a hard link, else a safe copy.
-//   CanCreateAndRemoveFileIn(folder, prefix, reason)  what every save needs.
+//   CanCreateAndRemoveFileIn(folder, prefix, reason)  what the log needs.
 //   ChangeWorkingDirectory(dir, reason)
 //
 // --- Folder lock (platform/os/directory_lock.h) ----------------------------
