@@ -11,22 +11,22 @@ size_t TRequestTurns::WaitingSize(const TWaitingRequest& Request) {
 }
 
 size_t TRequestTurns::RequestsForAddress(const std::string& Address) const {
-  const auto it = fAddresses.find(Address);
-  return it == fAddresses.end() ? 0 : it->second.Requests;
+  const auto* waiting = fTurns.Find(Address);
+  return waiting ? waiting->Tally.Requests : 0;
 }
 
 size_t TRequestTurns::BytesForAddress(const std::string& Address) const {
-  const auto it = fAddresses.find(Address);
-  return it == fAddresses.end() ? 0 : it->second.Bytes;
+  const auto* waiting = fTurns.Find(Address);
+  return waiting ? waiting->Tally.Bytes : 0;
 }
 
 TRequestTurns::TAdd TRequestTurns::Add(TWaitingRequest Request) {
   const size_t size = WaitingSize(Request);
-  const auto found = fAddresses.find(Request.From.Address);
-  if (found == fAddresses.end()) {
+  auto* found = fTurns.Find(Request.From.Address);
+  if (!found) {
     if (fBytes + size > 2 * fLimits.MaxBytes) return TAdd::QueueFull;
   } else {
-    const TAddress& waiting = found->second;
+    const TTally& waiting = found->Tally;
     if (waiting.Requests >= fLimits.MaxRequestsPerAddress ||
         waiting.Bytes + size > fLimits.MaxBytesPerAddress) {
       return TAdd::AddressFull;
@@ -34,63 +34,41 @@ TRequestTurns::TAdd TRequestTurns::Add(TWaitingRequest Request) {
     if (fBytes + size > fLimits.MaxBytes) return TAdd::QueueFull;
   }
 
-  TAddress& waiting = found == fAddresses.end() ? fAddresses[Request.From.Address] : found->second;
-  if (waiting.Turns.empty()) fTurns.push_back(Request.From.Address);
-  std::deque<TQueued>& port = waiting.Ports[Request.From.Port];
-  if (port.empty()) waiting.Turns.push_back(Request.From.Port);
-  port.push_back(
+  auto& waiting = found ? *found : fTurns.Of(Request.From.Address);
+  fTurns.Push(
+      Request.From.Address, waiting, Request.From.Port,
       {std::move(Request.Id), std::move(Request.Msg), std::move(Request.From.LocalAddress)});
-  ++waiting.Requests;
-  waiting.Bytes += size;
+  ++waiting.Tally.Requests;
+  waiting.Tally.Bytes += size;
   ++fRequests;
   fBytes += size;
-  assert(waiting.Requests <= fRequests && waiting.Bytes <= fBytes);
+  assert(waiting.Tally.Requests <= fRequests && waiting.Tally.Bytes <= fBytes);
   assert(fBytes <= 2 * fLimits.MaxBytes);
   return TAdd::Queued;
 }
 
 bool TRequestTurns::Next(const TMayHandle& MayHandle, TWaitingRequest& Request) {
-  for (auto turn = fTurns.begin(); turn != fTurns.end(); ++turn) {
-    if (!MayHandle(*turn)) continue;
-    const auto it = fAddresses.find(*turn);
-    assert(it != fAddresses.end());
-    TAddress& waiting = it->second;
-    const uint16_t port = waiting.Turns.front();
-    waiting.Turns.pop_front();
-    const auto portIt = waiting.Ports.find(port);
-    std::deque<TQueued>& requests = portIt->second;
-
-    TQueued& first = requests.front();
-    Request.Id = std::move(first.Id);
-    Request.Msg = std::move(first.Msg);
-    Request.From.Address = it->first;
-    Request.From.Port = port;
-    Request.From.LocalAddress = std::move(first.LocalAddress);
-    requests.pop_front();
+  const auto take = [&](const std::string& Address, uint16_t Port, TQueued&& First,
+                        TTally& Waiting) {
+    Request.Id = std::move(First.Id);
+    Request.Msg = std::move(First.Msg);
+    Request.From = {Address, Port, std::move(First.LocalAddress)};
     const size_t size = WaitingSize(Request);
     // Each request was counted once, with this same size, when it came.
-    assert(waiting.Requests > 0 && waiting.Bytes >= size && fBytes >= size);
-    --waiting.Requests;
-    waiting.Bytes -= size;
+    assert(Waiting.Requests > 0 && Waiting.Bytes >= size && fBytes >= size);
+    --Waiting.Requests;
+    Waiting.Bytes -= size;
     --fRequests;
     fBytes -= size;
-
-    if (requests.empty()) {
-      waiting.Ports.erase(portIt);
-    } else {
-      waiting.Turns.push_back(port);
-    }
-    fTurns.erase(turn);
-    if (waiting.Turns.empty()) {
-      assert(waiting.Requests == 0 && waiting.Bytes == 0);
-      fAddresses.erase(it);
-    } else {
-      fTurns.push_back(Request.From.Address);
-    }
-    assert(!fTurns.empty() || (fRequests == 0 && fBytes == 0 && fAddresses.empty()));
+  };
+  // An address with no request left has nothing left counted.
+  const auto forget = []([[maybe_unused]] const TTally& Waiting) {
+    assert(Waiting.Requests == 0 && Waiting.Bytes == 0);
     return true;
-  }
-  return false;
+  };
+  if (!fTurns.Next(MayHandle, take, forget)) return false;
+  assert(!fTurns.Empty() || (fRequests == 0 && fBytes == 0 && fTurns.Known() == 0));
+  return true;
 }
 
 }  // namespace vorelan

@@ -9,11 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
-#include <unordered_map>
 
+#include "net/lfair_turns.h"
 #include "net/lreturn_path.h"
 
 namespace vorelan {
@@ -62,11 +61,11 @@ class TRequestTurns {
   // and nothing taken, when MayHandle accepts none of the addresses waiting.
   bool Next(const TMayHandle& MayHandle, TWaitingRequest& Request);
 
-  bool Empty() const { return fTurns.empty(); }
+  bool Empty() const { return fTurns.Empty(); }
   size_t Requests() const { return fRequests; }
   // What waits, counted as each request's holder and texts.
   size_t Bytes() const { return fBytes; }
-  size_t Addresses() const { return fTurns.size(); }
+  size_t Addresses() const { return fTurns.Addresses(); }
   size_t RequestsForAddress(const std::string& Address) const;
   size_t BytesForAddress(const std::string& Address) const;
 
@@ -82,18 +81,13 @@ class TRequestTurns {
     std::string Msg;
     std::string LocalAddress;
   };
-  // One client address: a queue per port, the ports with requests waiting
-  // in turn order, and what they hold together.
-  struct TAddress {
-    std::unordered_map<uint16_t, std::deque<TQueued>> Ports;
-    std::deque<uint16_t> Turns;
+  // What one client address has waiting, all its ports together.
+  struct TTally {
     size_t Requests = 0;
     size_t Bytes = 0;
   };
 
-  std::unordered_map<std::string, TAddress> fAddresses;
-  // The addresses with requests waiting, next turn first.
-  std::deque<std::string> fTurns;
+  TFairTurns<TQueued, TTally> fTurns;
   size_t fRequests = 0;
   size_t fBytes = 0;
   TRequestQueueLimits fLimits;

@@ -10,11 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "net/lfair_turns.h"
 #include "net/lreturn_path.h"
 
 namespace vorelan {
@@ -92,7 +91,7 @@ class TSendQueue {
   TOutgoingDatagram Pop();
 
   // Nothing queued (held replies may still count).
-  bool Empty() const { return fTurns.empty(); }
+  bool Empty() const { return fTurns.Empty(); }
   // What is queued, counted as each datagram's holder and texts; the held
   // replies apart.
   size_t Datagrams() const { return fDatagrams; }
@@ -100,8 +99,8 @@ class TSendQueue {
   size_t HeldDatagrams() const { return fHeldDatagrams; }
   size_t HeldBytes() const { return fHeldBytes; }
   // Addresses, and address:port destinations, with something queued.
-  size_t Addresses() const { return fTurns.size(); }
-  size_t Destinations() const;
+  size_t Addresses() const { return fTurns.Addresses(); }
+  size_t Destinations() const { return fTurns.Destinations(); }
   size_t DatagramsFor(const std::string& Address, uint16_t Port) const;
   size_t DatagramsForAddress(const std::string& Address) const;
   size_t BytesForAddress(const std::string& Address) const;
@@ -118,11 +117,9 @@ class TSendQueue {
     std::string Text;
     std::string LocalAddress;
   };
-  // One client address: a queue per port, the ports with something queued in
-  // turn order, what they hold together, and the replies held for it.
-  struct TAddress {
-    std::unordered_map<uint16_t, std::deque<TQueued>> Ports;
-    std::deque<uint16_t> Turns;
+  // What one client address has queued, all its ports together, and the
+  // replies held for it.
+  struct TTally {
     size_t Datagrams = 0;
     size_t Bytes = 0;
     size_t HeldDatagrams = 0;
@@ -132,15 +129,13 @@ class TSendQueue {
   enum class TRoom { Room, AddressFull, QueueFull };
 
   // Whether an address (nullptr: one with nothing waiting) has room.
-  TRoom RoomOf(const TAddress* Waiting) const;
-  // Forgets an address that has nothing left queued or held.
-  void ForgetIfDrained(std::unordered_map<std::string, TAddress>::iterator It);
+  TRoom RoomOf(const TTally* Waiting) const;
+  static bool Drained(const TTally& Waiting);
   static TPush Refusal(bool& Reported, TPush First, TPush Again);
 
-  // The addresses with something queued or held.
-  std::unordered_map<std::string, TAddress> fAddresses;
-  // The addresses with something queued, next turn first.
-  std::deque<std::string> fTurns;
+  // The addresses with something queued or held; the turns of those with
+  // something queued.
+  TFairTurns<TQueued, TTally> fTurns;
   size_t fDatagrams = 0;
   size_t fBytes = 0;
   size_t fHeldDatagrams = 0;
