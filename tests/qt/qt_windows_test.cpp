@@ -15,6 +15,7 @@
 #include "app/views/trace_form.h"
 #include "platform/qt/qt_message_box.h"
 #include "tests/qt/qt_app.h"
+#include "tests/support/window_place_cases.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -59,11 +60,10 @@ void ExpectControls(QWidget& window, const std::vector<ExpectedControl>& table) 
   }
 }
 
-// The work areas of the screens the windows meet: the common laptop's and
-// the small office screen's, less a 40-pixel taskbar, and a large one.
-const QRect kLaptopScreen(0, 0, 1366, 728);
-const QRect kSmallScreen(0, 0, 1024, 728);
-const QRect kLargeScreen(0, 0, 2560, 1400);
+QRect AsQRect(const TScreenRect& Area) { return {Area.Left, Area.Top, Area.Width, Area.Height}; }
+
+// The work areas of tests/support/window_place_cases.h.
+const QRect kLargeScreen = AsQRect(testing::kLargeScreen);
 
 TEST(ArticlesFormView, PlacesEveryControlWithItsCaption) {
   App();
@@ -348,17 +348,6 @@ TEST(TraceFormView, PlacesItsControlsAndHidesOnClose) {
   EXPECT_TRUE(view.isVisible());
 }
 
-// Where each window lands on each screen, on either axis: at its place from
-// the layout, or against the work area's far edge.
-enum class TLands { AtItsPlace, AgainstTheFarEdge };
-
-struct TPlacementCase {
-  const char* name;
-  bool trace;  // the trace window, else the main one
-  QRect workArea;
-  TLands across, down;
-};
-
 TEST(QtServerWindows, AWindowPastTheWorkAreaIsMovedInsideItsSizeKept) {
   App();
   TArticlesFormControls controls;
@@ -366,34 +355,24 @@ TEST(QtServerWindows, AWindowPastTheWorkAreaIsMovedInsideItsSizeKept) {
   TTraceFormView traceView(trace);
   TArticlesFormView mainView(controls, &trace);
   mainView.show();
-  using enum TLands;
-  const std::vector<TPlacementCase> cases = {
-      {"main, 1366x768", false, kLaptopScreen, AtItsPlace, AtItsPlace},
-      {"main, 1024x768", false, kSmallScreen, AtItsPlace, AtItsPlace},
-      {"main, large", false, kLargeScreen, AtItsPlace, AtItsPlace},
-      {"trace, 1366x768: past the bottom", true, kLaptopScreen, AtItsPlace, AgainstTheFarEdge},
-      {"trace, 1024x768: past both edges", true, kSmallScreen, AgainstTheFarEdge,
-       AgainstTheFarEdge},
-      {"trace, large", true, kLargeScreen, AtItsPlace, AtItsPlace},
-  };
-  for (const TPlacementCase& c : cases) {
-    QWidget& window = c.trace ? static_cast<QWidget&>(traceView) : mainView;
-    const QPoint place = c.trace ? TTraceFormView::kPlace : TArticlesFormView::kPlace;
+  using enum testing::TLands;
+  for (const testing::TPlacementCase& c : testing::PlacementCases()) {
+    QWidget& window = c.Trace ? static_cast<QWidget&>(traceView) : mainView;
+    const QPoint place = c.Trace ? TTraceFormView::kPlace : TArticlesFormView::kPlace;
+    const QRect workArea = AsQRect(c.WorkArea);
     const QSize size = window.size();
     const QSize frame = window.frameGeometry().size();
-    if (c.trace)
-      traceView.PlaceOn(c.workArea);
+    if (c.Trace)
+      traceView.PlaceOn(workArea);
     else
-      mainView.PlaceOn(c.workArea);
+      mainView.PlaceOn(workArea);
     const QRect placed = window.frameGeometry();
-    EXPECT_EQ(placed.x(),
-              c.across == AtItsPlace ? place.x() : c.workArea.right() + 1 - frame.width())
-        << c.name;
-    EXPECT_EQ(placed.y(),
-              c.down == AtItsPlace ? place.y() : c.workArea.bottom() + 1 - frame.height())
-        << c.name;
-    EXPECT_EQ(window.size(), size) << c.name;
-    EXPECT_TRUE(c.workArea.contains(placed)) << c.name;
+    EXPECT_EQ(placed.x(), c.Across == AtItsPlace ? place.x() : workArea.right() + 1 - frame.width())
+        << c.Name;
+    EXPECT_EQ(placed.y(), c.Down == AtItsPlace ? place.y() : workArea.bottom() + 1 - frame.height())
+        << c.Name;
+    EXPECT_EQ(window.size(), size) << c.Name;
+    EXPECT_TRUE(workArea.contains(placed)) << c.Name;
   }
 }
 

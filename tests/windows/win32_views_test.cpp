@@ -21,6 +21,8 @@
 #include "platform/win32/win32_window.h"
 #include "platform/window_place.h"
 
+#include "tests/support/window_place_cases.h"
+
 namespace vorelan {
 namespace {
 
@@ -335,11 +337,10 @@ struct TPlace {
   int x, y, w, h;
 };
 
-// The work areas of the screens the windows meet: the common laptop's and
-// the small office screen's, less a 40-pixel taskbar, and a large one.
-constexpr RECT kLaptopScreen{0, 0, 1366, 728};
-constexpr RECT kSmallScreen{0, 0, 1024, 728};
-constexpr RECT kLargeScreen{0, 0, 2560, 1400};
+RECT AsRect(const TScreenRect& Area) { return {Area.Left, Area.Top, Area.Right(), Area.Bottom()}; }
+
+// The work areas of tests/support/window_place_cases.h.
+const RECT kLargeScreen = AsRect(testing::kLargeScreen);
 
 SIZE FrameSize(HWND window) {
   RECT frame{};
@@ -429,43 +430,24 @@ TEST(Win32ServerWindows, PlaceTheControlsAsOnLinux) {
   EXPECT_FALSE(closed);
 }
 
-// Where each window lands on each screen, on either axis: at its place from
-// the layout, or against the work area's far edge.
-enum class TLands { AtItsPlace, AgainstTheFarEdge };
-
-struct TPlacementCase {
-  const char* name;
-  bool trace;  // the trace window, else the main one
-  RECT workArea;
-  TLands across, down;
-};
-
 TEST(Win32ServerWindows, AWindowPastTheWorkAreaIsMovedInsideItsSizeKept) {
   TArticlesFormControls controls;
   TTrace_Form trace;
   auto windows = ShowServerWindows(controls, trace, [] {});
-  using enum TLands;
-  const std::vector<TPlacementCase> cases = {
-      {"main, 1366x768", false, kLaptopScreen, AtItsPlace, AtItsPlace},
-      {"main, 1024x768", false, kSmallScreen, AtItsPlace, AtItsPlace},
-      {"main, large", false, kLargeScreen, AtItsPlace, AtItsPlace},
-      {"trace, 1366x768: past the bottom", true, kLaptopScreen, AtItsPlace, AgainstTheFarEdge},
-      {"trace, 1024x768: past both edges", true, kSmallScreen, AgainstTheFarEdge,
-       AgainstTheFarEdge},
-      {"trace, large", true, kLargeScreen, AtItsPlace, AtItsPlace},
-  };
-  for (const TPlacementCase& c : cases) {
-    TWin32Window& window = c.trace ? static_cast<TWin32Window&>(windows->Trace()) : windows->Main();
-    const POINT place = c.trace ? POINT{911, 570} : POINT{69, 194};
+  using enum testing::TLands;
+  for (const testing::TPlacementCase& c : testing::PlacementCases()) {
+    TWin32Window& window = c.Trace ? static_cast<TWin32Window&>(windows->Trace()) : windows->Main();
+    const POINT place = c.Trace ? POINT{911, 570} : POINT{69, 194};
+    const RECT workArea = AsRect(c.WorkArea);
     const SIZE size = FrameSize(window.Handle());
-    window.PlaceOn(c.workArea);
+    window.PlaceOn(workArea);
     RECT frame{};
     GetWindowRect(window.Handle(), &frame);
-    EXPECT_EQ(frame.left, c.across == AtItsPlace ? place.x : c.workArea.right - size.cx) << c.name;
-    EXPECT_EQ(frame.top, c.down == AtItsPlace ? place.y : c.workArea.bottom - size.cy) << c.name;
-    EXPECT_EQ(FrameSize(window.Handle()).cx, size.cx) << c.name;
-    EXPECT_EQ(FrameSize(window.Handle()).cy, size.cy) << c.name;
-    EXPECT_TRUE(Inside(frame, c.workArea)) << c.name;
+    EXPECT_EQ(frame.left, c.Across == AtItsPlace ? place.x : workArea.right - size.cx) << c.Name;
+    EXPECT_EQ(frame.top, c.Down == AtItsPlace ? place.y : workArea.bottom - size.cy) << c.Name;
+    EXPECT_EQ(FrameSize(window.Handle()).cx, size.cx) << c.Name;
+    EXPECT_EQ(FrameSize(window.Handle()).cy, size.cy) << c.Name;
+    EXPECT_TRUE(Inside(frame, workArea)) << c.Name;
   }
 }
 
