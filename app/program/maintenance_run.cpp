@@ -58,8 +58,7 @@ bool ConfigureBackupsAndJournal(TArticles_Form& Form, TFileSystem& Files, std::s
       return false;
     }
   }
-  Form.Backups.SetDays(backupDays);
-  Form.Journal.SetDays(changesDays);
+  Form.SetRetention(backupDays, changesDays);
   return true;
 }
 

@@ -99,7 +99,7 @@ int RunServer(int argc, char** argv, TServerPlatform& APlatform, bool AHeadless)
   }
 
   TArticles_Form form(&APlatform.Udp(), APlatform.Timers());
-  form.ApplicationTitle = title;
+  form.SetApplicationTitle(title);
   int status = 1;
   if (form.FormCreate(reason)) {
     status = Serve(APlatform, form, AHeadless, stopRequests);

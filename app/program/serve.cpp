@@ -48,7 +48,7 @@ int Serve(TServerPlatform& APlatform, TArticles_Form& AForm, bool AHeadless,
   TServiceSupervision supervision(
       notifier, APlatform.Timers(),
       [&AForm] { return AForm.ArticlesComm && AForm.ArticlesComm->IsConnected(); },
-      [&AForm] { return AForm.Status.ServiceText(); });
+      [&AForm] { return AForm.ServiceText(); });
 
   APlatform.WatchStopRequests(AStopRequests, [&] {
     ClearStopRequests(AStopRequests);

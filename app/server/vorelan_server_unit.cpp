@@ -109,7 +109,7 @@ bool TArticles_Form::StartUp(std::string& Reason) {
   for (const std::string& notice : SettingsNotices(fSettings)) {
     M->Notice(TMessenger::TStderrPriority::Warning, notice);
   }
-  Backups.SetDays(fSettings.BackupDays);
+  fBackups.SetDays(fSettings.BackupDays);
   Journal.SetDays(fSettings.ChangesDays);
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
@@ -134,7 +134,7 @@ void TArticles_Form::StartCommunicator() {
   };
   ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
                                                        handler, fSettings.Listen);
-  ArticlesComm->SetApplicationTitle(ApplicationTitle);
+  ArticlesComm->SetApplicationTitle(fApplicationTitle);
   TCatalogueLog& log = Catalogue->Log();
   ArticlesComm->SetReplyCommit({[](const std::string& TheId) {
                                   const TCommand* command = FindCommand(TheId);
@@ -170,7 +170,7 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   settings.FileName = CONST_ARTICLES_LOG_FILENAME;
   // Runs on the disk writer's thread, before a checkpoint replaces the file.
   settings.BeforeReplace = [this](const std::string& AFile) {
-    return Backups.BeforeReplace(AFile);
+    return fBackups.BeforeReplace(AFile);
   };
   const auto makeLog = [this, &settings](TXMLDBManager& AStore) {
     return std::make_unique<TCatalogueLog>(AStore, fWriter, fTimers, std::move(settings));
@@ -188,7 +188,7 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
     Maintenance->ArticleDeleted(ACode);
   };
   Catalogue->Log().OnCheckpoint = [this] {
-    Status.SetLastSave(Clock.NowStamp());
+    fStatus.SetLastSave(Clock.NowStamp());
     RefreshStatus(std::exchange(fArticleCountStale, false));
   };
   return true;
@@ -208,7 +208,7 @@ void TArticles_Form::EndOfChange() {
 
 void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue) {
   EmptyProgressBar();
-  Status.ClientSeen(TheSrcIP);
+  fStatus.ClientSeen(TheSrcIP);
   if (AChangedCatalogue) fArticleCountStale = true;
   RefreshStatus();
 }
@@ -222,14 +222,14 @@ void TArticles_Form::EmptyProgressBar() {
 
 void TArticles_Form::RefreshStatus(bool ACountArticles) {
   if (ACountArticles && Catalogue) {
-    Status.SetArticleCount(Catalogue->Store().Count(CONST_ARTICLE_LIST_PATH));
+    fStatus.SetArticleCount(Catalogue->Store().Count(CONST_ARTICLE_LIST_PATH));
   }
   if (ArticlesComm) {
     const TListenStatus listen = ArticlesComm->ListenStatus();
     const std::string place = listen.Address + ":" + std::to_string(listen.Port);
-    Status.SetListening(listen.Listening ? place : "", place, listen.LastFailure);
+    fStatus.SetListening(listen.Listening ? place : "", place, listen.LastFailure);
   }
-  Controls.Status_Label.SetCaption(Status.Text());
+  Controls.Status_Label.SetCaption(fStatus.Text());
 }
 
 void TArticles_Form::FormClose() {

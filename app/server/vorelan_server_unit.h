@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/catalogue/article_catalogue.h"
 #include "app/catalogue/change_journal.h"
@@ -181,17 +182,20 @@ class TArticles_Form {
   // --- What the window holds ------------------------------------------------------
   TArticlesFormControls Controls;
   TClock Clock;
-  // The daily backups, taken before the checkpoints that replace the
-  // catalogue.
-  TCatalogueBackups Backups{Clock};
   // The journal of every change, durable with the change.
   TChangeJournal Journal{Clock};
   std::unique_ptr<TServerCommunicator> ArticlesComm;
   // The 60 s save timer; created with the window.
   std::unique_ptr<TTimer> Timer2;
 
-  // The program's name in the communicator's messages.
-  std::string ApplicationTitle = "vorelan-server";
+  // The program's name in the communicator's messages; before FormCreate.
+  void SetApplicationTitle(std::string ATitle) { fApplicationTitle = std::move(ATitle); }
+  // How many days of backups and of the changes' journal are kept, where
+  // no FormCreate reads them from the settings (a maintenance run).
+  void SetRetention(int ABackupDays, int AChangesDays) {
+    fBackups.SetDays(ABackupDays);
+    Journal.SetDays(AChangesDays);
+  }
   // Whether requests from TheSrcIP may change the catalogue or the barcode
   // history (the EditingClients setting; everyone when it is absent).
   bool MayEdit(const std::string& TheSrcIP) const {
@@ -205,16 +209,14 @@ class TArticles_Form {
   // the whole catalogue: it is done at each checkpoint and each minute, not
   // once per request.
   void RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue);
-  // Brings Controls.Status_Label up to date with the socket and the catalogue.
-  void RefreshStatus(bool ACountArticles = false);
   // The progress bar back to empty after a run.
   void EmptyProgressBar();
-  TServerStatus Status;
-
-  // The port the communicator was asked to listen on (0: chosen by the system).
-  int ConfiguredPort() const { return fSettings.Port; }
+  // The server's state in one line for a service manager.
+  std::string ServiceText() const { return fStatus.ServiceText(); }
 
  private:
+  // Brings Controls.Status_Label up to date with the socket and the catalogue.
+  void RefreshStatus(bool ACountArticles = false);
   // FormCreate's steps: settings, catalogue, communicator, barcode history.
   bool StartUp(std::string& Reason);
   // A maintenance button's click: its work started, unless another runs.
@@ -228,6 +230,11 @@ class TArticles_Form {
   TTimerFactory& fTimers;
   TFileSystem* fFileSystem = &SystemFileSystem();
   TServerSettings fSettings;
+  // The daily backups, taken before the checkpoints that replace the
+  // catalogue.
+  TCatalogueBackups fBackups{Clock};
+  TServerStatus fStatus;
+  std::string fApplicationTitle = "vorelan-server";
   // What the catalogue writes for the operator, onto Controls.
   TControlsOutput fOutput{Controls};
   bool fClosed = false;
