@@ -15,6 +15,7 @@
 #include "store/lxmldbmanager_unit.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unit/store/logged_changes.h"
 #include "tests/unit/store/store_paths.h"
 
 namespace vorelan {
@@ -22,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ByCode;
+using testing::Replay;
+using testing::TakeThroughTheLog;
 using testing::WriteWholeFile;
 using TOutcome = TLogScan::TOutcome;
 
@@ -176,23 +179,11 @@ class LogReplayTest : public ::testing::Test {
     for (const auto& step : Steps) {
       step(*store);
       EXPECT_TRUE(store->HasUntakenChange());
-      TLoggedChange change;
-      store->TakeChange(change);
+      changes.push_back(TakeThroughTheLog(*store));
       EXPECT_FALSE(store->HasUntakenChange());
-      TLoggedChange back;
-      std::string reason;
-      EXPECT_TRUE(DecodeChange(EncodeChange(change), back, reason)) << reason;
-      changes.push_back(std::move(back));
     }
     After = store->DocumentText();
     return changes;
-  }
-
-  static void Replay(TXMLDBManager& Store, const std::vector<TLoggedChange>& Changes) {
-    for (const TLoggedChange& change : Changes) {
-      std::string reason;
-      ASSERT_TRUE(Store.ApplyChange(change, reason)) << reason;
-    }
   }
 
   testing::MessageCapture fMessages;

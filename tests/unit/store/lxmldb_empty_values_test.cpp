@@ -17,6 +17,7 @@
 #include "tests/support/catalogue_generator.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unit/store/logged_changes.h"
 #include "tests/unit/store/store_paths.h"
 #include "text/lstring_manager_unit.h"
 
@@ -25,6 +26,8 @@ namespace {
 
 using testing::ByCode;
 using testing::ReadWholeFile;
+using testing::Replay;
+using testing::TakeThroughTheLog;
 using testing::WriteWholeFile;
 
 // A node and everything below it as text, with what reads cannot show: an
@@ -98,22 +101,10 @@ class EmptyValueTest : public ::testing::Test {
     std::vector<TLoggedChange> changes;
     for (const std::vector<std::string>& puts : Steps) {
       for (const std::string& put : puts) store->Put(put);
-      TLoggedChange change;
-      store->TakeChange(change);
-      TLoggedChange back;
-      std::string reason;
-      EXPECT_TRUE(DecodeChange(EncodeChange(change), back, reason)) << reason;
-      changes.push_back(std::move(back));
+      changes.push_back(TakeThroughTheLog(*store));
     }
     After = store->DocumentText();
     return changes;
-  }
-
-  static void Replay(TXMLDBManager& Store, const std::vector<TLoggedChange>& Changes) {
-    for (const TLoggedChange& change : Changes) {
-      std::string reason;
-      ASSERT_TRUE(Store.ApplyChange(change, reason)) << reason;
-    }
   }
 
   testing::MessageCapture fMessages;
