@@ -43,7 +43,7 @@ TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATi
   // Each step of a maintenance run is the operator's change, ended as a
   // request's is; once the run is over the bar is empty again, ready for the
   // next one.
-  Maintenance =
+  fMaintenance =
       std::make_unique<TMaintenanceRunner>(fTimers, [this](const std::function<void()>& AStep) {
         {
           const TChangeJournal::TSourceScope source(Journal, CONST_SOURCE_OPERATOR);
@@ -51,7 +51,7 @@ TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATi
         }
         EndOfChange();
       });
-  Maintenance->OnFinished = [this] { EmptyProgressBar(); };
+  fMaintenance->OnFinished = [this] { EmptyProgressBar(); };
   Controls.Button2.OnClick = [this] { Button2Click(); };
   Controls.CheckBaseAndCorrige_Button.OnClick = [this] {
     PressMaintenanceButton(Controls.CheckBaseAndCorrige_Button,
@@ -83,7 +83,7 @@ TArticles_Form::~TArticles_Form() {
   if (Timer2) Timer2->SetEnabled(false);
   ArticlesComm.reset();
   // A run under way works on the catalogue.
-  Maintenance.reset();
+  fMaintenance.reset();
   // Its log's last Dones still reach the window's controls.
   Catalogue.reset();
   if (Articles_Form == this) Articles_Form = nullptr;
@@ -185,7 +185,7 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
     return false;
   }
   Catalogue->OnArticleDeleted = [this](const std::string& ACode) {
-    Maintenance->ArticleDeleted(ACode);
+    fMaintenance->ArticleDeleted(ACode);
   };
   Catalogue->Log().OnCheckpoint = [this] {
     fStatus.SetLastSave(Clock.NowStamp());
@@ -215,7 +215,7 @@ void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCa
 
 void TArticles_Form::EmptyProgressBar() {
   // A maintenance run under way owns the bar between its steps.
-  if ((Maintenance && Maintenance->Running()) || Controls.ProgressBar1.Position() == 0) return;
+  if ((fMaintenance && fMaintenance->Running()) || Controls.ProgressBar1.Position() == 0) return;
   Controls.ProgressBar1.SetPosition(0);
   Controls.ProgressBar1.Repaint();
 }
@@ -242,7 +242,7 @@ void TArticles_Form::FormClose() {
   ArticlesComm.reset();
   // A run the operator started ends before the catalogue closes, its
   // changes in the file the close writes.
-  Maintenance->FinishNow();
+  fMaintenance->FinishNow();
   if (Catalogue) {
     fSavedAtClose = Catalogue->Close(fCloseProblem);
     fLostAtClose = Catalogue->Log().LostChanges();
@@ -269,7 +269,7 @@ std::string TArticles_Form::CloseFailureText() const {
 
 void TArticles_Form::LeaveCatalogueToExit() {
   if (!Catalogue) return;
-  Maintenance->Abandon();
+  fMaintenance->Abandon();
   Catalogue->LeaveToProcessExit();
   Catalogue.reset();
 }
@@ -288,14 +288,14 @@ void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }
 void TArticles_Form::PressMaintenanceButton(
     const TButton& AButton, const std::function<std::unique_ptr<TMaintenanceWork>()>& AWork) {
   if (!HasCatalogue()) return;
-  if (Maintenance->Running()) {
+  if (fMaintenance->Running()) {
     // Refused rather than queued: the operator sees at once that it did not
     // run, and presses again once the run under way is over.
-    Controls.Articles_Memo.Add(AButton.Caption() + " : refusé, " + Maintenance->RunningName() +
+    Controls.Articles_Memo.Add(AButton.Caption() + " : refusé, " + fMaintenance->RunningName() +
                                " est en cours");
     return;
   }
-  Maintenance->Start(AButton.Caption(), AWork());
+  fMaintenance->Start(AButton.Caption(), AWork());
 }
 
 TMaintenanceTarget TArticles_Form::MaintenanceTarget() {

@@ -168,16 +168,20 @@ class TArticles_Form {
   // --- Maintenance buttons -------------------------------------------------------
   // Each runs on the catalogue in one go; REQUIRES: HasCatalogue(). The
   // command line's maintenance runs call them; the buttons' clicks run the
-  // same works in steps between requests (Maintenance).
+  // same works in steps between requests.
   void CheckBaseAndCorrige_ButtonClick();  // "Check Base ET CORRIGE"
   void Button3Click();                     // "Listing Articles"
   void Button4Click();                     // "Stock"
   void Button1Click();                     // "Button1"
-  // The button's run under way, between the events of the loop: one at a
-  // time. A button pressed meanwhile is refused with a line in the request
-  // log; closing the window finishes the run first. Its steps' changes are
-  // the operator's, each step's a change of its own.
-  std::unique_ptr<TMaintenanceRunner> Maintenance;
+  // Whether a button's run is under way between the events of the loop.
+  bool MaintenanceRunning() const { return fMaintenance && fMaintenance->Running(); }
+  // Steps run so far by the run under way, or by the last one.
+  int MaintenanceSteps() const { return fMaintenance ? fMaintenance->Steps() : 0; }
+  // A run's step limits: AMs milliseconds (0: none) and AItems items (0:
+  // none); tests cut the works at chosen items. REQUIRES: FormCreate ran.
+  void SetMaintenanceStepLimits(long long AMs, size_t AItems) {
+    fMaintenance->SetStepLimits(AMs, AItems);
+  }
 
   // --- What the window holds ------------------------------------------------------
   TArticlesFormControls Controls;
@@ -230,6 +234,11 @@ class TArticles_Form {
   TTimerFactory& fTimers;
   TFileSystem* fFileSystem = &SystemFileSystem();
   TServerSettings fSettings;
+  // The button's run under way, between the events of the loop: one at a
+  // time. A button pressed meanwhile is refused with a line in the request
+  // log; closing the window finishes the run first. Its steps' changes are
+  // the operator's, each step's a change of its own.
+  std::unique_ptr<TMaintenanceRunner> fMaintenance;
   // The daily backups, taken before the checkpoints that replace the
   // catalogue.
   TCatalogueBackups fBackups{Clock};

@@ -59,7 +59,7 @@ std::vector<TButtonRun> PressEachButton(TArticles_Form& AForm, uint16_t APort, T
     ATurnUntil([&] { return prober.Probes().size() >= 5; }, 10000);
     const long long start = SteadyMs();
     APress(button.Caption);
-    run.Finished = ATurnUntil([&] { return !AForm.Maintenance->Running(); }, 300000);
+    run.Finished = ATurnUntil([&] { return !AForm.MaintenanceRunning(); }, 300000);
     const long long end = SteadyMs();
     ATurnUntil([] { return false; }, CONST_WINDOW_SETTLE_MS);
     prober.RequestStop();

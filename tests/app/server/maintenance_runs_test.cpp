@@ -100,14 +100,14 @@ TRunResult PressButton(const std::string& ACatalogue, const TButtonCase& AButton
   messages.Clear();
   TRunResult result;
   if (InSteps) {
-    form.Maintenance->SetStepLimits(0, 1);
+    form.SetMaintenanceStepLimits(0, 1);
     (form.Controls.*AButton.Button).Click();
-    for (int turn = 0; form.Maintenance->Running() && turn < 100000; ++turn) {
+    for (int turn = 0; form.MaintenanceRunning() && turn < 100000; ++turn) {
       harness.Timers.Advance(CONST_MAINTENANCE_PAUSE_MS);
       if (turn % 100 == 0) harness.RunDisk();
     }
-    EXPECT_FALSE(form.Maintenance->Running());
-    result.Steps = form.Maintenance->Steps();
+    EXPECT_FALSE(form.MaintenanceRunning());
+    result.Steps = form.MaintenanceSteps();
   } else {
     {
       const TChangeJournal::TSourceScope source(form.Journal, CONST_SOURCE_OPERATOR);
@@ -180,7 +180,7 @@ class MaintenanceStepsTest : public ArticleFormTest {
           AArticles + "  </articles>\r\n</catalogue>\r\n");
     Form->Controls.Articles_Memo.Clear();
     // One article a step.
-    Form->Maintenance->SetStepLimits(0, 1);
+    Form->SetMaintenanceStepLimits(0, 1);
   }
   // A request handled between two steps, its change ended as the server
   // ends it.
@@ -191,8 +191,8 @@ class MaintenanceStepsTest : public ArticleFormTest {
   }
   void NextStep() { Harness.Timers.Advance(CONST_MAINTENANCE_PAUSE_MS); }
   void RunToTheEnd() {
-    for (int turn = 0; Form->Maintenance->Running() && turn < 10000; ++turn) NextStep();
-    ASSERT_FALSE(Form->Maintenance->Running());
+    for (int turn = 0; Form->MaintenanceRunning() && turn < 10000; ++turn) NextStep();
+    ASSERT_FALSE(Form->MaintenanceRunning());
   }
   std::vector<std::string> Log() const { return Lines(Form->Controls.Articles_Memo); }
 };
@@ -218,7 +218,7 @@ TEST_F(MaintenanceStepsTest, TheCheckTakesEachArticleAsItIsWhenItReachesIt) {
   StartWith(Sound("A") + Sound("B") + Sound("C", "12,7") + Sound("D", "") + Sound("E", "") +
             Sound("F"));
   Form->Controls.CheckBaseAndCorrige_Button.Click();
-  ASSERT_TRUE(Form->Maintenance->Running());
+  ASSERT_TRUE(Form->MaintenanceRunning());
   EXPECT_EQ(Log(), (std::vector<std::string>{"ANALYSE BASE ARTICLES.XML"}))
       << "the first step checked A, which is sound";
 
@@ -271,7 +271,7 @@ TEST_F(MaintenanceStepsTest, AButtonPressedDuringARunIsRefusedAndTheRunGoesOn) {
   StartWith(Sound("A") + Sound("B", "12,7") + Sound("C"));
   TArticlesFormControls& controls = Form->Controls;
   controls.CheckBaseAndCorrige_Button.Click();
-  ASSERT_TRUE(Form->Maintenance->Running());
+  ASSERT_TRUE(Form->MaintenanceRunning());
   controls.Button3.Click();
   controls.CheckBaseAndCorrige_Button.Click();
   NextStep();
@@ -317,9 +317,9 @@ TEST_F(MaintenanceStepsTest, ARequestBetweenTwoStepsLeavesTheBarToTheRun) {
 TEST_F(MaintenanceStepsTest, ClosingTheWindowFinishesTheRunFirst) {
   StartWith(Sound("A") + Sound("B") + Sound("C", "12,7"));
   Form->Controls.CheckBaseAndCorrige_Button.Click();
-  ASSERT_TRUE(Form->Maintenance->Running());
+  ASSERT_TRUE(Form->MaintenanceRunning());
   Form->FormClose();
-  EXPECT_FALSE(Form->Maintenance->Running());
+  EXPECT_FALSE(Form->MaintenanceRunning());
   EXPECT_TRUE(Form->CatalogueSavedAtClose());
   EXPECT_EQ(Log().back(), "C Poids incorrect --12,7");
   const std::string saved = ReadWholeFile("Data/Articles.xml");
@@ -334,7 +334,7 @@ TEST_F(MaintenanceStepsTest, ClosingTheWindowFinishesTheRunFirst) {
 TEST_F(MaintenanceStepsTest, AFileWrittenAnewDuringItsScanIsScannedAgainWhole) {
   Start(FaultyCatalogue(2000));
   Form->Controls.Articles_Memo.Clear();
-  Form->Maintenance->SetStepLimits(0, 1);
+  Form->SetMaintenanceStepLimits(0, 1);
   Form->Controls.CheckBaseAndCorrige_Button.Click();
   ASSERT_EQ(Log(), (std::vector<std::string>{"ANALYSE BASE ARTICLES.XML"}))
       << "the first step read the file's first piece";
