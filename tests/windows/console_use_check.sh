@@ -10,10 +10,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR OUTDIR" >&2; exit 2; }
-build="$(cd "$1" && pwd)"
-mkdir -p "$2"
-out="$(cd "$2" && pwd)"
-rm -rf "${out:?}"/*
+# shellcheck source=tests/windows/check_lib.sh
+. "$root/tests/windows/check_lib.sh"
+take_dirs "$1" "$2"
 version="$(sed -n 's/^project(vorelan_server VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 
 say() { echo "console-use-check: $*"; }
@@ -24,12 +23,7 @@ fail() {
 }
 
 server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-}
+cleanup() { stop_pid "$server_pid"; }
 trap cleanup EXIT
 
 # run NAME PROGRAM ARGUMENT...: in OUTDIR/NAME, its status in $status, its
@@ -66,12 +60,8 @@ for program in vorelan-server vorelan-server-console; do
   expect "$program-service" 1 err "only the Service Control Manager starts the service VorelanServer"
 
   # The server without windows, stopped by Ctrl+C.
-  port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
   dir="$out/$program-headless"
-  mkdir -p "$dir/Data"
-  printf '[general]\r\nArticlesServerPort=%s\r\n' "$port" >"$dir/Data/Parametres.ini"
-  printf '<catalogue><articles><article code="3400930000001"><code>3400930000001</code></article></articles></catalogue>' \
-    >"$dir/Data/Articles.xml"
+  write_server_data "$dir"
   (cd "$dir" && VORELAN_WINE_EXEC=1 exec "$root/scripts/wine-run" "$exe" --headless \
     >"$dir.out" 2>"$dir.err") &
   server_pid=$!

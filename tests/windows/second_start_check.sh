@@ -22,10 +22,9 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR OUTDIR" >&2; exit 2; }
 [ -n "${VORELAN_WINE_DISPLAY:-}" ] ||
   exec "$root/tests/windows/on_virtual_display.sh" "$0" "$@"
-build="$(cd "$1" && pwd)"
-mkdir -p "$2"
-out="$(cd "$2" && pwd)"
-rm -rf "${out:?}"/*
+# shellcheck source=tests/windows/check_lib.sh
+. "$root/tests/windows/check_lib.sh"
+take_dirs "$1" "$2"
 
 say() { echo "second-start-check: $*"; }
 fail() {
@@ -44,10 +43,7 @@ windows_path() { echo "Z:${1//\//\\}"; }
 
 started=()
 cleanup() {
-  for pid in "${started[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  for pid in "${started[@]}"; do stop_pid "$pid"; done
 }
 trap cleanup EXIT
 
@@ -60,22 +56,8 @@ start() {
   last_pid=$!
 }
 
-# wait_until SECONDS WHAT COMMAND...: until COMMAND succeeds.
-wait_until() {
-  local deadline=$((SECONDS + $1)) what="$2"
-  shift 2
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || fail "no $what within the time"
-    sleep 0.5
-  done
-}
-
 data="$out/data"
-mkdir -p "$data/Data"
-port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-printf '[general]\r\nArticlesServerPort=%s\r\n' "$port" >"$data/Data/Parametres.ini"
-printf '<catalogue><articles><article code="3400930000001"><code>3400930000001</code></article></articles></catalogue>' \
-  >"$data/Data/Articles.xml"
+write_server_data "$data"
 data_windows="$(windows_path "$data")"
 
 # --- a second start on a server with windows ---------------------------------
@@ -103,8 +85,7 @@ state="$(probe state Vorelan)"
 [ "$(probe count Vorelan)" = 1 ] || fail "another main window opened"
 [ "$(probe processes vorelan-server.exe)" = 1 ] || fail "another server process runs"
 shot raised.png
-kill "$front_pid" 2>/dev/null || true
-wait "$front_pid" 2>/dev/null || true
+stop_pid "$front_pid"
 say "the second start brought the first server's window forward and ended"
 
 reply="$(wine "$build/vorelan-client.exe" --port "$port" UPDATEARTICLE \

@@ -35,14 +35,11 @@ done
 
 say() { echo "windows-check: $*"; }
 fail() { say "FAILED: $*"; [ -f "$out/program.log" ] && sed 's/^/  program: /' "$out/program.log"; exit 1; }
+# shellcheck source=tests/windows/check_lib.sh
+. "$root/tests/windows/check_lib.sh"
 
 program_pid=""
-cleanup() {
-  if [ -n "$program_pid" ]; then
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
-  fi
-}
+cleanup() { stop_pid "$program_pid"; }
 trap cleanup EXIT
 
 (cd "$out" && exec "$root/scripts/wine-run" "$program" 120 >"$out/program.log" 2>&1) &

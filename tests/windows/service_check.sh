@@ -16,10 +16,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR OUTDIR" >&2; exit 2; }
-build="$(cd "$1" && pwd)"
-mkdir -p "$2"
-out="$(cd "$2" && pwd)"
-rm -rf "${out:?}"/*
+# shellcheck source=tests/windows/check_lib.sh
+. "$root/tests/windows/check_lib.sh"
+take_dirs "$1" "$2"
 export VORELAN_WINEPREFIX="${VORELAN_WINEPREFIX:-$root/build-windows/wineprefix}-service"
 wineserver="$(dpkg -L wine64 | grep -m 1 '/wineserver64$')"
 
@@ -39,33 +38,17 @@ state() { wine sc query VorelanServer | tr -d '\r' | sed -n "s/^ *$1 *: *\([0-9]
 keeper_pid=""
 cleanup() {
   server --uninstall-service >/dev/null 2>&1 || true
-  if [ -n "$keeper_pid" ]; then
-    kill "$keeper_pid" 2>/dev/null || true
-    wait "$keeper_pid" 2>/dev/null || true
-  fi
+  stop_pid "$keeper_pid"
   WINEPREFIX="$VORELAN_WINEPREFIX" "$wineserver" -k 2>/dev/null || true
 }
 trap cleanup EXIT
 
-# wait_until SECONDS WHAT COMMAND...: until COMMAND succeeds.
-wait_until() {
-  local deadline=$((SECONDS + $1)) what="$2"
-  shift 2
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || fail "$what, not within $1 s"
-    sleep 0.5
-  done
-}
 running() { [ "$(state STATE)" = 4 ]; }
 stopped() { [ "$(state STATE)" = 1 ]; }
 answers() { [ "$(client --timeout 1 test 2>/dev/null)" = ok ]; }
 
 data="$out/data"
-mkdir -p "$data/Data"
-port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-printf '[general]\r\nArticlesServerPort=%s\r\n' "$port" >"$data/Data/Parametres.ini"
-printf '<catalogue><articles><article code="3400930000001"><code>3400930000001</code></article></articles></catalogue>' \
-  >"$data/Data/Articles.xml"
+write_server_data "$data"
 data_windows="Z:${data//\//\\}"
 
 # Wine ends the services once no program of its own runs: one runs
@@ -114,8 +97,7 @@ grep -q "DOLIPRANE 500MG" "$data/Data/Articles.xml" || fail "the edit before --s
 say "--stop ended the service with its final save and exit code 0"
 
 # --- the start with the system ---------------------------------------------------
-kill "$keeper_pid" 2>/dev/null || true
-wait "$keeper_pid" 2>/dev/null || true
+stop_pid "$keeper_pid"
 WINEPREFIX="$VORELAN_WINEPREFIX" "$wineserver" -k 2>/dev/null || true
 WINEPREFIX="$VORELAN_WINEPREFIX" "$wineserver" -w 2>/dev/null || true
 VORELAN_WINE_EXEC=1 "$root/scripts/wine-run" "$build/tests/windows/window_probe.exe" sleep 900 &
