@@ -60,20 +60,20 @@ void LogReply(TMemo& Log, const std::string& Stamp, const std::string& Reply) {
 // The reply of the command the request names; "" and a report when no
 // command has that keyword, there is no catalogue to work on, or the sender
 // may not make the change the command makes.
-std::string RunCommand(TArticles_Form& Form, const TCommand* command, const TRequest& Request) {
+std::string RunCommand(TArticles_Form& Form, TReportLimits& Reports, const TCommand* command,
+                       const TRequest& Request) {
   if (command == nullptr) {
-    Form.Reports.Error(CONST_UNKNOWN_ID_REPORT, Request.TheId);
+    Reports.Error(CONST_UNKNOWN_ID_REPORT, Request.TheId);
     return CONST_REFUSED_REPLY;
   }
   if (!Form.HasCatalogue()) {
-    Form.Reports.Error("Vorelan_Server.onReceiveArticles : aucun catalogue charge :",
-                       Request.TheId);
+    Reports.Error("Vorelan_Server.onReceiveArticles : aucun catalogue charge :", Request.TheId);
     return CONST_REFUSED_REPLY;
   }
   // Reads stay open to every client the server hears; changes only to those
   // the settings name.
   if (command->Edits && !Form.MayEdit(Request.TheSrcIP)) {
-    Form.Reports.Warning(CONST_REFUSED_EDIT_REPORT, Request.TheId, "de", Request.TheSrcIP);
+    Reports.Warning(CONST_REFUSED_EDIT_REPORT, Request.TheId, "de", Request.TheSrcIP);
     return CONST_REFUSED_REPLY;
   }
   // What the command changes is journaled as the sender's.
@@ -99,7 +99,8 @@ std::string Dispatch(TArticles_Form& Form, const TRequest& Request) {
   log.Repaint();
 
   const TCommand* command = isProbe ? nullptr : FindCommand(Request.TheId);
-  std::string reply = isProbe ? CONST_PROBE_REPLY : RunCommand(Form, command, Request);
+  std::string reply =
+      isProbe ? CONST_PROBE_REPLY : RunCommand(Form, Form.fReports, command, Request);
 
   if (!isProbe) LogReply(log, Form.Clock.NowStamp(), reply);
   LimitTMemoSize(log, CONST_MAX_SERVER_MEMO_LINENUMBER);

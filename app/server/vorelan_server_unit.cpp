@@ -176,7 +176,7 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
     return std::make_unique<TCatalogueLog>(AStore, fWriter, fTimers, std::move(settings));
   };
   Catalogue = std::make_unique<TArticleCatalogue>(std::move(store), makeLog, Clock, Journal,
-                                                  fOutput, Reports);
+                                                  fOutput, fReports);
   std::string logReason;
   if (!Catalogue->Recover(logReason)) {
     Catalogue.reset();
@@ -276,7 +276,7 @@ void TArticles_Form::LeaveCatalogueToExit() {
 
 void TArticles_Form::Timer2Timer() {
   if (Catalogue) Catalogue->Log().ConsiderCheckpoint();
-  Reports.Tick();
+  fReports.Tick();
   Journal.DailyUpkeep();
   RefreshStatus(std::exchange(fArticleCountStale, false));
 }
@@ -299,7 +299,7 @@ void TArticles_Form::PressMaintenanceButton(
 }
 
 TMaintenanceTarget TArticles_Form::MaintenanceTarget() {
-  return {Catalogue->Store(), Catalogue->Log(), Journal, Clock, fOutput, Reports};
+  return {Catalogue->Store(), Catalogue->Log(), Journal, Clock, fOutput, fReports};
 }
 
 void TArticles_Form::CheckBaseAndCorrige_ButtonClick() { Catalogue->CheckAndRepair(); }

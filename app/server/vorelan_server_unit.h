@@ -98,9 +98,17 @@ class TArticles_Form {
   // value, an unknown keyword, a refused change), by the dispatcher and by
   // the catalogue's operations: a client may send such requests at any
   // rate, so of each kind a burst a minute is written in full and the rest
-  // summarised by the minute's timer. Declared before the catalogue, which
-  // reports through it.
-  TReportLimits Reports;
+  // summarised by the minute's timer; tests set the clock the minute is
+  // read on.
+  void SetReportClock(TReportLimits::TClockFn AClock) { fReports.SetClock(std::move(AClock)); }
+
+ private:
+  // Declared before the catalogue, which reports through it.
+  TReportLimits fReports;
+  // Logs, runs and answers a request, reporting through fReports.
+  friend std::string Dispatch(TArticles_Form& Form, const TRequest& Request);
+
+ public:
   // Whether a catalogue is loaded: the one place that decides it. No
   // request is handled and no button runs without one.
   bool HasCatalogue() const { return Catalogue != nullptr; }

@@ -75,7 +75,7 @@ TEST_F(ArticlesRefusalsTest, TextTheCatalogueCannotHoldIsRefusedWholeAndWritesNo
   const std::string info = Form->BuildArticleInfo(CodeA);
   // Each case in a period of its own: none is held back by the reports' limit.
   std::chrono::steady_clock::time_point now{};
-  Form->Reports.SetClock([&now] { return now; });
+  Form->SetReportClock([&now] { return now; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword + " " + c.report);
     now += CONST_REPORT_SUMMARY_PERIOD;
@@ -147,7 +147,7 @@ TEST_F(ArticlesRefusalsTest, AccentedTextIsStoredAsReceived) {
 // still refused.
 TEST_F(ArticlesRefusalsTest, RefusalReportsAreLimitedAndSummarisedEachMinute) {
   std::chrono::steady_clock::time_point now{};
-  Form->Reports.SetClock([&now] { return now; });
+  Form->SetReportClock([&now] { return now; });
   for (int i = 0; i < CONST_REPORT_BURST + 5; ++i) {
     EXPECT_EQ(Handle("ADDCIP13", CodeA + ";\x01" + std::string(12, '3')), "");
   }

@@ -125,7 +125,7 @@ class ClientReportsTest : public ArticleFormTest {
                      "<code_barre>-</code_barre><stats><en_stock>oui</en_stock>"
                      "<reaffecte_le>35/01/2024</reaffecte_le></stats>")}));
     const auto clock = [this] { return now; };
-    Form->Reports.SetClock(clock);
+    Form->SetReportClock(clock);
     Form->ArticlesComm->SetReportClock(clock);
     // A communicator on its own, for what the server's handler never does:
     // fail on a request, or answer a keyword too long to send back.
@@ -316,7 +316,7 @@ TEST(ClientReportsWithoutCatalogue, TheRefusalIsWrittenTenTimesAMinuteAndTheRest
   FakeTimerFactory timers;
   TArticles_Form form(&udp, timers);
   std::chrono::steady_clock::time_point now{};
-  form.Reports.SetClock([&now] { return now; });
+  form.SetReportClock([&now] { return now; });
   M->SetErrorBoxHook(nullptr);
   ExpectLimited({"Vorelan_Server.onReceiveArticles : aucun catalogue charge :", TReportLevel::Error,
                  [&](int i) {

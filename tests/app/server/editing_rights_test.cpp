@@ -116,7 +116,7 @@ TEST_F(EditingClientsTest, TheEditingClientChangesAsBefore) {
 // rest summarised by the minute's timer.
 TEST_F(EditingClientsTest, RefusalReportsAreLimitedAndSummarised) {
   std::chrono::steady_clock::time_point now{};
-  Form->Reports.SetClock([&now] { return now; });
+  Form->SetReportClock([&now] { return now; });
   for (int i = 0; i < CONST_REPORT_BURST + 3; ++i) {
     EXPECT_EQ(OnReceiveArticles("DELETEARTICLE", kCode, kReader), "");
   }

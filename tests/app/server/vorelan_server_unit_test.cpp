@@ -106,7 +106,7 @@ TEST_F(DispatcherTest, UnknownKeywordIsReportedAndAnswersEmpty) {
 // and answered.
 TEST_F(DispatcherTest, UnknownKeywordReportsAreLimitedAndSummarisedEachMinute) {
   std::chrono::steady_clock::time_point now{};
-  Form->Reports.SetClock([&now] { return now; });
+  Form->SetReportClock([&now] { return now; });
   Messages.Clear();
   for (int i = 0; i < CONST_REPORT_BURST + 5; ++i) {
     EXPECT_EQ(OnReceiveArticles("FOO" + std::to_string(i), "x", "10.0.0.5"), "");
@@ -180,7 +180,7 @@ TEST(DispatchWithoutCatalogue, NoOperationRunsAndEachRequestIsReportedAndAnswere
   // Each command in a period of its own: none is held back by the reports'
   // limit.
   std::chrono::steady_clock::time_point now{};
-  form.Reports.SetClock([&now] { return now; });
+  form.SetReportClock([&now] { return now; });
   for (const TCommand& command : CommandTable()) {
     SCOPED_TRACE(command.Keyword);
     now += CONST_REPORT_SUMMARY_PERIOD;
