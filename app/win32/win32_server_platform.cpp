@@ -1,6 +1,7 @@
 #include "app/win32/win32_server_platform.h"
 
 #include "app/catalogue/data_files.h"
+#include "app/server/vorelan_server_unit.h"
 #include "app/win32/start_failure_text.h"
 #include "platform/message_box.h"
 #include "platform/os/windows/system_text.h"
@@ -98,7 +99,7 @@ bool TWin32ServerPlatform::RaiseRunningServer(const std::string& ADataDir) {
 
 void TWin32ServerPlatform::ShowWindows(TArticles_Form& AForm, TTrace_Form& ATrace,
                                        std::function<void()> OnClose) {
-  if (fWindows) fWindows->ShowWindows(AForm, ATrace, std::move(OnClose));
+  if (fWindows) fWindows->ShowWindows(AForm.Controls, ATrace, std::move(OnClose));
 }
 
 void TWin32ServerPlatform::CloseWindows() {

@@ -14,7 +14,7 @@ struct tagMSG;
 
 namespace vorelan {
 
-class TArticles_Form;
+struct TArticlesFormControls;
 class TTrace_Form;
 
 class TWin32Windows {
@@ -24,9 +24,9 @@ class TWin32Windows {
   virtual void ShowError(const std::string& AText) = 0;
   // Shows why the server cannot start and waits for the operator.
   virtual void ShowFatal(const std::string& AText) = 0;
-  // Shows the main window of AForm and the trace window; closing the main
-  // window runs OnClose.
-  virtual void ShowWindows(TArticles_Form& AForm, TTrace_Form& ATrace,
+  // Shows the main window over AControls and the trace window; closing the
+  // main window runs OnClose.
+  virtual void ShowWindows(TArticlesFormControls& AControls, TTrace_Form& ATrace,
                            std::function<void()> OnClose) = 0;
   // Takes the windows down before the models they show go away.
   virtual void CloseWindows() = 0;

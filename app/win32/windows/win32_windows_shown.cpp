@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/server/vorelan_server_unit.h"
+#include "app/views/articles_form_controls.h"
 #include "app/win32/win32_windows.h"
 #include "app/win32/windows/server_windows.h"
 #include "platform/win32/win32_error_box.h"
@@ -27,9 +27,9 @@ class TWin32WindowsShown : public TWin32Windows {
 
   void ShowFatal(const std::string& AText) override { ShowWin32MessageBox(fTitle, AText); }
 
-  void ShowWindows(TArticles_Form& AForm, TTrace_Form& ATrace,
+  void ShowWindows(TArticlesFormControls& AControls, TTrace_Form& ATrace,
                    std::function<void()> OnClose) override {
-    fWindows = ShowServerWindows(AForm.Controls, ATrace, std::move(OnClose));
+    fWindows = ShowServerWindows(AControls, ATrace, std::move(OnClose));
   }
 
   void CloseWindows() override { fWindows.reset(); }
