@@ -1,6 +1,7 @@
 #include "app/win32/running_server_sign.h"
 
 #include "platform/os/windows/system_text.h"
+#include "platform/win32/win32_window_class.h"
 
 namespace vorelan {
 
@@ -40,12 +41,7 @@ TWin32RunningServerSign::TWin32RunningServerSign(const std::string& AFolder,
                                                  std::function<void()> OnRaise)
     : fRaise(std::move(OnRaise)) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW signClass{};
-  signClass.cbSize = sizeof signClass;
-  signClass.lpfnWndProc = Procedure;
-  signClass.hInstance = instance;
-  signClass.lpszClassName = kSignClass;
-  RegisterClassExW(&signClass);  // fails harmlessly when registered already
+  RegisterHiddenWindowClass(kSignClass, Procedure);
   fWindow = CreateWindowExW(0, kSignClass, SignName(AFolder).c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
                             nullptr, instance, this);
 }

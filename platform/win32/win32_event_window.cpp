@@ -1,5 +1,7 @@
 #include "platform/win32/win32_event_window.h"
 
+#include "platform/win32/win32_window_class.h"
+
 namespace vorelan {
 
 namespace {
@@ -16,12 +18,7 @@ void CALLBACK PostStop(void* Window, BOOLEAN) {
 
 TWin32EventWindow::TWin32EventWindow() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = Procedure;
-  windowClass.hInstance = instance;
-  windowClass.lpszClassName = kClassName;
-  RegisterClassExW(&windowClass);  // fails harmlessly when registered already
+  RegisterHiddenWindowClass(kClassName, Procedure);
   fWindow = CreateWindowExW(0, kClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                             instance, this);
   // Where no top-level window can be made (Wine without a display), a
