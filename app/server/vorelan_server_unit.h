@@ -197,8 +197,6 @@ class TArticles_Form {
   // The journal of every change, durable with the change.
   TChangeJournal Journal{Clock};
   std::unique_ptr<TServerCommunicator> ArticlesComm;
-  // The 60 s save timer; created with the window.
-  std::unique_ptr<TTimer> Timer2;
 
   // The program's name in the communicator's messages; before FormCreate.
   void SetApplicationTitle(std::string ATitle) { fApplicationTitle = std::move(ATitle); }
@@ -242,6 +240,9 @@ class TArticles_Form {
   TTimerFactory& fTimers;
   TFileSystem* fFileSystem = &SystemFileSystem();
   TServerSettings fSettings;
+  // The minute's timer, created with the window: a checkpoint when one is
+  // due, the reports' summaries, the journal's days, the status line.
+  std::unique_ptr<TTimer> Timer2;
   // The button's run under way, between the events of the loop: one at a
   // time. A button pressed meanwhile is refused with a line in the request
   // log; closing the window finishes the run first. Its steps' changes are

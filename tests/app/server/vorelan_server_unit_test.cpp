@@ -343,12 +343,13 @@ TEST_F(FormCreateTest, TheTimerLeavesTheFileToCheckpointsAndTheCloseRewritesIt) 
   std::string reason;
   ASSERT_TRUE(harness.Start(reason)) << reason;
   TArticles_Form& form = *harness.Form;
-  ASSERT_FALSE(form.Timer2 == nullptr);
-  EXPECT_EQ(form.Timer2->Interval(), 60000);
-  EXPECT_TRUE(form.Timer2->Enabled());
+  // The minute's timer, the window's only one of a minute.
+  FakeTimer* const minute = harness.Timers.TimerWithInterval(60000);
+  ASSERT_NE(minute, nullptr);
+  EXPECT_TRUE(minute->Enabled());
 
   // Nothing changed since the load: the timer leaves the file alone.
-  static_cast<FakeTimer*>(form.Timer2.get())->Fire();
+  minute->Fire();
   EXPECT_EQ(ReadWholeFile("Data/Articles.xml"), kCatalogue);
 
   // A change durable in the log waits there for a checkpoint (its bound, or
@@ -356,7 +357,7 @@ TEST_F(FormCreateTest, TheTimerLeavesTheFileToCheckpointsAndTheCloseRewritesIt) 
   form.ScanArticle("3400930000001", true);
   form.EndOfChange();
   harness.RunDisk();
-  static_cast<FakeTimer*>(form.Timer2.get())->Fire();
+  minute->Fire();
   harness.RunDisk();
   EXPECT_EQ(ReadWholeFile("Data/Articles.xml"), kCatalogue);
 
