@@ -48,22 +48,6 @@ TEST(AtomicFile, ANewFileIsCreatedReadableByAll) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST(AtomicFile, AFailedReplacementLeavesTheOldFileAndNoTemporary) {
-  TTempDir dir;
-  // A folder in the way: the rename over it fails at the last step.
-  const fs::path target = dir / "busy";
-  fs::create_directory(target);
-  WriteWholeFile(target / "inside", "kept");
-  std::string reason;
-  EXPECT_FALSE(ReplaceFileWith(target, "new", reason));
-  EXPECT_NE(reason.find("remplacement du fichier"), std::string::npos) << reason;
-  EXPECT_EQ(ReadWholeFile(target / "inside"), "kept");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"busy"});
-
-  EXPECT_FALSE(ReplaceFileWith(dir / "missing" / "file", "new", reason));
-  EXPECT_NE(reason.find("création du fichier temporaire"), std::string::npos);
-}
-
 TEST(AtomicFile, AWriteThatFailsHalfWayLeavesTheOldFileWholeAndNoTemporary) {
   TTempDir dir;
   const fs::path source = dir / "source.bin";

@@ -310,6 +310,25 @@ TEST_F(FileSystemTest, AWriteRefusedPartWayIsReported) {
 
 // --- the replacement -------------------------------------------------------
 
+// A whole-file replacement that fails leaves the old file and no temporary,
+// and says which step failed.
+TEST(AtomicFile, AFailedReplacementLeavesTheOldFileAndNoTemporary) {
+  TTempDir dir;
+  // A folder in the way: the rename over it fails at the last step.
+  const fs::path target = dir / "busy";
+  fs::create_directory(target);
+  WriteWholeFile(target / "inside", "kept");
+  std::string reason;
+  EXPECT_FALSE(ReplaceFileWith(Utf8Name(target), "new", reason));
+  EXPECT_NE(reason.find("remplacement du fichier : "), std::string::npos) << reason;
+  EXPECT_EQ(ReadWholeFile(target / "inside"), "kept");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"busy"});
+
+  // No folder to make the temporary in.
+  EXPECT_FALSE(ReplaceFileWith(Utf8Name(dir / "missing" / "file"), "new", reason));
+  EXPECT_NE(reason.find("création du fichier temporaire : "), std::string::npos) << reason;
+}
+
 class FileReplacementTest : public FileSystemTest {
  protected:
   void SetUp() override { WriteWholeFile(fDir / "catalogue.xml", kOld); }

@@ -83,17 +83,11 @@ TEST(WindowsAtomicFile, AFileKeptOpenIsReplacedAndStillReadsAsItWas) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"Articles.xml"});
 }
 
-TEST(WindowsAtomicFile, AFailedOrAbandonedReplacementLeavesTheOldFileAndNoTemporary) {
+// A replacement that fails: tests/unit/os/file_system_test.cpp, on every
+// system.
+TEST(WindowsAtomicFile, AnAbandonedReplacementLeavesTheOldFileAndNoTemporary) {
   TTempDir dir;
-  // A folder in the way: the rename over it fails at the last step.
-  const fs::path target = dir / "busy";
-  fs::create_directory(target);
-  WriteWholeFile(target / "inside", "kept");
   std::string reason;
-  EXPECT_FALSE(ReplaceFileWith(Utf8Name(target), "new", reason));
-  EXPECT_NE(reason.find("remplacement du fichier : "), std::string::npos) << reason;
-  EXPECT_EQ(ReadWholeFile(target / "inside"), "kept");
-
   const fs::path file = dir / "catalogue.xml";
   WriteWholeFile(file, "old");
   {
@@ -102,10 +96,7 @@ TEST(WindowsAtomicFile, AFailedOrAbandonedReplacementLeavesTheOldFileAndNoTempor
     ASSERT_TRUE(replacement.File().Append("half", reason));
   }
   EXPECT_EQ(ReadWholeFile(file), "old");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"busy", "catalogue.xml"}));
-
-  EXPECT_FALSE(ReplaceFileWith(Utf8Name(dir / "missing" / "file"), "new", reason));
-  EXPECT_NE(reason.find("création du fichier temporaire : "), std::string::npos) << reason;
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"catalogue.xml"});
 }
 
 }  // namespace
