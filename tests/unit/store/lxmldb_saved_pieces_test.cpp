@@ -214,27 +214,31 @@ void RewriteInPlace(const fs::path& File) {
   out.write(text.data(), std::streamsize(text.size()));
 }
 
+// A change made to the file behind the store's back.
+struct TMeddling {
+  const char* What;
+  std::function<void()> Meddle;
+};
+
+// The changes that leave the file where it is, with other bytes.
+std::vector<TMeddling> MeddlingsInPlace(const fs::path& File) {
+  return {{"rewritten in place", [File] { RewriteInPlace(File); }},
+          {"cut short", [File] { fs::resize_file(File, 100); }}};
+}
+
 TEST_F(SavedPiecesTest, AFileChangedBehindTheStoreLendsItNoBytes) {
   const fs::path file = fDir / "Articles.xml";
   auto store = Open("Articles.xml", kCatalogue);
   ASSERT_TRUE(store->Save());
   const TEdit edit = [](TXMLDBManager& S) { S.Put(ByCode("B") + ".designation=NEUF"); };
   const std::string expected = WholeSaveAfter({edit});
-  struct TCase {
-    const char* What;
-    std::function<void()> Meddle;
-  };
-  const TCase cases[] = {
-      {"rewritten in place", [&] { RewriteInPlace(file); }},
-      {"cut short", [&] { fs::resize_file(file, 100); }},
-      {"replaced by another file",
-       [&] {
-         WriteWholeFile(fDir / "other.xml", "<autre/>");
-         fs::rename(fDir / "other.xml", file);
-       }},
-      {"removed", [&] { fs::remove(file); }},
-  };
-  for (const TCase& c : cases) {
+  std::vector<TMeddling> cases = MeddlingsInPlace(file);
+  cases.push_back({"replaced by another file", [&] {
+                     WriteWholeFile(fDir / "other.xml", "<autre/>");
+                     fs::rename(fDir / "other.xml", file);
+                   }});
+  cases.push_back({"removed", [&] { fs::remove(file); }});
+  for (const TMeddling& c : cases) {
     SCOPED_TRACE(c.What);
     // The time of change has a coarse grain: make sure it moves.
     ::usleep(20000);
@@ -254,15 +258,7 @@ TEST_F(SavedPiecesTest, AFileChangedWhileItsRunsAreCopiedFailsThatFileOnly) {
   const TEdit first = [](TXMLDBManager& S) { S.Put(ByCode("C") + ".designation=3"); };
   const TEdit edit = [](TXMLDBManager& S) { S.Put(ByCode("B") + ".designation=NEUF"); };
   const std::string expected = WholeSaveAfter({first, edit});
-  struct TCase {
-    const char* What;
-    std::function<void()> Meddle;
-  };
-  const TCase cases[] = {
-      {"rewritten in place", [&] { RewriteInPlace(file); }},
-      {"cut short", [&] { fs::resize_file(file, 100); }},
-  };
-  for (const TCase& c : cases) {
+  for (const TMeddling& c : MeddlingsInPlace(file)) {
     SCOPED_TRACE(c.What);
     fMessages.Clear();
     auto store = Open("Articles.xml", kCatalogue);
