@@ -3,13 +3,10 @@
 #include "app/catalogue/article_catalogue.h"
 
 #include <cassert>
-#include <fstream>
-#include <iterator>
 
 #include "app/catalogue/data_files.h"
-#include "base/lutils_unit.h"
 #include "log/ltrace_unit.h"
-#include "platform/os/atomic_file.h"
+#include "platform/os/whole_files.h"
 
 namespace vorelan {
 
@@ -23,14 +20,6 @@ std::string HistoryText(const std::vector<std::string>& ALines) {
     text += "\r\n";
   }
   return text;
-}
-
-// The bytes of a file; false when it cannot be read.
-bool ReadBytes(const std::string& AFileName, std::string& Bytes) {
-  std::ifstream in(AFileName, std::ios::binary);
-  if (!in) return false;
-  Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 }  // namespace
@@ -74,16 +63,19 @@ void TArticleCatalogue::LeaveToProcessExit() {
 
 void TArticleCatalogue::LoadBarCodeHistory() {
   AddedBarCodes.clear();
+  // Read and rewritten through the store's seam, as the catalogue is.
+  TFileSystem& files = fStore->FileSystem();
   // No history file yet is an empty history.
-  if (!LoadTextLines(CONST_ADDED_BARCODES_FILENAME, AddedBarCodes)) return;
+  if (!LoadTextLines(files, CONST_ADDED_BARCODES_FILENAME, AddedBarCodes)) return;
   // Each addition adds its line at the end of the file: a file written
   // another way (other line ends, no last one) is put in the history's
   // layout first, whole.
   const std::string text = HistoryText(AddedBarCodes);
   std::string onDisk;
-  if (!ReadBytes(CONST_ADDED_BARCODES_FILENAME, onDisk) || onDisk == text) return;
+  std::string why;
+  if (!ReadWholeFile(files, CONST_ADDED_BARCODES_FILENAME, onDisk, why) || onDisk == text) return;
   std::string reason;
-  if (!ReplaceFileWith(CONST_ADDED_BARCODES_FILENAME, text, reason)) {
+  if (!ReplaceFileWith(files, CONST_ADDED_BARCODES_FILENAME, text, reason)) {
     M->Error("Vorelan_Server.AddBarCode : ecriture impossible du fichier :",
              CONST_ADDED_BARCODES_FILENAME, reason);
   }

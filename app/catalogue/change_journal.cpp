@@ -4,11 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 #include "log/ltrace_unit.h"
-#include "platform/os/files.h"
 #include "platform/os/local_time.h"
+#include "platform/os/whole_files.h"
 
 namespace vorelan {
 
@@ -149,8 +148,7 @@ void TChangeJournal::Append(const std::string& ALine) {
 
 bool TChangeJournal::FolderReady(const std::string& ADate, std::string& Reason) {
   if (fFolderDate == ADate) return true;
-  const std::string parent = std::filesystem::path(fDir).parent_path().string();
-  if (!MakeFolderLike(fDir, parent.empty() ? "." : parent, Reason)) return false;
+  if (!fFiles->MakeFolderLike(fDir, FolderOf(fDir), Reason)) return false;
   fFolderDate = ADate;
   DailyUpkeep();
   return true;
@@ -176,12 +174,15 @@ void TChangeJournal::RemoveOldFiles(const std::string& AToday) {
   // The days kept count today: the oldest kept is Days - 1 days before it.
   // Dates in the names sort as the days do.
   const std::string oldestKept = DateText(today - std::chrono::days{fDays - 1});
-  for (const std::string& name : RegularFilesIn(fDir)) {
+  // A folder that cannot be read holds nothing to remove: the next day tries again.
+  std::vector<std::string> names;
+  std::string reason;
+  if (!fFiles->ListFolder(fDir, names, reason)) return;
+  for (const std::string& name : names) {
     if (!IsJournalFileName(name) || name.substr(0, kDateShape.size()) >= oldestKept) continue;
     const std::string old = fDir + "/" + name;
-    std::string reason;
-    if (!RemoveFile(old, reason)) {
-      M->Warning("TChangeJournal : ancien journal non supprimé :", old, reason);
+    if (!fFiles->Remove(old, reason)) {
+      M->Warning("TChangeJournal : ancien journal non supprimé :", old, SystemWordsOf(reason));
     }
   }
 }

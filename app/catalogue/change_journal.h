@@ -34,6 +34,7 @@
 
 #include "app/catalogue/data_files.h"
 #include "app/catalogue/vorelan_clock.h"
+#include "platform/os/file_system.h"
 
 namespace vorelan {
 
@@ -70,6 +71,9 @@ class TChangeJournal {
   // day's file AFileName (none: no line is written).
   using TLineSink = std::function<void(const std::string& AFileName, const std::string& ALine)>;
   void SetSink(TLineSink ASink) { fSink = std::move(ASink); }
+  // Where the folder is made and the old days removed: the system's file
+  // system unless a test wraps it. AFiles must outlive the journal.
+  void SetFileSystem(TFileSystem& AFiles) { fFiles = &AFiles; }
 
   // How many days of journal are kept (today included); 0: no journal, and
   // the files already there are left alone.
@@ -120,6 +124,7 @@ class TChangeJournal {
 
   const TClock& fClock;
   std::string fDir;
+  TFileSystem* fFiles = &SystemFileSystem();
   int fDays = 0;
   std::string fSource = CONST_SOURCE_SERVER;
   TLineSink fSink;
