@@ -2,11 +2,9 @@
 #include "app/server/catalogue_backups.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
-#include "platform/os/files.h"
-#include "platform/os/open_file.h"
+#include "platform/os/whole_files.h"
 
 namespace vorelan {
 
@@ -45,13 +43,12 @@ std::string TCatalogueBackups::BeforeReplace(const std::string& ACatalogueFile) 
   // A backup of today already made (before a restart) is the one to keep;
   // without a catalogue on disk there is nothing to keep.
   TFileIdentity catalogue;
-  if (NameIsTaken(backup) || !IdentityOf(ACatalogueFile, catalogue)) return "";
+  if (fFiles->NameIsTaken(backup) || !fFiles->IdentityOf(ACatalogueFile, catalogue)) return "";
   // The backups are as private as the catalogue: their folder gets the
   // permissions of the folder that holds it.
-  const std::string parent = std::filesystem::path(ACatalogueFile).parent_path().string();
   std::string reason;
   std::string problems;
-  if (!MakeFolderLike(fDir, parent.empty() ? "." : parent, reason) ||
+  if (!fFiles->MakeFolderLike(fDir, FolderOf(ACatalogueFile), reason) ||
       !Keep(ACatalogueFile, backup, reason)) {
     problems = "TCatalogueBackups : sauvegarde du jour impossible : " + backup + " " + reason;
   }
@@ -63,14 +60,17 @@ std::string TCatalogueBackups::BeforeReplace(const std::string& ACatalogueFile) 
 bool TCatalogueBackups::Keep(const std::string& ACatalogueFile, const std::string& ABackup,
                              std::string& Reason) {
   // A hard link where the file system has them, a copy elsewhere.
-  return LinkOrCopyFile(ACatalogueFile, ABackup, Reason);
+  return LinkOrCopyFile(*fFiles, ACatalogueFile, ABackup, Reason);
 }
 
 std::string TCatalogueBackups::RemoveOldBackups() {
+  // A folder that cannot be read holds nothing to remove: the next day's
+  // backup tries again.
+  std::vector<std::string> names;
+  std::string reason;
+  if (!fFiles->ListFolder(fDir, names, reason)) return "";
   std::vector<std::string> dated;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(fDir, error)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : names) {
     if (IsDatedBackupName(name)) dated.push_back(name);
   }
   if (dated.size() <= static_cast<size_t>(fDays)) return "";
@@ -79,11 +79,10 @@ std::string TCatalogueBackups::RemoveOldBackups() {
   std::string problems;
   for (size_t i = 0; i + static_cast<size_t>(fDays) < dated.size(); ++i) {
     const std::string old = fDir + "/" + dated[i];
-    std::string reason;
-    if (!RemoveFile(old, reason)) {
+    if (!fFiles->Remove(old, reason)) {
       problems += (problems.empty() ? "" : "; ") +
                   std::string("TCatalogueBackups : ancienne sauvegarde non supprimée : ") + old +
-                  " " + reason;
+                  " " + SystemWordsOf(reason);
     }
   }
   return problems;

@@ -14,6 +14,7 @@
 #include "app/catalogue/data_files.h"
 #include "app/catalogue/vorelan_clock.h"
 #include "app/server/server_settings.h"
+#include "platform/os/file_system.h"
 
 namespace vorelan {
 
@@ -30,6 +31,10 @@ class TCatalogueBackups {
 
   void SetDays(int Days) { fDays = Days; }
   int Days() const { return fDays; }
+  // Where the backups are made and removed: the system's file system unless
+  // a test wraps it; it must be safe on the disk writer's thread and
+  // outlive this object. Before the first checkpoint.
+  void SetFileSystem(TFileSystem& AFiles) { fFiles = &AFiles; }
 
   // Called before each checkpoint replaces ACatalogueFile, on the disk
   // writer's thread (so it reports nothing itself): keeps the file as the
@@ -40,13 +45,13 @@ class TCatalogueBackups {
 
  private:
   // Links or copies ACatalogueFile to ABackup. False with Reason.
-  static bool Keep(const std::string& ACatalogueFile, const std::string& ABackup,
-                   std::string& Reason);
+  bool Keep(const std::string& ACatalogueFile, const std::string& ABackup, std::string& Reason);
   // Answers what could not be removed.
   std::string RemoveOldBackups();
 
   const TClock& fClock;
   std::string fDir;
+  TFileSystem* fFiles = &SystemFileSystem();
   int fDays = CONST_DEFAULT_BACKUP_DAYS;
   // The day whose backup was made or tried: one attempt a day, so that a
   // failing backup is reported once and not at every save.

@@ -3,7 +3,6 @@
 #include "app/server/vorelan_server_unit.h"
 
 #include <cassert>
-#include <filesystem>
 #include <utility>
 
 #include "app/catalogue/larticle_record.h"
@@ -157,8 +156,8 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   if (!store) {
     Reason = std::string("cannot load the catalogue ") + CONST_ARTICLES_XML_FILENAME +
              (loadReason.empty() ? "" : ": " + loadReason);
-    std::error_code error;
-    if (!std::filesystem::exists(CONST_ARTICLES_XML_FILENAME, error)) {
+    TFileIdentity file;
+    if (!fFileSystem->IdentityOf(CONST_ARTICLES_XML_FILENAME, file)) {
       Reason += " (vorelan-server --init creates an empty one)";
     }
     return false;

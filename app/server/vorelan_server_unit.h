@@ -122,9 +122,14 @@ class TArticles_Form {
   // checkpoint, here and now); false when that failed (reported, the
   // changes kept in the log). True when there is no catalogue.
   bool SaveCatalogue();
-  // Where the catalogue and its log are read and written (the system's file
-  // system unless a test wraps it); before LoadCatalogue.
-  void SetFileSystem(TFileSystem& AFileSystem) { fFileSystem = &AFileSystem; }
+  // Where the catalogue, its log, its backups and the changes' journal are
+  // read and written (the system's file system unless a test wraps it);
+  // before LoadCatalogue.
+  void SetFileSystem(TFileSystem& AFileSystem) {
+    fFileSystem = &AFileSystem;
+    Journal.SetFileSystem(AFileSystem);
+    fBackups.SetFileSystem(AFileSystem);
+  }
 
   // --- Article operations, one per request keyword ---------------------------
   // The main window's names for the catalogue's operations, each forwarded;
