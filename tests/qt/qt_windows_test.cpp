@@ -15,6 +15,7 @@
 #include "app/views/trace_form.h"
 #include "platform/qt/qt_message_box.h"
 #include "tests/qt/qt_app.h"
+#include "tests/support/status_line_captions.h"
 #include "tests/support/window_place_cases.h"
 
 #include <QGuiApplication>
@@ -406,14 +407,7 @@ TEST(QtServerWindows, TheStatusLineIsNeverWrappedNorCut) {
   TArticlesFormView view(controls);
   auto* line = view.findChild<QLabel*>("Status_Label");
   ASSERT_NE(line, nullptr);
-  const std::vector<std::string> captions = {
-      "en écoute sur 0.0.0.0:7000 · 12 articles · 1 client · dernier enregistrement : aucun",
-      "en attente du port 255.255.255.255:65535 · 4294967295 articles · 65536+ clients · "
-      "dernier enregistrement : 15/12/2026 23:40:00",
-      "en écoute sur 192.168.100.200:7000 · 2 articles · 0 clients · "
-      "dernier enregistrement : 15/12/2026 23:40:00",
-  };
-  for (const std::string& text : captions) {
+  for (const std::string& text : testing::StatusLineCaptions()) {
     controls.Status_Label.SetCaption(text);
     const QSize needed = line->fontMetrics().size(Qt::TextSingleLine, line->text());
     EXPECT_EQ(line->text().toStdString(), text);

@@ -21,6 +21,7 @@
 #include "platform/win32/win32_window.h"
 #include "platform/window_place.h"
 
+#include "tests/support/status_line_captions.h"
 #include "tests/support/window_place_cases.h"
 
 namespace vorelan {
@@ -484,14 +485,7 @@ TEST(Win32ServerWindows, TheStatusLineIsNeverWrappedNorCut) {
   TArticlesFormWindow& main = windows->Main();
   HWND line = main.StatusLineControl();
   EXPECT_EQ(GetWindowLongPtrW(line, GWL_STYLE) & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
-  const std::vector<std::string> captions = {
-      "en écoute sur 0.0.0.0:7000 · 12 articles · 1 client · dernier enregistrement : aucun",
-      "en attente du port 255.255.255.255:65535 · 4294967295 articles · 65536+ clients · "
-      "dernier enregistrement : 15/12/2026 23:40:00",
-      "en écoute sur 192.168.100.200:7000 · 2 articles · 0 clients · "
-      "dernier enregistrement : 15/12/2026 23:40:00",
-  };
-  for (const std::string& text : captions) {
+  for (const std::string& text : testing::StatusLineCaptions()) {
     controls.Status_Label.SetCaption(text);
     const SIZE needed = main.TextSize(text);
     const RECT place = PlaceIn(main.Handle(), line);
