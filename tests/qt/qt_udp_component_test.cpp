@@ -107,26 +107,13 @@ TEST(QtUDPComponent, RepliesLeaveFromTheAddressTheRequestWasSentTo) {
 TEST(QtUDPComponent, RefusesWhatCannotWorkAndSaysWhy) {
   App();
   TQtUDPComponent first;
-  std::string reason;
-  ASSERT_TRUE(first.Listen(0, "0.0.0.0", reason));
-  // A port in use is refused, not shared, in the system's words.
   TQtUDPComponent second;
-  EXPECT_FALSE(second.Listen(first.LocalPort(), "0.0.0.0", reason));
-  EXPECT_EQ(reason, "Address already in use");
-  EXPECT_FALSE(second.Connected());
-  EXPECT_EQ(second.SendMessage("x", "127.0.0.1", first.LocalPort(), ""), 0);
-  // An address that is not on this machine (TEST-NET-1).
+  testing::ExpectRefusesWhatCannotWorkAndSaysWhy(first, second);
+  // An address that is not on this machine (TEST-NET-1); Wine binds the
+  // Win32 component to it all the same.
+  std::string reason;
   EXPECT_FALSE(second.Listen(0, "192.0.2.1", reason));
   EXPECT_EQ(reason, "Cannot assign requested address");
-  EXPECT_FALSE(second.Listen(0, "not an address", reason));
-  EXPECT_EQ(reason, "not an IPv4 address");
-  // Nothing can be sent to a bad destination; the caller keeps the datagram.
-  EXPECT_EQ(first.SendMessage("x", "nowhere", 7000, ""), 0);
-  EXPECT_EQ(first.SendMessage("x", "127.0.0.1", 0, ""), 0);
-  // Listening again closes the old socket and binds anew.
-  const uint16_t port = first.LocalPort();
-  EXPECT_TRUE(first.Listen(port, "0.0.0.0", reason));
-  EXPECT_EQ(first.LocalPort(), port);
 }
 
 TEST(QtTimer, FiresWhileEnabledOnly) {

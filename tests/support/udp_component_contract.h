@@ -161,4 +161,24 @@ inline void ExpectWithoutAHandlerDroppedAndABurstHandledWhole(TLUDPComponent& Ud
   EXPECT_EQ(static_cast<int>(received.size()), Burst);
 }
 
+// What cannot work is refused, in the words used on Linux: a port First
+// listens on, for Second; an address that is not one; a bad destination
+// (the caller keeps the datagram). Listening again closes the old socket
+// and binds anew, on the same port.
+inline void ExpectRefusesWhatCannotWorkAndSaysWhy(TLUDPComponent& First, TLUDPComponent& Second) {
+  std::string reason;
+  ASSERT_TRUE(First.Listen(0, "0.0.0.0", reason)) << reason;
+  EXPECT_FALSE(Second.Listen(First.LocalPort(), "0.0.0.0", reason));
+  EXPECT_EQ(reason, "Address already in use");
+  EXPECT_FALSE(Second.Connected());
+  EXPECT_EQ(Second.SendMessage("x", "127.0.0.1", First.LocalPort(), ""), 0);
+  EXPECT_FALSE(Second.Listen(0, "not an address", reason));
+  EXPECT_EQ(reason, "not an IPv4 address");
+  EXPECT_EQ(First.SendMessage("x", "nowhere", 7000, ""), 0);
+  EXPECT_EQ(First.SendMessage("x", "127.0.0.1", 0, ""), 0);
+  const uint16_t port = First.LocalPort();
+  EXPECT_TRUE(First.Listen(port, "0.0.0.0", reason)) << reason;
+  EXPECT_EQ(First.LocalPort(), port);
+}
+
 }  // namespace vorelan::testing

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <string>
 
 #include "platform/win32/win32_timer.h"
 
@@ -65,24 +64,9 @@ TEST(Win32UDPComponent, WithoutAHandlerDroppedAndABurstHandledWhole) {
 TEST(Win32UDPComponent, RefusesWhatCannotWorkAndSaysWhy) {
   TWin32EventWindow window;
   TWin32UDPComponent first(window);
-  std::string reason;
-  ASSERT_TRUE(first.Listen(0, "0.0.0.0", reason)) << reason;
-  // A port in use is refused, not shared, in the words used on Linux.
   TWin32EventWindow otherWindow;
   TWin32UDPComponent second(otherWindow);
-  EXPECT_FALSE(second.Listen(first.LocalPort(), "0.0.0.0", reason));
-  EXPECT_EQ(reason, "Address already in use");
-  EXPECT_FALSE(second.Connected());
-  EXPECT_EQ(second.SendMessage("x", "127.0.0.1", first.LocalPort(), ""), 0);
-  EXPECT_FALSE(second.Listen(0, "not an address", reason));
-  EXPECT_EQ(reason, "not an IPv4 address");
-  // Nothing can be sent to a bad destination; the caller keeps the datagram.
-  EXPECT_EQ(first.SendMessage("x", "nowhere", 7000, ""), 0);
-  EXPECT_EQ(first.SendMessage("x", "127.0.0.1", 0, ""), 0);
-  // Listening again closes the old socket and binds anew, on the same port.
-  const uint16_t port = first.LocalPort();
-  EXPECT_TRUE(first.Listen(port, "0.0.0.0", reason)) << reason;
-  EXPECT_EQ(first.LocalPort(), port);
+  testing::ExpectRefusesWhatCannotWorkAndSaysWhy(first, second);
 }
 
 }  // namespace
