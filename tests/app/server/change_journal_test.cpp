@@ -11,6 +11,7 @@
 
 #include "tests/app/server/article_form_fixture.h"
 #include "tests/support/catalogue_generator.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace vorelan::testing {
 namespace {
@@ -226,6 +227,100 @@ TEST_F(JournalDaysTest, NoDaysMeansNoJournalAndTheOldFilesStay) {
   journal.DailyUpkeep();
   journal.Record("ARTICLESCAN", "A");
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"2000-01-01.log"});
+}
+
+// The window hands its file system to the journal: a folder that could not be
+// made once is said, the change is kept, and the next change's line is written.
+TEST(ChangeJournalFaults, TheWindowsJournalGoesThroughItsFileSystem) {
+  MessageCapture messages;
+  TFaultyFileSystem files;  // outlives the window, which writes at its close
+  TFormHarness harness;
+  harness.Files = &files;
+  harness.WriteData("Parametres.ini", "[general]\r\nArticlesServerPort=0\r\nChangesDays=30\r\n");
+  harness.WriteData("Articles.xml", CatalogueText({kArticle}));
+  std::string reason;
+  ASSERT_TRUE(harness.Start(reason, LocalTime(2024, 3, 9, 15, 30))) << reason;
+  messages.Clear();
+  files.FailCall(0, OfKind(TCallKind::MakeFolderLike));
+  const auto scan = [&harness] {
+    harness.Udp.Deliver("ARTICLESCAN;" + kCode, "10.0.0.5", 4000);
+    harness.RunDisk();
+  };
+  scan();
+  ASSERT_EQ(messages.Errors().size(), 1u);
+  EXPECT_EQ(messages.Errors()[0].rfind(
+                "TChangeJournal : journal des changements impossible a ecrire : ./Data/Changes", 0),
+            0u)
+      << messages.Errors()[0];
+  scan();
+  EXPECT_EQ(Lines(harness.Dir / "Data/Changes/2024-03-09.log"),
+            std::vector<std::string>{"2024-03-09 15:30:00;10.0.0.5:4000;ARTICLESCAN;" + kCode});
+  EXPECT_EQ(harness.Udp.Sent().size(), 2u);  // both scans answered
+  EXPECT_EQ(messages.Errors().size(), 1u);
+}
+
+// One call of the journal's own failed once: the folder (the line met is not
+// written, as when the folder cannot be made), the listing of the old days
+// or the removal of one. What is said, and the next attempt doing the work.
+TEST_F(JournalDaysTest, AFailedCallIsSaidAndTheNextAttemptDoesTheWork) {
+  const std::string old = "2024-03-01.log";
+  const std::string day1 = "2024-03-09.log";
+  const std::string day2 = "2024-03-10.log";
+  const struct Case {
+    const char* Name;
+    TCallKind Failed;
+    size_t Errors;    // "journal des changements impossible a ecrire"
+    size_t Warnings;  // "ancien journal non supprimé", naming the old day
+    std::vector<std::string> Day1Lines, AfterDay1;
+  } cases[] = {
+      {"the folder", TCallKind::MakeFolderLike, 1, 0, {"B"}, {day1}},
+      // A folder that cannot be read has nothing to remove, and says nothing.
+      {"the listing", TCallKind::ListFolder, 0, 0, {"A", "B"}, {old, day1}},
+      {"the removal", TCallKind::Remove, 0, 1, {"A", "B"}, {old, day1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string folder = Utf8Name(dir.Path());
+    WriteWholeFile(dir / old, "x\r\n");
+    MessageCapture messages;
+    TFaultyFileSystem files;
+    TChangeJournal journal(Clock, folder);
+    journal.SetFileSystem(files);
+    Sink(journal);
+    journal.SetDays(2);
+    Clock.SetFixed(LocalTime(2024, 3, 9, 12, 0));
+    files.FailCall(0, OfKind(c.Failed));
+    journal.Record("ARTICLESCAN", "A");
+    journal.Record("ARTICLESCAN", "B");
+    std::vector<std::string> lines;
+    for (const std::string& message : c.Day1Lines) {
+      lines.push_back("2024-03-09 12:00:00;server;ARTICLESCAN;" + message);
+    }
+    EXPECT_EQ(Lines(dir / day1), lines);
+    EXPECT_EQ(dir.Names(), c.AfterDay1);
+    ASSERT_EQ(messages.Errors().size(), c.Errors);
+    if (c.Errors > 0) {
+      EXPECT_EQ(messages.Errors()[0].rfind(
+                    "TChangeJournal : journal des changements impossible a ecrire : " + folder, 0),
+                0u)
+          << messages.Errors()[0];
+    }
+    const std::vector<std::string> warnings = messages.Warnings();
+    ASSERT_EQ(warnings.size(), c.Warnings);
+    if (c.Warnings > 0) {
+      const std::string said =
+          "TChangeJournal : ancien journal non supprimé : " + folder + "/" + old;
+      EXPECT_EQ(warnings[0].rfind(said + " ", 0), 0u) << warnings[0];
+      EXPECT_GT(warnings[0].size(), said.size() + 1) << warnings[0];
+    }
+
+    Clock.SetFixed(LocalTime(2024, 3, 10, 0, 0, 1));
+    journal.Record("ARTICLESCAN", "C");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{day1, day2}));
+    EXPECT_EQ(messages.Errors().size(), c.Errors);
+    EXPECT_EQ(messages.Warnings().size(), c.Warnings);
+  }
 }
 
 }  // namespace
