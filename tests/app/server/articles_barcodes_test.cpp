@@ -9,6 +9,7 @@
 
 #include "tests/app/server/article_form_fixture.h"
 #include "tests/support/catalogue_generator.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace vorelan::testing {
 namespace {
@@ -252,6 +253,51 @@ TEST_F(ArticlesBarcodesTest, RequestLogShowsTheRequestAndItsReply) {
                                                          ";3400000000002\n"
                                                          "-- " +
                                                          stamp + " -- Reponse : ok\n");
+}
+
+// A history written another way is put in the history's layout when loaded,
+// through the store's file system. A step of that rewrite that fails once is
+// said, leaves the file as it was and the history whole, and the next load
+// rewrites it.
+TEST(BarCodeHistoryFaults, AFailedRewriteKeepsTheFileAndTheNextLoadRewritesIt) {
+  MessageCapture messages;
+  TFaultyFileSystem files;  // outlives the window, which writes at its close
+  TFormHarness harness;
+  harness.Files = &files;
+  harness.WriteData("Articles.xml", CatalogueText({ArticleText(ValidCip13("340093000001"), "")}));
+  std::string reason;
+  ASSERT_TRUE(harness.Start(reason)) << reason;
+  TArticleCatalogue& catalogue = *harness.Form->Catalogue;
+  const std::string other = "OLD;1\nOLD;2";  // other line ends, no last one
+  for (const TCallKind kind :
+       {TCallKind::CreateTemporary, TCallKind::Append, TCallKind::Sync, TCallKind::Rename}) {
+    SCOPED_TRACE(KindName(kind));
+    messages.Clear();
+    harness.WriteData("NewBarCodes.txt", other);
+    files.FailCall(0, [kind](const TCall& Call) {
+      return Call.Kind == kind && Call.Name.find("NewBarCodes.txt") != std::string::npos;
+    });
+    catalogue.LoadBarCodeHistory();
+    ASSERT_EQ(messages.Errors().size(), 1u);
+    EXPECT_EQ(
+        messages.Errors()[0].rfind("Vorelan_Server.AddBarCode : ecriture impossible du fichier : "
+                                   "./Data/NewBarCodes.txt ",
+                                   0),
+        0u)
+        << messages.Errors()[0];
+    EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/NewBarCodes.txt"), other);
+    EXPECT_EQ(catalogue.AddedBarCodes, (std::vector<std::string>{"OLD;1", "OLD;2"}));
+    size_t barCodeFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(harness.Dir / "Data")) {
+      barCodeFiles += entry.path().filename().string().starts_with("NewBarCodes.txt");
+    }
+    EXPECT_EQ(barCodeFiles, 1u);  // no temporary left
+
+    catalogue.LoadBarCodeHistory();
+    EXPECT_EQ(messages.Errors().size(), 1u);
+    EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/NewBarCodes.txt"), "OLD;1\r\nOLD;2\r\n");
+    EXPECT_EQ(catalogue.AddedBarCodes, (std::vector<std::string>{"OLD;1", "OLD;2"}));
+  }
 }
 
 }  // namespace
