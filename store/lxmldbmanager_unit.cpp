@@ -195,7 +195,7 @@ bool TXMLDBManager::Save(const std::function<std::string(const std::string&)>& A
 
 std::string TXMLDBManager::Get(const std::string& APath, int32_t NbRepAttendu) const {
   std::string raw;
-  GetFrom(RootElement(), TDottedPath(APath), 0, raw);
+  WalkFrom<TPathUse::Get>(RootElement(), TDottedPath(APath), 0, raw);
   std::string result = SM->MonTrim(raw, ';');
   if (NbRepAttendu != -1) {
     const int found = SM->FieldCount(result, ';');
@@ -221,13 +221,13 @@ std::vector<std::string> TXMLDBManager::GetBelow(const std::string& APrefix,
     return answers;
   }
   std::vector<pugi::xml_node> found;
-  CollectFrom(RootElement(), prefix, 0, found);
+  WalkFrom<TPathUse::Collect>(RootElement(), prefix, 0, found);
   std::string raw;
   for (const char* rest : ARests) {
     raw.clear();
     if (!found.empty()) {
       const TDottedPath path(rest);
-      for (pugi::xml_node n : found) GetFrom(n, path, 0, raw);
+      for (pugi::xml_node n : found) WalkFrom<TPathUse::Get>(n, path, 0, raw);
     }
     answers.push_back(SM->MonTrim(raw, ';'));
   }
@@ -255,7 +255,7 @@ size_t TXMLDBManager::Count(const std::string& APath) const {
     return fLastCount->Elements;
   }
   std::vector<pugi::xml_node> found;
-  CollectFrom(RootElement(), path, 0, found);
+  WalkFrom<TPathUse::Collect>(RootElement(), path, 0, found);
   if (names) fLastCount = TLastCount{APath, fElementsVersion, found.size()};
   return found.size();
 }
@@ -266,71 +266,48 @@ void TXMLDBManager::FindByAttribute(pugi::xml_node FromNode, const TPathPattern&
                     Pattern.SearchedValue, Found);
 }
 
-void TXMLDBManager::CollectFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
-                                std::vector<pugi::xml_node>& Found) const {
-  if (Index == APath.Count()) {
-    Found.push_back(FromNode);
-    return;
+template <TPathUse Use, class TOut>
+void TXMLDBManager::WalkFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
+                             TOut& Out) const {
+  if constexpr (Use == TPathUse::Collect) {
+    if (Index == APath.Count()) {
+      Out.push_back(FromNode);
+      return;
+    }
+  } else {
+    // Each empty pattern climbs one level; the document itself has no parent.
+    while (APath.Pattern(Index).IsMoveUp()) {
+      FromNode = FromNode.parent();
+      if (!FromNode) return;
+      ++Index;
+    }
   }
   const TPathPattern& p = APath.Pattern(Index);
-  const TPatternStatus status = PatternStatus(APath, Index, TPathUse::Collect);
+  const TPatternStatus status = PatternStatus(APath, Index, Use);
   if (status == psNone) return;
   if (Indexed(FromNode, status)) {
     std::vector<pugi::xml_node> matches;
     FindByAttribute(FromNode, p, matches);
-    for (pugi::xml_node child : matches) CollectFrom(child, APath, Index + 1, Found);
+    for (pugi::xml_node child : matches) WalkFrom<Use>(child, APath, Index + 1, Out);
     return;
   }
   for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
     if (!IsElementNamed(child, p.SearchedField)) continue;
+    if constexpr (Use == TPathUse::Get) {
+      if (status == psFieldFinal) {
+        std::string_view value;
+        if (HoldsOneNode(child, value)) {
+          Out += ';';
+          Out += value;
+        }
+        continue;
+      }
+    }
     if ((status == psField) ||
         (status == psFieldAttributeValue &&
          AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) ||
         (status == psFieldValue && HoldsOnly(child, p.SearchedValue))) {
-      CollectFrom(child, APath, Index + 1, Found);
-    }
-  }
-}
-
-void TXMLDBManager::GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
-                            std::string& Raw) const {
-  // Each empty pattern climbs one level; the document itself has no parent.
-  while (APath.Pattern(Index).IsMoveUp()) {
-    FromNode = FromNode.parent();
-    if (!FromNode) return;
-    ++Index;
-  }
-  const TPathPattern& p = APath.Pattern(Index);
-  const TPatternStatus status = PatternStatus(APath, Index, TPathUse::Get);
-  if (status == psNone) return;
-  if (Indexed(FromNode, status)) {
-    std::vector<pugi::xml_node> matches;
-    FindByAttribute(FromNode, p, matches);
-    for (pugi::xml_node child : matches) GetFrom(child, APath, Index + 1, Raw);
-    return;
-  }
-
-  for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
-    if (!IsElementNamed(child, p.SearchedField)) continue;
-    switch (status) {
-      case psField: GetFrom(child, APath, Index + 1, Raw); break;
-      case psFieldFinal: {
-        std::string_view value;
-        if (HoldsOneNode(child, value)) {
-          Raw += ';';
-          Raw += value;
-        }
-        break;
-      }
-      case psFieldAttributeValue:
-        if (AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) {
-          GetFrom(child, APath, Index + 1, Raw);
-        }
-        break;
-      case psFieldValue:
-        if (HoldsOnly(child, p.SearchedValue)) GetFrom(child, APath, Index + 1, Raw);
-        break;
-      default: break;
+      WalkFrom<Use>(child, APath, Index + 1, Out);
     }
   }
 }

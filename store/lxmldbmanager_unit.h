@@ -144,11 +144,14 @@ class TXMLDBManager {
   explicit TXMLDBManager(const std::string& DBFileName) : fDBFileName(DBFileName) {}
 
   pugi::xml_node RootElement() const { return fMainDB.document_element(); }
-  void GetFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
-               std::string& Raw) const;
-  // The nodes the whole of APath leads to, each pattern taken as followed by more.
-  void CollectFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
-                   std::vector<pugi::xml_node>& Found) const;
+  // Down APath from its pattern Index, from FromNode: the children each
+  // pattern selects (through the index where it can). Get climbs at each
+  // empty pattern and appends ";" and each leaf the last pattern names to
+  // Out (a string); Collect appends to Out (a vector of nodes) the nodes the
+  // whole path leads to, each pattern taken as followed by more. One walk,
+  // chosen at compile time: the reads' hot path makes no call to choose.
+  template <TPathUse Use, class TOut>
+  void WalkFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index, TOut& Out) const;
   // The children of FromNode the attribute pattern selects, by the index.
   void FindByAttribute(pugi::xml_node FromNode, const TPathPattern& Pattern,
                        std::vector<pugi::xml_node>& Found) const;
