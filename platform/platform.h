@@ -150,14 +150,8 @@
 //   CanCreateAndRemoveFileIn(files, folder, prefix, reason)  a write probe.
 //   SystemWordsOf(reason)     the system's words of a seam's reason.
 //
-// --- Files and folders (platform/os/files.h; the seam's calls over
-//     SystemFileSystem(), for callers that hold none) ------------------------
-//   RegularFilesIn(folder)    names of its regular files: no link, no folder.
-//   RemoveFile(name, reason)  false with the system's reason.
-//   NameIsTaken(name)         anything there, a dangling link too.
-//   MakeFolderLike(folder, model, reason)  with the model's permissions.
-//   LinkOrCopyFile(from, to, reason)       a hard link, else a safe copy.
-//   CanCreateAndRemoveFileIn(folder, prefix, reason)  what the log needs.
+// --- Beyond the seam (platform/os/files.h) ---------------------------------
+//   WriteAccessExample(folder)  the system's command granting write access.
 //   ChangeWorkingDirectory(dir, reason)
 //
 // --- Folder lock (platform/os/directory_lock.h) ----------------------------

@@ -8,12 +8,6 @@
 
 namespace vorelan {
 
-bool RemoveFile(const std::string& AName, std::string& Reason) {
-  if (::unlink(AName.c_str()) == 0) return true;
-  Reason = std::strerror(errno);
-  return false;
-}
-
 bool ChangeWorkingDirectory(const std::string& ADir, std::string& Reason) {
   if (::chdir(ADir.c_str()) == 0) return true;
   Reason = std::strerror(errno);

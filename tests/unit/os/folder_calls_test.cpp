@@ -1,6 +1,6 @@
 // The seam's calls on names and folders, on this system: the regular files
-// of a folder, a name taken by anything, a folder made like another, a
-// second name for a file. The POSIX side also checks what it makes of
+// of a folder, a file removed, a name taken by anything, a folder made like
+// another, a second name for a file. The POSIX side also checks what it makes of
 // permissions and links.
 #include <gtest/gtest.h>
 
@@ -62,6 +62,22 @@ TEST_F(FolderCallsTest, AFolderListsItsRegularFilesOnlyAndAMissingOneFails) {
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(reason.rfind("lecture du dossier " + PathOf("missing") + " : ", 0), 0u) << reason;
   EXPECT_GT(reason.size(), reason.find(" : ") + 3) << reason;
+}
+
+TEST_F(FolderCallsTest, ARemovedFileLeavesTheListingAndASecondRemovalSaysWhy) {
+  WriteWholeFile(fDir / "Articles.xml.Ab12Cd", "half");
+  WriteWholeFile(fDir / "Articles.xml", "whole");
+  const std::string temporary = PathOf("Articles.xml.Ab12Cd");
+  std::string reason;
+  EXPECT_TRUE(fFiles.Remove(temporary, reason)) << reason;
+  EXPECT_EQ(Listed(Utf8Name(fDir.Path())), std::vector<std::string>{"Articles.xml"});
+  EXPECT_FALSE(fFiles.NameIsTaken(temporary));
+  EXPECT_FALSE(fFiles.Remove(temporary, reason));
+#ifdef _WIN32
+  EXPECT_EQ(reason.rfind("suppression de " + temporary + " : ", 0), 0u) << reason;
+#else
+  EXPECT_EQ(reason, "suppression de " + temporary + " : No such file or directory");
+#endif
 }
 
 TEST_F(FolderCallsTest, ANameIsTakenByAFileAFolderOrEvenALinkToNothing) {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/os/atomic_file.h"
-#include "platform/os/files.h"
+#include "platform/os/file_system.h"
+#include "platform/os/whole_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace vorelan {
@@ -37,11 +38,14 @@ TEST(WindowsDirectoryLock, OneHolderAtATimeAndTheFolderStaysUsable) {
     TDirectoryLock third;
     EXPECT_EQ(third.Acquire(dir.Path().string() + "\\Data\\", reason), TOutcome::HeldElsewhere);
 
-    EXPECT_TRUE(CanCreateAndRemoveFileIn(folder, ".probe", reason)) << reason;
+    TFileSystem& files = SystemFileSystem();
+    EXPECT_TRUE(CanCreateAndRemoveFileIn(files, folder, ".probe", reason)) << reason;
     ASSERT_TRUE(ReplaceFileWith(folder + "/Articles.xml", "one", reason)) << reason;
     ASSERT_TRUE(ReplaceFileWith(folder + "/Articles.xml", "two", reason)) << reason;
-    EXPECT_EQ(RegularFilesIn(folder), std::vector<std::string>{"Articles.xml"});
-    EXPECT_TRUE(RemoveFile(folder + "/Articles.xml", reason)) << reason;
+    std::vector<std::string> names;
+    EXPECT_TRUE(files.ListFolder(folder, names, reason)) << reason;
+    EXPECT_EQ(names, std::vector<std::string>{"Articles.xml"});
+    EXPECT_TRUE(files.Remove(folder + "/Articles.xml", reason)) << reason;
   }
   TDirectoryLock again;
   EXPECT_EQ(again.Acquire(folder, reason), TOutcome::Held) << reason;
