@@ -46,8 +46,8 @@ struct TSavedPieces {
   std::unordered_set<const void*> Removed;
 
   // Whether each element above the pieces holds text (and how), as the
-  // last save found it: the lists hold every record, and looking through
-  // them for a text node at every save would cost a walk over all of them.
+  // last checkpoint found it: the lists hold every record, and looking through
+  // them for a text node at every checkpoint would cost a walk over all of them.
   // Changed elements leave it.
   std::unordered_map<const void*, int> UpperText;
 

@@ -250,7 +250,7 @@ size_t TXMLDBManager::Count(const std::string& APath) const {
     names = names && PatternStatus(path, i, TPathUse::Collect) == psField;
   }
   // Only adding or removing elements changes what a path of bare names
-  // counts (every article, after each save): its last count stands till then.
+  // counts (every article, at each checkpoint and each minute): its last count stands till then.
   if (names && fLastCount && fLastCount->Version == fElementsVersion && fLastCount->Path == APath) {
     return fLastCount->Elements;
   }

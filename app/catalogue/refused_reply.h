@@ -6,7 +6,8 @@ namespace vorelan {
 
 // The reply to a request the server cannot carry out: an unknown keyword, no
 // catalogue, a change refused (text the catalogue cannot hold, a missing
-// article) or not saved. The client receives the keyword followed by ";".
+// article) or one whose change could not be made durable (its sync failed).
+// The client receives the keyword followed by ";".
 inline constexpr const char* CONST_REFUSED_REPLY = "";
 
 }  // namespace vorelan

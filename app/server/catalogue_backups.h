@@ -1,7 +1,7 @@
-// Daily backups of the catalogue. Before the first save of each day (local
-// date) that replaces ./Data/Articles.xml, the file about to be replaced is
+// Daily backups of the catalogue. Before the first checkpoint of each day
+// (local date) that replaces ./Data/Articles.xml, the file about to be replaced is
 // kept as ./Data/Backups/Articles-YYYY-MM-DD.xml: a hard link to it where the
-// file system allows one (the save then puts a new file in the catalogue's
+// file system allows one (the checkpoint then puts a new file in the catalogue's
 // place and the link keeps the old one), a copy otherwise. The BackupDays
 // most recent backups are kept and the older dated ones removed; no other
 // file of the folder is touched. A backup that fails is reported in the
@@ -54,7 +54,7 @@ class TCatalogueBackups {
   TFileSystem* fFiles = &SystemFileSystem();
   int fDays = CONST_DEFAULT_BACKUP_DAYS;
   // The day whose backup was made or tried: one attempt a day, so that a
-  // failing backup is reported once and not at every save.
+  // failing backup is reported once and not at every checkpoint.
   std::string fDoneFor;
 };
 

@@ -225,7 +225,7 @@ TEST_F(StoreTest, CountNamesTheElementsOfAPathWithoutReadingThem) {
   for (const auto& [path, count] : cases) EXPECT_EQ(db.Count(path), count) << path;
 }
 
-// Counting every article is asked after each save: the answer is kept, and
+// Counting every article is asked at each checkpoint and each minute: the answer is kept, and
 // must follow each article added or removed, whatever path made the change.
 TEST_F(StoreTest, CountOfEveryArticleFollowsAdditionsAndRemovals) {
   TXMLDBManager& db = Load();
