@@ -27,8 +27,7 @@ std::vector<std::string> TakeAll(
       return true;
     }) {
   std::vector<std::string> order;
-  const auto take = [&](const std::string& Address, uint16_t Port, std::string&& Item,
-                        int& Tally) {
+  const auto take = [&](const std::string& Address, uint16_t Port, std::string&& Item, int& Tally) {
     --Tally;
     order.push_back(Item + "@" + Address + ":" + std::to_string(Port));
   };
@@ -66,9 +65,9 @@ TEST(FairTurns, AnAddressPassedOverKeepsItsPlace) {
     Push(turns, address, 1, "1");
     Push(turns, address, 1, "2");
   }
-  EXPECT_EQ(TakeAll(turns, true, [](const std::string& a) { return a != "10.0.0.1"; }),
-            (std::vector<std::string>{"1@10.0.0.2:1", "1@10.0.0.3:1", "2@10.0.0.2:1",
-                                      "2@10.0.0.3:1"}));
+  EXPECT_EQ(
+      TakeAll(turns, true, [](const std::string& a) { return a != "10.0.0.1"; }),
+      (std::vector<std::string>{"1@10.0.0.2:1", "1@10.0.0.3:1", "2@10.0.0.2:1", "2@10.0.0.3:1"}));
   // The one passed over is first when it may go.
   Push(turns, "10.0.0.4", 1, "1");
   EXPECT_EQ(TakeAll(turns),
