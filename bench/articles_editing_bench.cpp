@@ -27,8 +27,8 @@ using bench::TrackPeakHeap;
 // till and the production program would be.
 TBenchServer& ServerFor(int ArticleCount) {
   return TBenchServer::For(ArticleCount, [](TArticles_Form& Form) {
-    Form.Catalogue->GrilleArticlesUpdates.Register("10.0.0.5", Form.Clock.Now());
-    Form.Catalogue->GrilleArticlesUpdatesPourProd.Register("10.0.0.6", Form.Clock.Now());
+    Form.Catalogue().GrilleArticlesUpdates.Register("10.0.0.5", Form.Clock().Now());
+    Form.Catalogue().GrilleArticlesUpdatesPourProd.Register("10.0.0.6", Form.Clock().Now());
   });
 }
 

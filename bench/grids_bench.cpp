@@ -46,12 +46,12 @@ void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
     }
     std::string reply;
     bench::TrackPeakHeap(peakBytes, [&] {
-      reply = command->Handler(*form.Catalogue, {keyword, message, address});
+      reply = command->Handler(form.Catalogue(), {keyword, message, address});
     });
     replyBytes = reply.size();
     benchmark::DoNotOptimize(reply.data());
     State.PauseTiming();
-    form.Controls.Articles_Memo.Clear();
+    form.Controls().Articles_Memo.Clear();
     State.ResumeTiming();
   }
   State.counters["reply_MB"] = static_cast<double>(replyBytes) / 1e6;
@@ -61,8 +61,8 @@ void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
 
 // 1000 changes waiting for the client 10.0.0.1.
 void PendingUpdates(TArticles_Form& Form) {
-  TGrilleUpdatesList& lists = Form.Catalogue->GrilleArticlesUpdates;
-  lists.Register("10.0.0.1", Form.Clock.Now());
+  TGrilleUpdatesList& lists = Form.Catalogue().GrilleArticlesUpdates;
+  lists.Register("10.0.0.1", Form.Clock().Now());
   for (int i = 0; i < 1000; ++i) lists.Append("3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18");
 }
 

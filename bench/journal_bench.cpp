@@ -26,7 +26,7 @@ void BM_UpdateArticleJournalOnAndOff(benchmark::State& state) {
   Clock::duration off{};
   int64_t step = 0;
   const auto edit = [&](Clock::duration& Total, int Days) {
-    window.Journal.SetDays(Days);
+    window.Journal().SetDays(Days);
     const std::string request = CodeAt(server, step) + ";ARTICLE MODIFIE " + std::to_string(step) +
                                 ";1.5;3,2;2;0,1;3401234567890";
     ++step;

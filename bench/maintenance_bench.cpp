@@ -125,7 +125,7 @@ int Main(int argc, char** argv) {
   std::vector<testing::TButtonRun> runs;
   {
     TTraceFormView traceView(trace);
-    TArticlesFormView view(form.Controls, &trace);
+    TArticlesFormView view(form.Controls(), &trace);
     view.ConfirmCheck = [](QWidget*) { return true; };
     view.show();
     const auto press = [&](const char* Caption) {

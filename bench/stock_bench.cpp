@@ -72,8 +72,8 @@ void BM_FirstLookupAfterStart(benchmark::State& state) {
     state.PauseTiming();
     TBenchServer& server = ServerFor(count);
     // Adding and removing an article both clear the index.
-    server.Window().Catalogue->Store().Put(Entete("NOUVEL-ARTICLE") + ".code=x");
-    server.Window().Catalogue->Store().Delete(Entete("NOUVEL-ARTICLE"));
+    server.Window().Catalogue().Store().Put(Entete("NOUVEL-ARTICLE") + ".code=x");
+    server.Window().Catalogue().Store().Delete(Entete("NOUVEL-ARTICLE"));
     state.ResumeTiming();
     TrackPeakHeap(peak, [&] {
       benchmark::DoNotOptimize(server.Window().ScanArticle(CodeAt(server, 1), true));
@@ -88,11 +88,11 @@ void BM_CheckBaseAndCorrige(benchmark::State& state) {
   size_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    server.Window().Controls.Articles_Memo.Clear();
+    server.Window().Controls().Articles_Memo.Clear();
     state.ResumeTiming();
     TrackPeakHeap(peak, [&] { server.Window().CheckBaseAndCorrige_ButtonClick(); });
   }
-  state.counters["log_lines"] = server.Window().Controls.Articles_Memo.Count();
+  state.counters["log_lines"] = server.Window().Controls().Articles_Memo.Count();
   Report(state, server, peak);
 }
 BENCHMARK(BM_CheckBaseAndCorrige)

@@ -117,18 +117,18 @@ struct TButtonRun {
 // as the maintenance's, and writes to Out the lines it added.
 TButtonRun PressButton(TArticles_Form& AForm, const TMaintenanceMode& AMode, std::FILE* Out) {
   TButtonRun run;
-  run.RequestLogFrom = AForm.Controls.Articles_Memo.Count();
-  run.ListingFrom = AForm.Controls.Memo1.Count();
-  run.Checked = CheckedArticles(AForm.Catalogue->Store());
-  const uint64_t framesBefore = AForm.Catalogue->Log().LastFrame();
+  run.RequestLogFrom = AForm.Controls().Articles_Memo.Count();
+  run.ListingFrom = AForm.Controls().Memo1.Count();
+  run.Checked = CheckedArticles(AForm.Catalogue().Store());
+  const uint64_t framesBefore = AForm.Catalogue().Log().LastFrame();
   {
-    const TChangeJournal::TSourceScope source(AForm.Journal, CONST_SOURCE_MAINTENANCE);
+    const TChangeJournal::TSourceScope source(AForm.Journal(), CONST_SOURCE_MAINTENANCE);
     (AForm.*(AMode.Button))();
   }
   // A run that changed nothing made no frame of the log.
-  run.Changed = AForm.Catalogue->Log().LastFrame() != framesBefore;
-  PrintLinesFrom(AForm.Controls.Articles_Memo, run.RequestLogFrom, Out);
-  PrintLinesFrom(AForm.Controls.Memo1, run.ListingFrom, Out);
+  run.Changed = AForm.Catalogue().Log().LastFrame() != framesBefore;
+  PrintLinesFrom(AForm.Controls().Articles_Memo, run.RequestLogFrom, Out);
+  PrintLinesFrom(AForm.Controls().Memo1, run.ListingFrom, Out);
   std::fflush(Out);
   return run;
 }
@@ -145,7 +145,7 @@ int CloseAfterRun(TArticles_Form& AForm, const TMaintenanceMode& AMode, const TB
   }
   if (AMode.Button == &TArticles_Form::CheckBaseAndCorrige_ButtonClick) {
     const std::string summary =
-        CheckSummary(ARun.Checked, CheckFaults(AForm.Controls.Articles_Memo, ARun.RequestLogFrom),
+        CheckSummary(ARun.Checked, CheckFaults(AForm.Controls().Articles_Memo, ARun.RequestLogFrom),
                      ARun.Changed, saved);
     std::fprintf(Out, "%s\n", summary.c_str());
     std::fflush(Out);

@@ -28,7 +28,7 @@ int CatalogueNotSaved(const TArticles_Form& AForm) {
 // is told, with what the file now holds.
 void CatalogueSaved(TArticles_Form& AForm) {
   const size_t articles =
-      AForm.HasCatalogue() ? AForm.Catalogue->Store().Count(CONST_ARTICLE_LIST_PATH) : 0;
+      AForm.HasCatalogue() ? AForm.Catalogue().Store().Count(CONST_ARTICLE_LIST_PATH) : 0;
   M->PrintOnStderr(TMessenger::TStderrPriority::Info,
                    std::string("vorelan-server: stopped; the catalogue ") +
                        CONST_ARTICLES_XML_FILENAME + " is saved and holds " +
@@ -47,7 +47,7 @@ int Serve(TServerPlatform& APlatform, TArticles_Form& AForm, bool AHeadless,
   TServiceNotifier notifier;
   TServiceSupervision supervision(
       notifier, APlatform.Timers(),
-      [&AForm] { return AForm.ArticlesComm && AForm.ArticlesComm->IsConnected(); },
+      [&AForm] { return AForm.Communicator() && AForm.Communicator()->IsConnected(); },
       [&AForm] { return AForm.ServiceText(); });
 
   APlatform.WatchStopRequests(AStopRequests, [&] {

@@ -27,7 +27,7 @@ void TQtServerPlatform::ShowFatal(const std::string& AText) { ShowQtMessageBox(A
 void TQtServerPlatform::ShowWindows(TArticles_Form& AForm, TTrace_Form& ATrace,
                                     std::function<void()> OnClose) {
   fTraceView = std::make_unique<TTraceFormView>(ATrace);
-  fMainView = std::make_unique<TArticlesFormView>(AForm.Controls, &ATrace);
+  fMainView = std::make_unique<TArticlesFormView>(AForm.Controls(), &ATrace);
   fMainView->OnClose = std::move(OnClose);
   fMainView->show();
   fMainView->activateWindow();

@@ -78,8 +78,8 @@ std::string RunCommand(TArticles_Form& Form, TReportLimits& Reports, const TComm
   }
   // What the command changes is journaled as the sender's.
   const TChangeJournal::TSourceScope source(
-      Form.Journal, Request.TheSrcIP + ":" + std::to_string(Request.TheSrcPort));
-  return command->Handler(*Form.Catalogue, Request);
+      Form.Journal(), Request.TheSrcIP + ":" + std::to_string(Request.TheSrcPort));
+  return command->Handler(Form.Catalogue(), Request);
 }
 
 }  // namespace
@@ -88,13 +88,13 @@ std::string Dispatch(TArticles_Form& Form, const TRequest& Request) {
   const std::string hook = "onReceiveArticles " + Request.TheId;
   if (DM) DM->DeclareBegin(hook);
 
-  TMemo& log = Form.Controls.Articles_Memo;
+  TMemo& log = Form.Controls().Articles_Memo;
   // The probe keyword as a request ("test;"): answered like the bare probe.
   const bool isProbe = Request.TheId == CONST_PROBE;
   if (isProbe) {
-    LogProbe(log, Form.Clock.NowStamp(), Request.TheSrcIP);
+    LogProbe(log, Form.Clock().NowStamp(), Request.TheSrcIP);
   } else {
-    log.Add("-- " + Form.Clock.NowStamp() + " -- ID " + Request.TheId + " MSG " + Request.TheMsg);
+    log.Add("-- " + Form.Clock().NowStamp() + " -- ID " + Request.TheId + " MSG " + Request.TheMsg);
   }
   log.Repaint();
 
@@ -102,7 +102,7 @@ std::string Dispatch(TArticles_Form& Form, const TRequest& Request) {
   std::string reply =
       isProbe ? CONST_PROBE_REPLY : RunCommand(Form, Form.fReports, command, Request);
 
-  if (!isProbe) LogReply(log, Form.Clock.NowStamp(), reply);
+  if (!isProbe) LogReply(log, Form.Clock().NowStamp(), reply);
   LimitTMemoSize(log, CONST_MAX_SERVER_MEMO_LINENUMBER);
   Form.RequestHandled(Request.TheSrcIP, command != nullptr && command->Edits);
 

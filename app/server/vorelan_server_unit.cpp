@@ -45,30 +45,31 @@ TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATi
   fMaintenance =
       std::make_unique<TMaintenanceRunner>(fTimers, [this](const std::function<void()>& AStep) {
         {
-          const TChangeJournal::TSourceScope source(Journal, CONST_SOURCE_OPERATOR);
+          const TChangeJournal::TSourceScope source(fJournal, CONST_SOURCE_OPERATOR);
           AStep();
         }
         EndOfChange();
       });
   fMaintenance->OnFinished = [this] { EmptyProgressBar(); };
-  Controls.Button2.OnClick = [this] { Button2Click(); };
-  Controls.CheckBaseAndCorrige_Button.OnClick = [this] {
-    PressMaintenanceButton(Controls.CheckBaseAndCorrige_Button,
+  fControls.Button2.OnClick = [this] { Button2Click(); };
+  fControls.CheckBaseAndCorrige_Button.OnClick = [this] {
+    PressMaintenanceButton(fControls.CheckBaseAndCorrige_Button,
                            [this] { return CatalogueCheckWork(MaintenanceTarget()); });
   };
-  Controls.Button3.OnClick = [this] {
-    PressMaintenanceButton(Controls.Button3,
+  fControls.Button3.OnClick = [this] {
+    PressMaintenanceButton(fControls.Button3,
                            [this] { return ArticleListingWork(MaintenanceTarget()); });
   };
-  Controls.Button4.OnClick = [this] {
-    PressMaintenanceButton(Controls.Button4, [this] { return StockListWork(MaintenanceTarget()); });
+  fControls.Button4.OnClick = [this] {
+    PressMaintenanceButton(fControls.Button4,
+                           [this] { return StockListWork(MaintenanceTarget()); });
   };
-  Controls.Button1.OnClick = [this] {
-    PressMaintenanceButton(Controls.Button1, [this] {
-      return std::make_unique<TOneStepWork>([this] { Catalogue->BuildStatsArticles(); });
+  fControls.Button1.OnClick = [this] {
+    PressMaintenanceButton(fControls.Button1, [this] {
+      return std::make_unique<TOneStepWork>([this] { fCatalogue->BuildStatsArticles(); });
     });
   };
-  Controls.LoadFromDB_Button.OnClick = [this] { LoadFromDB_ButtonClick(); };
+  fControls.LoadFromDB_Button.OnClick = [this] { LoadFromDB_ButtonClick(); };
 
   Timer2 = fTimers.CreateTimer();
   Timer2->SetInterval(CONST_SAVE_TIMER_INTERVAL_MS);
@@ -80,11 +81,11 @@ TArticles_Form::~TArticles_Form() {
   // The communicator's timers and socket events must stop before the window
   // they call into goes away.
   if (Timer2) Timer2->SetEnabled(false);
-  ArticlesComm.reset();
+  fCommunicator.reset();
   // A run under way works on the catalogue.
   fMaintenance.reset();
   // Its log's last Dones still reach the window's controls.
-  Catalogue.reset();
+  fCatalogue.reset();
   if (Articles_Form == this) Articles_Form = nullptr;
 }
 
@@ -100,7 +101,7 @@ bool TArticles_Form::FormCreate(std::string& Reason) {
 bool TArticles_Form::StartUp(std::string& Reason) {
   SM->SetReferenceLists(DataReferenceLists());
   const TIniManager ini(CONST_PARAMETRE_FILENAME);
-  Controls.Label1.SetCaption("date du lancement : " + Clock.NowStamp());
+  fControls.Label1.SetCaption("date du lancement : " + fClock.NowStamp());
 
   // Checked before anything is loaded: a refused start writes nothing.
   if (!ReadServerSettings(ini, fSettings, Reason)) return false;
@@ -109,14 +110,14 @@ bool TArticles_Form::StartUp(std::string& Reason) {
     M->Notice(TMessenger::TStderrPriority::Warning, notice);
   }
   fBackups.SetDays(fSettings.BackupDays);
-  Journal.SetDays(fSettings.ChangesDays);
+  fJournal.SetDays(fSettings.ChangesDays);
   // The server cannot answer a single request, nor save, without its
   // catalogue: stop here rather than run on an empty one and overwrite it.
   if (!LoadCatalogue(Reason)) return false;
 
   StartCommunicator();
-  Catalogue->LoadBarCodeHistory();
-  Journal.DailyUpkeep();
+  fCatalogue->LoadBarCodeHistory();
+  fJournal.DailyUpkeep();
   return true;
 }
 
@@ -128,24 +129,24 @@ void TArticles_Form::StartCommunicator() {
   const auto handler = [this](const std::string& TheId, const std::string& TheMsg,
                               const std::string& TheSrcIP, uint16_t TheSrcPort) {
     std::string reply = OnReceiveArticles(TheId, TheMsg, TheSrcIP, TheSrcPort);
-    if (Catalogue) Catalogue->EndOfChange();
+    if (fCatalogue) fCatalogue->EndOfChange();
     return reply;
   };
-  ArticlesComm = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
-                                                       handler, fSettings.Listen);
-  ArticlesComm->SetApplicationTitle(fApplicationTitle);
-  TCatalogueLog& log = Catalogue->Log();
-  ArticlesComm->SetReplyCommit({[](const std::string& TheId) {
-                                  const TCommand* command = FindCommand(TheId);
-                                  return command != nullptr && command->Edits;
-                                },
-                                [&log] { return log.LastFrame(); }, [&log] { log.Flush(); },
-                                CONST_REFUSED_REPLY, log.DurableUpTo()});
+  fCommunicator = std::make_unique<TServerCommunicator>(fUdpComponent, fTimers, fSettings.Port,
+                                                        handler, fSettings.Listen);
+  fCommunicator->SetApplicationTitle(fApplicationTitle);
+  TCatalogueLog& log = fCatalogue->Log();
+  fCommunicator->SetReplyCommit({[](const std::string& TheId) {
+                                   const TCommand* command = FindCommand(TheId);
+                                   return command != nullptr && command->Edits;
+                                 },
+                                 [&log] { return log.LastFrame(); }, [&log] { log.Flush(); },
+                                 CONST_REFUSED_REPLY, log.DurableUpTo()});
   log.OnDurable = [this](uint64_t UpTo, bool Ok) {
-    if (ArticlesComm) ArticlesComm->ReleaseHeldReplies(UpTo, Ok);
+    if (fCommunicator) fCommunicator->ReleaseHeldReplies(UpTo, Ok);
   };
-  ArticlesComm->OnListenChanged = [this] { RefreshStatus(); };
-  Controls.Articles_Memo.Add("listening on port " + fSettings.PortText);
+  fCommunicator->OnListenChanged = [this] { RefreshStatus(); };
+  fControls.Articles_Memo.Add("listening on port " + fSettings.PortText);
   RefreshStatus(true);
 }
 
@@ -174,35 +175,35 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
   const auto makeLog = [this, &settings](TXMLDBManager& AStore) {
     return std::make_unique<TCatalogueLog>(AStore, fWriter, fTimers, std::move(settings));
   };
-  Catalogue = std::make_unique<TArticleCatalogue>(std::move(store), makeLog, Clock, Journal,
-                                                  fOutput, fReports);
+  fCatalogue = std::make_unique<TArticleCatalogue>(std::move(store), makeLog, fClock, fJournal,
+                                                   fOutput, fReports);
   std::string logReason;
-  if (!Catalogue->Recover(logReason)) {
-    Catalogue.reset();
+  if (!fCatalogue->Recover(logReason)) {
+    fCatalogue.reset();
     Reason = std::string("cannot replay the changes kept for the catalogue ") +
              CONST_ARTICLES_XML_FILENAME + ": " + logReason;
     return false;
   }
-  Catalogue->OnArticleDeleted = [this](const std::string& ACode) {
+  fCatalogue->OnArticleDeleted = [this](const std::string& ACode) {
     fMaintenance->ArticleDeleted(ACode);
   };
-  Catalogue->Log().OnCheckpoint = [this] {
-    fStatus.SetLastSave(Clock.NowStamp());
+  fCatalogue->Log().OnCheckpoint = [this] {
+    fStatus.SetLastSave(fClock.NowStamp());
     RefreshStatus(std::exchange(fArticleCountStale, false));
   };
   return true;
 }
 
 bool TArticles_Form::SaveCatalogue() {
-  if (!Catalogue) return true;
+  if (!fCatalogue) return true;
   std::string reason;
-  return Catalogue->Log().CheckpointNow(reason);
+  return fCatalogue->Log().CheckpointNow(reason);
 }
 
 void TArticles_Form::EndOfChange() {
-  if (!Catalogue) return;
-  Catalogue->EndOfChange();
-  Catalogue->Log().Flush();
+  if (!fCatalogue) return;
+  fCatalogue->EndOfChange();
+  fCatalogue->Log().Flush();
 }
 
 void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCatalogue) {
@@ -214,21 +215,21 @@ void TArticles_Form::RequestHandled(const std::string& TheSrcIP, bool AChangedCa
 
 void TArticles_Form::EmptyProgressBar() {
   // A maintenance run under way owns the bar between its steps.
-  if ((fMaintenance && fMaintenance->Running()) || Controls.ProgressBar1.Position() == 0) return;
-  Controls.ProgressBar1.SetPosition(0);
-  Controls.ProgressBar1.Repaint();
+  if ((fMaintenance && fMaintenance->Running()) || fControls.ProgressBar1.Position() == 0) return;
+  fControls.ProgressBar1.SetPosition(0);
+  fControls.ProgressBar1.Repaint();
 }
 
 void TArticles_Form::RefreshStatus(bool ACountArticles) {
-  if (ACountArticles && Catalogue) {
-    fStatus.SetArticleCount(Catalogue->Store().Count(CONST_ARTICLE_LIST_PATH));
+  if (ACountArticles && fCatalogue) {
+    fStatus.SetArticleCount(fCatalogue->Store().Count(CONST_ARTICLE_LIST_PATH));
   }
-  if (ArticlesComm) {
-    const TListenStatus listen = ArticlesComm->ListenStatus();
+  if (fCommunicator) {
+    const TListenStatus listen = fCommunicator->ListenStatus();
     const std::string place = listen.Address + ":" + std::to_string(listen.Port);
     fStatus.SetListening(listen.Listening ? place : "", place, listen.LastFailure);
   }
-  Controls.Status_Label.SetCaption(fStatus.Text());
+  fControls.Status_Label.SetCaption(fStatus.Text());
 }
 
 void TArticles_Form::FormClose() {
@@ -238,15 +239,15 @@ void TArticles_Form::FormClose() {
   // No request may change the catalogue, or be answered, once the log's
   // close has begun: the communicator goes first, with the datagrams it has
   // not read and the replies still waiting.
-  ArticlesComm.reset();
+  fCommunicator.reset();
   // A run the operator started ends before the catalogue closes, its
   // changes in the file the close writes.
   fMaintenance->FinishNow();
-  if (Catalogue) {
-    fSavedAtClose = Catalogue->Close(fCloseProblem);
-    fLostAtClose = Catalogue->Log().LostChanges();
+  if (fCatalogue) {
+    fSavedAtClose = fCatalogue->Close(fCloseProblem);
+    fLostAtClose = fCatalogue->Log().LostChanges();
     // The history file is written by each addition, not here.
-    Catalogue->AddedBarCodes.clear();
+    fCatalogue->AddedBarCodes.clear();
   }
 }
 
@@ -267,20 +268,20 @@ std::string TArticles_Form::CloseFailureText() const {
 }
 
 void TArticles_Form::LeaveCatalogueToExit() {
-  if (!Catalogue) return;
+  if (!fCatalogue) return;
   fMaintenance->Abandon();
-  Catalogue->LeaveToProcessExit();
-  Catalogue.reset();
+  fCatalogue->LeaveToProcessExit();
+  fCatalogue.reset();
 }
 
 void TArticles_Form::Timer2Timer() {
-  if (Catalogue) Catalogue->Log().ConsiderCheckpoint();
+  if (fCatalogue) fCatalogue->Log().ConsiderCheckpoint();
   fReports.Tick();
-  Journal.DailyUpkeep();
+  fJournal.DailyUpkeep();
   RefreshStatus(std::exchange(fArticleCountStale, false));
 }
 
-void TArticles_Form::Button2Click() { Controls.Articles_Memo.Clear(); }
+void TArticles_Form::Button2Click() { fControls.Articles_Memo.Clear(); }
 
 // --- Forwarded to the catalogue ------------------------------------------------
 
@@ -290,20 +291,22 @@ void TArticles_Form::PressMaintenanceButton(
   if (fMaintenance->Running()) {
     // Refused rather than queued: the operator sees at once that it did not
     // run, and presses again once the run under way is over.
-    Controls.Articles_Memo.Add(AButton.Caption() + " : refusé, " + fMaintenance->RunningName() +
-                               " est en cours");
+    fControls.Articles_Memo.Add(AButton.Caption() + " : refusé, " + fMaintenance->RunningName() +
+                                " est en cours");
     return;
   }
   fMaintenance->Start(AButton.Caption(), AWork());
 }
 
 TMaintenanceTarget TArticles_Form::MaintenanceTarget() {
-  return {Catalogue->Store(), Catalogue->Log(), Journal, Clock, fOutput, fReports};
+  return {fCatalogue->Store(), fCatalogue->Log(), fJournal, fClock, fOutput, fReports};
 }
 
-void TArticles_Form::CheckBaseAndCorrige_ButtonClick() { Catalogue->CheckAndRepair(); }
-void TArticles_Form::Button3Click() { Catalogue->ListArticles(); }
-void TArticles_Form::Button4Click() { Controls.Articles_Memo.Add(Catalogue->BuildStockArticles()); }
-void TArticles_Form::Button1Click() { Catalogue->BuildStatsArticles(); }
+void TArticles_Form::CheckBaseAndCorrige_ButtonClick() { fCatalogue->CheckAndRepair(); }
+void TArticles_Form::Button3Click() { fCatalogue->ListArticles(); }
+void TArticles_Form::Button4Click() {
+  fControls.Articles_Memo.Add(fCatalogue->BuildStockArticles());
+}
+void TArticles_Form::Button1Click() { fCatalogue->BuildStatsArticles(); }
 
 }  // namespace vorelan

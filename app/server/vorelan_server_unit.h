@@ -9,6 +9,7 @@
 // headless server and the tests read them directly.
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,10 +112,23 @@ class TArticles_Form {
  public:
   // Whether a catalogue is loaded: the one place that decides it. No
   // request is handled and no button runs without one.
-  bool HasCatalogue() const { return Catalogue != nullptr; }
+  bool HasCatalogue() const { return fCatalogue != nullptr; }
+  // The loaded catalogue; REQUIRES: HasCatalogue().
+  TArticleCatalogue& Catalogue() {
+    assert(fCatalogue);
+    return *fCatalogue;
+  }
+  const TArticleCatalogue& Catalogue() const {
+    assert(fCatalogue);
+    return *fCatalogue;
+  }
+
+ private:
   // Null until LoadCatalogue succeeds. Declared after the disk writer it
   // uses: it goes first.
-  std::unique_ptr<TArticleCatalogue> Catalogue;
+  std::unique_ptr<TArticleCatalogue> fCatalogue;
+
+ public:
   // What a request, a button or the stop changed becomes the log's next
   // frame, and goes to the disk.
   void EndOfChange();
@@ -127,7 +141,7 @@ class TArticles_Form {
   // before LoadCatalogue.
   void SetFileSystem(TFileSystem& AFileSystem) {
     fFileSystem = &AFileSystem;
-    Journal.SetFileSystem(AFileSystem);
+    fJournal.SetFileSystem(AFileSystem);
     fBackups.SetFileSystem(AFileSystem);
   }
 
@@ -136,46 +150,46 @@ class TArticles_Form {
   // REQUIRES: HasCatalogue(). Requests reach the catalogue through the
   // command table, not through these.
   std::string BuildGrilleArticles(const std::string& TheSrcIP) {
-    return Catalogue->BuildGrilleArticles(TheSrcIP);
+    return fCatalogue->BuildGrilleArticles(TheSrcIP);
   }
   std::string UpdateGrilleArticles(const std::string& TheSrcIP) {
-    return Catalogue->UpdateGrilleArticles(TheSrcIP);
+    return fCatalogue->UpdateGrilleArticles(TheSrcIP);
   }
   std::string BuildGrilleArticlesPourProd(const std::string& TheSrcIP) {
-    return Catalogue->BuildGrilleArticlesPourProd(TheSrcIP);
+    return fCatalogue->BuildGrilleArticlesPourProd(TheSrcIP);
   }
   std::string UpdateGrilleArticlesPourProd(const std::string& TheSrcIP) {
-    return Catalogue->UpdateGrilleArticlesPourProd(TheSrcIP);
+    return fCatalogue->UpdateGrilleArticlesPourProd(TheSrcIP);
   }
   std::string BuildGrilleArticlesPourOrvine(const std::string& TheSrcIP) {
-    return Catalogue->BuildGrilleArticlesPourOrvine(TheSrcIP);
+    return fCatalogue->BuildGrilleArticlesPourOrvine(TheSrcIP);
   }
   std::string BuildGrilleArticlesPourSite(const std::string& TheSrcIP) {
-    return Catalogue->BuildGrilleArticlesPourSite(TheSrcIP);
+    return fCatalogue->BuildGrilleArticlesPourSite(TheSrcIP);
   }
   std::string BuildArticleInfo(const std::string& TheMsg) {
-    return Catalogue->BuildArticleInfo(TheMsg);
+    return fCatalogue->BuildArticleInfo(TheMsg);
   }
-  std::string UpdateArticle(const std::string& TheMsg) { return Catalogue->UpdateArticle(TheMsg); }
-  std::string DeleteArticle(const std::string& TheMsg) { return Catalogue->DeleteArticle(TheMsg); }
+  std::string UpdateArticle(const std::string& TheMsg) { return fCatalogue->UpdateArticle(TheMsg); }
+  std::string DeleteArticle(const std::string& TheMsg) { return fCatalogue->DeleteArticle(TheMsg); }
   std::string RechercheArticle(const std::string& Pattern) {
-    return Catalogue->RechercheArticle(Pattern);
+    return fCatalogue->RechercheArticle(Pattern);
   }
-  std::string AddBarCode(const std::string& TheMsg) { return Catalogue->AddBarCode(TheMsg); }
-  std::string AddCip13(const std::string& TheMsg) { return Catalogue->AddCip13(TheMsg); }
+  std::string AddBarCode(const std::string& TheMsg) { return fCatalogue->AddBarCode(TheMsg); }
+  std::string AddCip13(const std::string& TheMsg) { return fCatalogue->AddCip13(TheMsg); }
   std::string UpdateStatsArticles(const std::string& TheMsg) {
-    return Catalogue->UpdateStatsArticles(TheMsg);
+    return fCatalogue->UpdateStatsArticles(TheMsg);
   }
-  std::string BuildStatsArticles() { return Catalogue->BuildStatsArticles(); }
+  std::string BuildStatsArticles() { return fCatalogue->BuildStatsArticles(); }
   std::string ScanArticle(const std::string& TheMsg, bool MettreEnStock) {
-    return Catalogue->ScanArticle(TheMsg, MettreEnStock);
+    return fCatalogue->ScanArticle(TheMsg, MettreEnStock);
   }
-  std::string BuildStockArticles() { return Catalogue->BuildStockArticles(); }
+  std::string BuildStockArticles() { return fCatalogue->BuildStockArticles(); }
   std::string ReaffecterArticle(const std::string& TheMsg) {
-    return Catalogue->ReaffecterArticle(TheMsg);
+    return fCatalogue->ReaffecterArticle(TheMsg);
   }
   std::string BuildGrilleArticlesPourExtracteur() {
-    return Catalogue->BuildGrilleArticlesPourExtracteur();
+    return fCatalogue->BuildGrilleArticlesPourExtracteur();
   }
 
   // --- Maintenance buttons -------------------------------------------------------
@@ -197,19 +211,30 @@ class TArticles_Form {
   }
 
   // --- What the window holds ------------------------------------------------------
-  TArticlesFormControls Controls;
-  TClock Clock;
+  // The buttons, labels and logs, for the windows that show them.
+  TArticlesFormControls& Controls() { return fControls; }
+  const TArticlesFormControls& Controls() const { return fControls; }
+  // The time every stamp, backup and journal day is read on; tests fix it.
+  TClock& Clock() { return fClock; }
   // The journal of every change, durable with the change.
-  TChangeJournal Journal{Clock};
-  std::unique_ptr<TServerCommunicator> ArticlesComm;
+  TChangeJournal& Journal() { return fJournal; }
+  // The UDP server; null before FormCreate started it and after FormClose.
+  TServerCommunicator* Communicator() { return fCommunicator.get(); }
 
+ private:
+  TArticlesFormControls fControls;
+  TClock fClock;
+  TChangeJournal fJournal{fClock};
+  std::unique_ptr<TServerCommunicator> fCommunicator;
+
+ public:
   // The program's name in the communicator's messages; before FormCreate.
   void SetApplicationTitle(std::string ATitle) { fApplicationTitle = std::move(ATitle); }
   // How many days of backups and of the changes' journal are kept, where
   // no FormCreate reads them from the settings (a maintenance run).
   void SetRetention(int ABackupDays, int AChangesDays) {
     fBackups.SetDays(ABackupDays);
-    Journal.SetDays(AChangesDays);
+    fJournal.SetDays(AChangesDays);
   }
   // Whether requests from TheSrcIP may change the catalogue or the barcode
   // history (the EditingClients setting; everyone when it is absent).
@@ -230,7 +255,7 @@ class TArticles_Form {
   std::string ServiceText() const { return fStatus.ServiceText(); }
 
  private:
-  // Brings Controls.Status_Label up to date with the socket and the catalogue.
+  // Brings fControls.Status_Label up to date with the socket and the catalogue.
   void RefreshStatus(bool ACountArticles = false);
   // FormCreate's steps: settings, catalogue, communicator, barcode history.
   bool StartUp(std::string& Reason);
@@ -255,11 +280,11 @@ class TArticles_Form {
   std::unique_ptr<TMaintenanceRunner> fMaintenance;
   // The daily backups, taken before the checkpoints that replace the
   // catalogue.
-  TCatalogueBackups fBackups{Clock};
+  TCatalogueBackups fBackups{fClock};
   TServerStatus fStatus;
   std::string fApplicationTitle = "vorelan-server";
-  // What the catalogue writes for the operator, onto Controls.
-  TControlsOutput fOutput{Controls};
+  // What the catalogue writes for the operator, onto fControls.
+  TControlsOutput fOutput{fControls};
   bool fClosed = false;
   // A request may have added or removed articles since they were counted.
   bool fArticleCountStale = false;

@@ -99,7 +99,7 @@ bool TWin32ServerPlatform::RaiseRunningServer(const std::string& ADataDir) {
 
 void TWin32ServerPlatform::ShowWindows(TArticles_Form& AForm, TTrace_Form& ATrace,
                                        std::function<void()> OnClose) {
-  if (fWindows) fWindows->ShowWindows(AForm.Controls, ATrace, std::move(OnClose));
+  if (fWindows) fWindows->ShowWindows(AForm.Controls(), ATrace, std::move(OnClose));
 }
 
 void TWin32ServerPlatform::CloseWindows() {

@@ -60,7 +60,7 @@ TEST(QtMaintenanceProbes, EveryProbeIsAnsweredWhileEachButtonRuns) {
   M->SetTraceMemo(&trace.Trace_Memo);
   {
     TTraceFormView traceView(trace);
-    TArticlesFormView view(form.Controls, &trace);
+    TArticlesFormView view(form.Controls(), &trace);
     view.ConfirmCheck = [](QWidget*) { return true; };
     view.show();
     const auto press = [&](const char* Caption) {

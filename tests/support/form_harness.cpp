@@ -21,22 +21,23 @@ void TFormHarness::WriteData(const std::string& Name, const std::string& Text) c
 bool TFormHarness::Start(std::string& Reason, std::optional<TClock::TTimePoint> FixedNow) {
   Form = std::make_unique<TArticles_Form>(&Udp, Timers, &Disk);
   Form->SetFileSystem(*Files);
-  if (FixedNow) Form->Clock.SetFixed(*FixedNow);
+  if (FixedNow) Form->Clock().SetFixed(*FixedNow);
   return Form->FormCreate(Reason);
 }
 
 void TFormHarness::RunDisk() {
   for (int turns = 0; turns < 10000; ++turns) {
-    const bool checkpoint = Form && Form->Catalogue && Form->Catalogue->Log().CheckpointRunning();
+    const bool checkpoint =
+        Form && Form->HasCatalogue() && Form->Catalogue().Log().CheckpointRunning();
     if (Disk.Pending() == 0 && !checkpoint) break;
     Disk.RunAll();
     // A checkpoint's next step comes on a timer.
     if (checkpoint) Timers.Advance(1);
   }
   // The replies released leave at the protocol's pace.
-  for (int steps = 0; steps < 10000 && Form && Form->ArticlesComm &&
-                      (Form->ArticlesComm->QueuedDatagrams() > 0 ||
-                       !Form->ArticlesComm->PendingDatagram().Text.empty());
+  for (int steps = 0; steps < 10000 && Form && Form->Communicator() &&
+                      (Form->Communicator()->QueuedDatagrams() > 0 ||
+                       !Form->Communicator()->PendingDatagram().Text.empty());
        ++steps) {
     Timers.Advance(CONST_SEND_STEP_MS);
   }

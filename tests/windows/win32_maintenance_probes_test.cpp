@@ -48,7 +48,7 @@ TEST(Win32MaintenanceProbes, EveryProbeIsAnsweredWhileEachButtonRuns) {
   TTrace_Form trace;
   M->SetTraceMemo(&trace.Trace_Memo);
   {
-    std::unique_ptr<TWin32ServerWindows> windows = ShowServerWindows(form.Controls, trace, [] {});
+    std::unique_ptr<TWin32ServerWindows> windows = ShowServerWindows(form.Controls(), trace, [] {});
     windows->Main().ConfirmCheck = [] { return true; };
     // The loop of the windowed program: the keyboard among the controls,
     // then every message dispatched, one at a time.

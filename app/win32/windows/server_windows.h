@@ -2,7 +2,7 @@
 // them: the trace window, then the main window, shown and in front.
 //
 //   ShowWindows(form, trace, OnClose):
-//     fWindows = ShowServerWindows(form.Controls, trace, std::move(OnClose));
+//     fWindows = ShowServerWindows(form.Controls(), trace, std::move(OnClose));
 //   CloseWindows():  fWindows.reset();
 //   in the message loop, before TranslateMessage and DispatchMessage:
 //     if (fWindows && fWindows->HandleKeyboard(msg)) continue;

@@ -65,15 +65,15 @@ class ArticleFormTest : public ::testing::Test {
                      const std::string& SrcIP = "10.0.0.1") {
     const TCommand* command = FindCommand(Keyword);
     EXPECT_NE(command, nullptr) << Keyword;
-    return command ? command->Handler(*Form->Catalogue, {Keyword, Msg, SrcIP}) : "";
+    return command ? command->Handler(Form->Catalogue(), {Keyword, Msg, SrcIP}) : "";
   }
 
   // Registers a client of the general or production grid by address.
   void AddClient(TGrilleUpdatesList& Lists, const std::string& Address) {
-    Lists.Register(Address, Form->Clock.Now());
+    Lists.Register(Address, Form->Clock().Now());
   }
 
-  std::string Get(const std::string& Path) { return Form->Catalogue->Store().Get(Path, -1); }
+  std::string Get(const std::string& Path) { return Form->Catalogue().Store().Get(Path, -1); }
   // The catalogue file once a checkpoint has written every change made.
   std::string SavedCatalogue() {
     EXPECT_TRUE(Form->SaveCatalogue());

@@ -45,8 +45,8 @@ class ArticlesBarcodesTest : public ArticleFormTest {
 };
 
 TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates) {
-  AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.7");
-  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.7");
+  AddClient(Form->Catalogue().GrilleArticlesUpdatesPourProd, "10.0.0.7");
+  AddClient(Form->Catalogue().GrilleArticlesUpdates, "10.0.0.7");
   struct Case {
     std::string code;
     std::string barcode;
@@ -76,8 +76,8 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
     history += c.code + ";" + c.barcode + "\r\n";
     EXPECT_EQ(History(), history);
   }
-  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.7"), prodEntries);
-  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.7").empty());
+  EXPECT_EQ(Form->Catalogue().GrilleArticlesUpdatesPourProd.Pending("10.0.0.7"), prodEntries);
+  EXPECT_TRUE(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.7").empty());
   EXPECT_TRUE(Messages.Errors().empty());
   EXPECT_EQ(TraceFile(),
             "---Warning---\r\nVorelan_Server.AddBarCode : mauvais code CIP : PARA01\r\n");
@@ -99,7 +99,7 @@ TEST_F(ArticlesBarcodesTest, EmptyBarcodeOnAnArticleWithoutListCreatesAnEmptyOne
 }
 
 TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
-  AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.7");
+  AddClient(Form->Catalogue().GrilleArticlesUpdatesPourProd, "10.0.0.7");
   struct Case {
     std::string request;
     std::string error;
@@ -124,7 +124,7 @@ TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
     EXPECT_EQ(SavedCatalogue(), catalogue);
     EXPECT_EQ(History(), "OLD;1\r\nOLD;2\r\n");
   }
-  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.7").empty());
+  EXPECT_TRUE(Form->Catalogue().GrilleArticlesUpdatesPourProd.Pending("10.0.0.7").empty());
   EXPECT_EQ(BarCodes(CodeDash), "-");
   // No article was created for the absent code.
   EXPECT_EQ(Get("articles.article.code"), CodeDash + ";" + CodeList + ";" + CodeBare + ";PARA01");
@@ -132,7 +132,7 @@ TEST_F(ArticlesBarcodesTest, RefusedBarcodeChangesNothing) {
 
 TEST_F(ArticlesBarcodesTest, HistoryIsStartedWhenThereWasNone) {
   std::filesystem::remove("Data/NewBarCodes.txt");
-  Form->Catalogue->AddedBarCodes.clear();
+  Form->Catalogue().AddedBarCodes.clear();
   EXPECT_EQ(Form->AddBarCode(CodeDash + ";1"), "ok");
   EXPECT_EQ(History(), CodeDash + ";1\r\n");
 }
@@ -163,8 +163,8 @@ TEST_F(ArticlesBarcodesTest, UnwritableHistoryStopsTheCheckpointsUntilItCanBeWri
 }
 
 TEST_F(ArticlesBarcodesTest, Cip13IsSetOrReplacedWhenThirteenLong) {
-  AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.7");
-  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.7");
+  AddClient(Form->Catalogue().GrilleArticlesUpdatesPourProd, "10.0.0.7");
+  AddClient(Form->Catalogue().GrilleArticlesUpdates, "10.0.0.7");
   EXPECT_EQ(Form->AddCip13(CodeList + ";3400000000002"), "ok");
   EXPECT_EQ(Get(Entete(CodeList) + ".cip13"), "3400000000002");
   // Only the length is checked.
@@ -185,8 +185,8 @@ TEST_F(ArticlesBarcodesTest, Cip13IsSetOrReplacedWhenThirteenLong) {
                                          "\r\n"
                                          "Ajout CIP13 ABCDEFGHIJKLM pour article " +
                                          CodeDash + "\r\n");
-  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.7").empty());
-  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.7").empty());
+  EXPECT_TRUE(Form->Catalogue().GrilleArticlesUpdatesPourProd.Pending("10.0.0.7").empty());
+  EXPECT_TRUE(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.7").empty());
   EXPECT_EQ(History(), "OLD;1\r\nOLD;2\r\n");
 }
 
@@ -238,21 +238,21 @@ TEST_F(ArticlesBarcodesTest, Cip13OfANewRecordFollowsItsStats) {
 // Through the dispatcher: both commands answer "ok", and the request log
 // shows it.
 TEST_F(ArticlesBarcodesTest, RequestLogShowsTheRequestAndItsReply) {
-  Form->Controls.Articles_Memo.Clear();
+  Form->Controls().Articles_Memo.Clear();
   EXPECT_EQ(OnReceiveArticles("ADDBARCODE", CodeDash + ";99", "10.0.0.5"), "ok");
   EXPECT_EQ(OnReceiveArticles("ADDCIP13", CodeDash + ";3400000000002", "10.0.0.5"), "ok");
-  const std::string stamp = Form->Clock.NowStamp();
-  EXPECT_EQ(Form->Controls.Articles_Memo.Text("\n"), "-- " + stamp + " -- ID ADDBARCODE MSG " +
-                                                         CodeDash +
-                                                         ";99\n"
-                                                         "-- " +
-                                                         stamp +
-                                                         " -- Reponse : ok\n"
-                                                         "-- " +
-                                                         stamp + " -- ID ADDCIP13 MSG " + CodeDash +
-                                                         ";3400000000002\n"
-                                                         "-- " +
-                                                         stamp + " -- Reponse : ok\n");
+  const std::string stamp = Form->Clock().NowStamp();
+  EXPECT_EQ(Form->Controls().Articles_Memo.Text("\n"),
+            "-- " + stamp + " -- ID ADDBARCODE MSG " + CodeDash +
+                ";99\n"
+                "-- " +
+                stamp +
+                " -- Reponse : ok\n"
+                "-- " +
+                stamp + " -- ID ADDCIP13 MSG " + CodeDash +
+                ";3400000000002\n"
+                "-- " +
+                stamp + " -- Reponse : ok\n");
 }
 
 // A history written another way is put in the history's layout when loaded,
@@ -267,7 +267,7 @@ TEST(BarCodeHistoryFaults, AFailedRewriteKeepsTheFileAndTheNextLoadRewritesIt) {
   harness.WriteData("Articles.xml", CatalogueText({ArticleText(ValidCip13("340093000001"), "")}));
   std::string reason;
   ASSERT_TRUE(harness.Start(reason)) << reason;
-  TArticleCatalogue& catalogue = *harness.Form->Catalogue;
+  TArticleCatalogue& catalogue = harness.Form->Catalogue();
   const std::string other = "OLD;1\nOLD;2";  // other line ends, no last one
   for (const TCallKind kind :
        {TCallKind::CreateTemporary, TCallKind::Append, TCallKind::Sync, TCallKind::Rename}) {

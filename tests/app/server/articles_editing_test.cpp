@@ -41,9 +41,9 @@ class ArticlesEditingTest : public ArticleFormTest {
 };
 
 TEST_F(ArticlesEditingTest, NewCodeCreatesACompleteRecordSavesItAndTellsEveryGeneralGridClient) {
-  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.5");
-  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.6");
-  AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.5");
+  AddClient(Form->Catalogue().GrilleArticlesUpdates, "10.0.0.5");
+  AddClient(Form->Catalogue().GrilleArticlesUpdates, "10.0.0.6");
+  AddClient(Form->Catalogue().GrilleArticlesUpdatesPourProd, "10.0.0.5");
 
   EXPECT_EQ(Form->UpdateArticle(CodeNew + ";EFFERALGAN 1G CPR;1.5;3,2;2;0,1;3401234567890"), "ok");
 
@@ -70,9 +70,9 @@ TEST_F(ArticlesEditingTest, NewCodeCreatesACompleteRecordSavesItAndTellsEveryGen
             SavedCatalogue().find("SECOND DOUBLON"));
 
   const std::vector<std::string> expected{CodeNew + ";EFFERALGAN 1G CPR;1,50;3,20"};
-  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5"), expected);
-  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.6"), expected);
-  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.5").empty());
+  EXPECT_EQ(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.5"), expected);
+  EXPECT_EQ(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.6"), expected);
+  EXPECT_TRUE(Form->Catalogue().GrilleArticlesUpdatesPourProd.Pending("10.0.0.5").empty());
   EXPECT_TRUE(Messages.Errors().empty());
   EXPECT_EQ(Messages.Trace().Count(), 0) << Messages.Trace().Text();
 }
@@ -171,11 +171,11 @@ TEST_F(ArticlesEditingTest, WrongFieldCountIsReportedAndTheFieldsThereAreAreStor
 
 // Refused: answered "", the reply to a request the server cannot carry out.
 TEST_F(ArticlesEditingTest, AnEmptyCodeIsReportedAndWritesNothing) {
-  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.7");
-  Form->Catalogue->Store().Save();
+  AddClient(Form->Catalogue().GrilleArticlesUpdates, "10.0.0.7");
+  Form->Catalogue().Store().Save();
   const std::string before = SavedCatalogue();
   const std::string articles = Get("articles.article.designation");
-  const size_t count = Form->Catalogue->Store().Count("articles.article");
+  const size_t count = Form->Catalogue().Store().Count("articles.article");
   for (const std::string request : {";X;1;2;2;;", ";DESIGNATION OK;1,00;2,00;2;1;123", ";"}) {
     SCOPED_TRACE(request);
     Messages.Clear();
@@ -184,9 +184,9 @@ TEST_F(ArticlesEditingTest, AnEmptyCodeIsReportedAndWritesNothing) {
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front(), "Vorelan_Server.UpdateArticle : code CIP non conforme :");
     EXPECT_EQ(Get("articles.article.designation"), articles);
-    EXPECT_EQ(Form->Catalogue->Store().Count("articles.article"), count);
+    EXPECT_EQ(Form->Catalogue().Store().Count("articles.article"), count);
     EXPECT_EQ(SavedCatalogue(), before);
-    EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.7").empty());
+    EXPECT_TRUE(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.7").empty());
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(ArticlesEditingTest, InfoArticleAnswersSevenFieldsWhateverTheCatalogueHol
 }
 
 TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndReachesTheFileAtTheNextCheckpoint) {
-  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.5");
+  AddClient(Form->Catalogue().GrilleArticlesUpdates, "10.0.0.5");
   const std::string before = SavedCatalogue();
   const auto file = [] { return ReadWholeFile("Data/Articles.xml"); };
 
@@ -232,7 +232,7 @@ TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndReachesTheFileAtThe
   // Absent now: nothing more happens.
   EXPECT_EQ(Form->DeleteArticle(CodeTwice), "ok");
   EXPECT_EQ(Form->DeleteArticle(CodeNew), "ok");
-  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5"),
+  EXPECT_EQ(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.5"),
             (std::vector<std::string>{CodeTwice + ";del", CodeTwice + ";del"}));
   EXPECT_EQ(Get("articles.article.code"), CodeA + ";" + CodeB);
   EXPECT_TRUE(Messages.Errors().empty());
@@ -249,15 +249,15 @@ TEST_F(ArticlesEditingTest, DeleteRemovesOneArticleAtATimeAndReachesTheFileAtThe
 TEST_F(ArticlesEditingTest, DeleteWithAnEmptyCodeIsReportedAndRemovesNothing) {
   // An empty code names no article, not even one stored with an empty code
   // (edited in by hand: no command makes one).
-  Form->Catalogue->Store().Put(Entete("") + ".designation=SANS CODE DU TOUT");
+  Form->Catalogue().Store().Put(Entete("") + ".designation=SANS CODE DU TOUT");
   Messages.Clear();
-  AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.5");
+  AddClient(Form->Catalogue().GrilleArticlesUpdates, "10.0.0.5");
   EXPECT_EQ(Form->DeleteArticle(""), "ok");
   EXPECT_EQ(Messages.Errors(),
             std::vector<std::string>{"TArticles_Form.DeleteArticle: bad code :"});
   EXPECT_EQ(TraceFile(),
             "\r\n----------ERROR----------\r\nTArticles_Form.DeleteArticle: bad code :\r\n");
-  EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5").empty());
+  EXPECT_TRUE(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.5").empty());
   EXPECT_EQ(
       Get("articles.article.designation"),
       "DOLIPRANE 500MG CPR 16;SPASFON LYOC 80MG;PREMIER DOUBLON;SECOND DOUBLON;SANS CODE DU TOUT");
@@ -271,17 +271,17 @@ TEST_F(ArticlesEditingTest, RechercheArticleAnswersItsMessage) {
 
 // Through the dispatcher: the request log shows the request and the reply.
 TEST_F(ArticlesEditingTest, RequestLogShowsTheUpdateAndItsReply) {
-  Form->Controls.Articles_Memo.Clear();
+  Form->Controls().Articles_Memo.Clear();
   const std::string message = CodeNew + ";EFFERALGAN 1G CPR;1;2;2;1;";
   EXPECT_EQ(OnReceiveArticles("UPDATEARTICLE", message, "10.0.0.5"), "ok");
   EXPECT_EQ(OnReceiveArticles("INFOARTICLE", CodeNew, "10.0.0.5"),
             CodeNew + ";EFFERALGAN 1G CPR;1,00;2,00;2;1;-");
-  const std::string stamp = Form->Clock.NowStamp();
-  ASSERT_EQ(Form->Controls.Articles_Memo.Count(), 4);
-  EXPECT_EQ(Form->Controls.Articles_Memo.Line(0),
+  const std::string stamp = Form->Clock().NowStamp();
+  ASSERT_EQ(Form->Controls().Articles_Memo.Count(), 4);
+  EXPECT_EQ(Form->Controls().Articles_Memo.Line(0),
             "-- " + stamp + " -- ID UPDATEARTICLE MSG " + message);
-  EXPECT_EQ(Form->Controls.Articles_Memo.Line(1), "-- " + stamp + " -- Reponse : ok");
-  EXPECT_EQ(Form->Controls.Articles_Memo.Line(3),
+  EXPECT_EQ(Form->Controls().Articles_Memo.Line(1), "-- " + stamp + " -- Reponse : ok");
+  EXPECT_EQ(Form->Controls().Articles_Memo.Line(3),
             "-- " + stamp + " -- Reponse : " + CodeNew + ";EFFERALGAN 1G CPR;1,00;2,00;2;1;-");
 }
 

@@ -66,7 +66,7 @@ TEST_F(ArticleGridsTest, EveryGridHasItsFieldsPerRowInDocumentOrder) {
   for (size_t i = 0; i < std::size(kGrids); ++i) {
     EXPECT_EQ(Handle(kGrids[i]), expected[i]) << kGrids[i];
   }
-  EXPECT_EQ(Form->Catalogue->GrilleArticles,
+  EXPECT_EQ(Form->Catalogue().GrilleArticles,
             (std::vector<std::string>{"3400930000001;DOLIPRANE 500MG CPR 16;1,20;2,18",
                                       "3400930000002;EFFERALGAN 1G CPR 8;1,50;2,90"}));
   EXPECT_TRUE(Messages.Errors().empty());
@@ -140,8 +140,8 @@ TEST_F(ArticleGridsTest, ASemicolonInsideAValueCannotShiftTheRows) {
 TEST_F(ArticleGridsTest, RequestLogShowsStartAndEndLinesAndTheBarCountsTheArticles) {
   Start(CatalogueText({Article("A", "ALPHA PRODUIT", "1,00", "2,00"),
                        Article("B", "BETA PRODUIT", "3,00", "4,00")}));
-  TMemo& log = Form->Controls.Articles_Memo;
-  const std::string stamp = Form->Clock.NowStamp();
+  TMemo& log = Form->Controls().Articles_Memo;
+  const std::string stamp = Form->Clock().NowStamp();
   struct TCase {
     const char* Keyword;
     std::vector<std::string> Lines;  // between the request line and the reply line
@@ -156,7 +156,7 @@ TEST_F(ArticleGridsTest, RequestLogShowsStartAndEndLinesAndTheBarCountsTheArticl
   };
   for (const TCase& c : cases) {
     log.Clear();
-    Form->Controls.ProgressBar1.SetMax(0);
+    Form->Controls().ProgressBar1.SetMax(0);
     const std::string reply = OnReceiveArticles(c.Keyword, "ignored", "10.0.0.9");
     std::vector<std::string> expected = {"-- " + stamp + " -- ID " + c.Keyword + " MSG ignored"};
     expected.insert(expected.end(), c.Lines.begin(), c.Lines.end());
@@ -164,14 +164,14 @@ TEST_F(ArticleGridsTest, RequestLogShowsStartAndEndLinesAndTheBarCountsTheArticl
     std::vector<std::string> lines;
     for (int i = 0; i < log.Count(); ++i) lines.push_back(log.Line(i));
     EXPECT_EQ(lines, expected) << c.Keyword;
-    EXPECT_EQ(Form->Controls.ProgressBar1.Max(), 2) << c.Keyword;
+    EXPECT_EQ(Form->Controls().ProgressBar1.Max(), 2) << c.Keyword;
   }
   EXPECT_TRUE(Messages.Errors().empty());
 }
 
 TEST_F(ArticleGridsTest, UpdateRepliesAnswerEachAddressesPendingEntriesOnce) {
   Start(CatalogueText({Article("A", "ALPHA PRODUIT", "1,00", "2,00")}));
-  TGrilleUpdatesList& general = Form->Catalogue->GrilleArticlesUpdates;
+  TGrilleUpdatesList& general = Form->Catalogue().GrilleArticlesUpdates;
   // A first update request registers the address and answers nothing.
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.1"), "");
   EXPECT_EQ(Addresses(general), std::vector<std::string>{"10.0.0.1"});
@@ -199,8 +199,8 @@ TEST_F(ArticleGridsTest, UpdateRepliesAnswerEachAddressesPendingEntriesOnce) {
 
 TEST_F(ArticleGridsTest, GeneralAndProductionClientsRegisterSeparately) {
   Start(CatalogueText({Article("A", "ALPHA PRODUIT", "1,00", "2,00")}));
-  TGrilleUpdatesList& general = Form->Catalogue->GrilleArticlesUpdates;
-  TGrilleUpdatesList& prod = Form->Catalogue->GrilleArticlesUpdatesPourProd;
+  TGrilleUpdatesList& general = Form->Catalogue().GrilleArticlesUpdates;
+  TGrilleUpdatesList& prod = Form->Catalogue().GrilleArticlesUpdatesPourProd;
   OnReceiveArticles("GRILLEARTICLESTELSUN", "", "10.0.0.7");
   OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.8");
   // The other grids register nobody.
@@ -227,8 +227,8 @@ TEST_F(ArticleGridsTest, AClientTooFarBehindIsAnsweredEveryArticleAsUpdateLines)
   const std::string longName(60, 'D');
   Start(CatalogueText(
       {Article("A", longName, "1,00", "2,00", "111-222"), Article("B", nullopt, "1,50", "2,50")}));
-  for (TGrilleUpdatesList* lists :
-       {&Form->Catalogue->GrilleArticlesUpdates, &Form->Catalogue->GrilleArticlesUpdatesPourProd}) {
+  for (TGrilleUpdatesList* lists : {&Form->Catalogue().GrilleArticlesUpdates,
+                                    &Form->Catalogue().GrilleArticlesUpdatesPourProd}) {
     TGrilleUpdatesList::TLimits limits;
     limits.MaxPending = 1;
     lists->SetLimits(limits);
@@ -238,7 +238,7 @@ TEST_F(ArticleGridsTest, AClientTooFarBehindIsAnsweredEveryArticleAsUpdateLines)
   OnReceiveArticles("DELETEARTICLE", "Z", "10.0.0.2");  // absent: no change
   OnReceiveArticles("UPDATEARTICLE", "C;GAMMA PRODUIT;1;2;2;1;-", "10.0.0.2");
   OnReceiveArticles("DELETEARTICLE", "C", "10.0.0.2");
-  for (int i = 0; i < 2; ++i) Record(Form->Catalogue->GrilleArticlesUpdatesPourProd, "A;111");
+  for (int i = 0; i < 2; ++i) Record(Form->Catalogue().GrilleArticlesUpdatesPourProd, "A;111");
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLES", "", "10.0.0.1"),
             "C;del;A;" + longName + ";1,00;2,00;B;;1,50;2,50");
   EXPECT_EQ(OnReceiveArticles("UPDATEGRILLEARTICLESTELSUN", "", "10.0.0.1"), "A;111-222;B;-");

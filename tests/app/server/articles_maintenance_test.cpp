@@ -78,15 +78,15 @@ class ArticlesMaintenanceTest : public ArticleFormTest {
   }
   std::vector<std::string> Log() const {
     std::vector<std::string> lines;
-    const TMemo& memo = Form->Controls.Articles_Memo;
+    const TMemo& memo = Form->Controls().Articles_Memo;
     for (int i = 0; i < memo.Count(); ++i) lines.push_back(memo.Line(i));
     return lines;
   }
 };
 
 TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) {
-  Form->Controls.Articles_Memo.Clear();
-  Form->Controls.CheckBaseAndCorrige_Button.Click();
+  Form->Controls().Articles_Memo.Clear();
+  Form->Controls().CheckBaseAndCorrige_Button.Click();
 
   const std::vector<std::string> expected = {
       "ANALYSE BASE ARTICLES.XML",
@@ -122,8 +122,8 @@ TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) 
   EXPECT_EQ(Messages.Trace().Count(), 1);
   EXPECT_EQ(Messages.Trace().Line(0), "Analyse physique du fichier");
   // The bar went through the 14 articles and is empty again once the run is over.
-  EXPECT_EQ(Form->Controls.ProgressBar1.Max(), 14);
-  EXPECT_EQ(Form->Controls.ProgressBar1.Position(), 0);
+  EXPECT_EQ(Form->Controls().ProgressBar1.Max(), 14);
+  EXPECT_EQ(Form->Controls().ProgressBar1.Position(), 0);
   EXPECT_TRUE(Messages.Errors().empty());
 
   struct Repair {
@@ -156,7 +156,7 @@ TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) 
   EXPECT_NE(SavedArticle("ESPACE").find("<designation>DEUX MOTS</designation>"), std::string::npos);
 
   // A second run finds only what is not corrected.
-  Form->Controls.Articles_Memo.Clear();
+  Form->Controls().Articles_Memo.Clear();
   Form->CheckBaseAndCorrige_ButtonClick();
   const std::vector<std::string> log = Log();
   const std::vector<std::string> again(log.begin(), log.begin() + std::min<size_t>(log.size(), 9));
@@ -202,7 +202,7 @@ class CheckCoefficientAndPresenceTest : public ArticlesMaintenanceTest {
 };
 
 TEST_F(CheckCoefficientAndPresenceTest, CoefficientsAndAnArticleWithoutItsCodeLeaf) {
-  Form->Controls.Articles_Memo.Clear();
+  Form->Controls().Articles_Memo.Clear();
   Form->CheckBaseAndCorrige_ButtonClick();
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "ANALYSE BASE ARTICLES.XML",
@@ -225,7 +225,7 @@ TEST_F(CheckCoefficientAndPresenceTest, CoefficientsAndAnArticleWithoutItsCodeLe
   EXPECT_EQ(Get("articles.article-code=PORTEUR.designation"), "");
 
   // A second run reports only what the check does not correct.
-  Form->Controls.Articles_Memo.Clear();
+  Form->Controls().Articles_Memo.Clear();
   Form->CheckBaseAndCorrige_ButtonClick();
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "ANALYSE BASE ARTICLES.XML",
@@ -236,14 +236,14 @@ TEST_F(CheckCoefficientAndPresenceTest, CoefficientsAndAnArticleWithoutItsCodeLe
 }
 
 TEST_F(ArticlesMaintenanceTest, ListingWritesCodeDesignationAndSalePriceOfEveryArticle) {
-  Form->Controls.Button3.Click();
-  const TMemo& listing = Form->Controls.Memo1;
+  Form->Controls().Button3.Click();
+  const TMemo& listing = Form->Controls().Memo1;
   ASSERT_EQ(listing.Count(), 14);
   EXPECT_EQ(listing.Line(0), "INCOMPLET;PARFAIT;15,00");
   EXPECT_EQ(listing.Line(10), "ESPACE;DEUX  MOTS ;15,00");
   EXPECT_EQ(listing.Line(13), "AUTRE;;");
   EXPECT_EQ(Messages.Trace().Line(0), "INCOMPLET;PARFAIT;15,00");
-  EXPECT_EQ(Form->Controls.ProgressBar1.Max(), 14);
+  EXPECT_EQ(Form->Controls().ProgressBar1.Max(), 14);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ class ArticlesRefusalsTest : public ArticleFormTest {
         "<prix_vente>2,18</prix_vente><coeff>1,8</coeff><poids>5</poids>"
         "<code_barre>-</code_barre><stats><nb_fact>12</nb_fact><depuis_un_an>5</depuis_un_an>"
         "<depuis_six_mois>3</depuis_six_mois><depuis_un_mois>1</depuis_un_mois></stats>")}));
-    AddClient(Form->Catalogue->GrilleArticlesUpdates, "10.0.0.5");
-    AddClient(Form->Catalogue->GrilleArticlesUpdatesPourProd, "10.0.0.5");
+    AddClient(Form->Catalogue().GrilleArticlesUpdates, "10.0.0.5");
+    AddClient(Form->Catalogue().GrilleArticlesUpdatesPourProd, "10.0.0.5");
   }
 
   std::string CodeA, CodeNew;
@@ -99,12 +99,12 @@ TEST_F(ArticlesRefusalsTest, TextTheCatalogueCannotHoldIsRefusedWholeAndWritesNo
     EXPECT_EQ(Form->BuildArticleInfo(CodeA), info);
     EXPECT_EQ(Get(Entete(CodeA) + ".stats.nb_fact"), "12");
     EXPECT_EQ(Get(Entete(CodeA) + ".cip13"), "");
-    EXPECT_EQ(Form->Catalogue->Store().Count("articles.article"), 1u);
+    EXPECT_EQ(Form->Catalogue().Store().Count("articles.article"), 1u);
     EXPECT_TRUE(Form->SaveCatalogue());
     EXPECT_EQ(SavedCatalogue(), before);
     EXPECT_FALSE(fs::exists("Data/NewBarCodes.txt"));
-    EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5").empty());
-    EXPECT_TRUE(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.5").empty());
+    EXPECT_TRUE(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.5").empty());
+    EXPECT_TRUE(Form->Catalogue().GrilleArticlesUpdatesPourProd.Pending("10.0.0.5").empty());
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(ArticlesRefusalsTest, AccentedTextIsStoredAsReceived) {
   EXPECT_EQ(Form->BuildArticleInfo(CodeNew), CodeNew + ";" + designation + ";1,00;2,00;2,00;5;124");
   EXPECT_NE(SavedArticle(CodeNew).find("<designation>" + designation + "</designation>"),
             std::string::npos);
-  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5"),
+  EXPECT_EQ(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.5"),
             std::vector<std::string>{CodeNew + ";" + designation + ";1,00;2,00"});
   EXPECT_TRUE(Messages.Warnings().empty());
 }
@@ -191,9 +191,9 @@ TEST_F(ArticlesRefusalsTest, ACatalogueFileThatCannotBeReplacedRefusesNoChange) 
   EXPECT_EQ(Form->BuildArticleInfo(CodeA),
             CodeA + ";DOLIPRANE 1000MG CPR 8;1,30;2,50;1,9;5;3401111111111");
   EXPECT_EQ(Get(Entete(CodeA) + ".cip13"), "3400930000017");
-  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdates.Pending("10.0.0.5"),
+  EXPECT_EQ(Form->Catalogue().GrilleArticlesUpdates.Pending("10.0.0.5"),
             std::vector<std::string>{CodeA + ";DOLIPRANE 1000MG CPR 8;1,30;2,50"});
-  EXPECT_EQ(Form->Catalogue->GrilleArticlesUpdatesPourProd.Pending("10.0.0.5"),
+  EXPECT_EQ(Form->Catalogue().GrilleArticlesUpdatesPourProd.Pending("10.0.0.5"),
             std::vector<std::string>{CodeA + ";3401111111111"});
   EXPECT_EQ(ReadWholeFile("Data/NewBarCodes.txt"), CodeA + ";3401111111111\r\n");
 

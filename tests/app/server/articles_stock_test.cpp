@@ -28,7 +28,7 @@ class ArticlesStockTest : public ArticleFormTest {
                      "<en_stock>oui</en_stock></stats>"),
          ArticleText("DUP", "<designation>DOUBLON 1</designation>"),
          ArticleText("DUP", "<designation>DOUBLON 2</designation>")}));
-    Form->Clock.SetFixed(LocalTime(2024, 3, 9, 15, 30));
+    Form->Clock().SetFixed(LocalTime(2024, 3, 9, 15, 30));
   }
   std::string Stats(const std::string& Code, const std::string& Field) {
     return Get(Entete(Code) + ".stats." + Field);
@@ -49,8 +49,8 @@ TEST_F(ArticlesStockTest, StatisticsBatchWritesCompleteGroupsOnlyAndFillsEmptyCo
   EXPECT_EQ(Get(Entete("NOPE") + ".code"), "");
   EXPECT_EQ(ArticleCount(), 5);
   EXPECT_EQ(Stats("DUP", "nb_fact"), "");
-  EXPECT_EQ(Form->Controls.ProgressBar1.Max(), 4);
-  EXPECT_EQ(Form->Controls.ProgressBar1.Position(), 3);
+  EXPECT_EQ(Form->Controls().ProgressBar1.Max(), 4);
+  EXPECT_EQ(Form->Controls().ProgressBar1.Position(), 3);
 
   EXPECT_EQ(Form->UpdateStatsArticles("A1;9;9;9"), "ok");  // four fields: no group
   EXPECT_EQ(Stats("A1", "nb_fact"), "0");
@@ -60,7 +60,7 @@ TEST_F(ArticlesStockTest, StatisticsBatchWritesCompleteGroupsOnlyAndFillsEmptyCo
 TEST_F(ArticlesStockTest, StatisticsListLeavesOutOnlyTheExactTextZero) {
   Form->UpdateStatsArticles("DUP;0;3;0;0");  // not applied: DUP names two articles
   // The duplicates have no depuis_un_an: give both one so the columns match.
-  Form->Catalogue->Store().Put(Entete("DUP") + ".stats.depuis_un_an=4");
+  Form->Catalogue().Store().Put(Entete("DUP") + ".stats.depuis_un_an=4");
   EXPECT_EQ(Form->BuildStatsArticles(), "B-2.x;00;C3;0,0;DUP;4;DUP;4");
   EXPECT_TRUE(Messages.Errors().empty());
 }
@@ -80,7 +80,7 @@ TEST_F(ArticlesStockTest, ScansSetTheStockFlagAndStampToday) {
   EXPECT_EQ(Stats("B-2.x", "en_stock") + " " + Stats("B-2.x", "date_dernier_scan"),
             "oui 09/03/2024");
   // Saved layout: the new leaves follow the existing ones in the stats block.
-  Form->Catalogue->Store().Save();
+  Form->Catalogue().Store().Save();
   EXPECT_NE(
       SavedArticle("A1").find("      <stats>\r\n        <nb_fact>1</nb_fact>\r\n"
                               "        <depuis_un_an>0</depuis_un_an>\r\n"
@@ -113,21 +113,21 @@ TEST_F(ArticlesStockTest, ReassignedArticleStaysInStockForTheDayAndLeavesItTheNe
   EXPECT_EQ(Stats("A1", "en_stock"), "oui");  // the flag is not touched
   EXPECT_EQ(Form->BuildStockArticles(), "A1;C3");
 
-  Form->Clock.SetFixed(LocalTime(2024, 3, 9, 23, 59));
+  Form->Clock().SetFixed(LocalTime(2024, 3, 9, 23, 59));
   EXPECT_EQ(Form->BuildStockArticles(), "A1;C3");
 
   // Scanned into stock again: the old reassignment date still expires it.
-  Form->Clock.SetFixed(LocalTime(2024, 3, 10, 0, 1));
+  Form->Clock().SetFixed(LocalTime(2024, 3, 10, 0, 1));
   EXPECT_EQ(Form->BuildStockArticles(), "C3");
   EXPECT_EQ(Stats("A1", "en_stock"), "non");
   Form->ScanArticle("A1", true);
   EXPECT_EQ(Form->BuildStockArticles(), "C3");
 
   // A date ahead of today by a day or more expires the article as well.
-  Form->Clock.SetFixed(LocalTime(2024, 3, 8, 12, 0));
-  Form->Catalogue->Store().Put(Entete("C3") + ".stats.reaffecte_le=09/03/2024");
+  Form->Clock().SetFixed(LocalTime(2024, 3, 8, 12, 0));
+  Form->Catalogue().Store().Put(Entete("C3") + ".stats.reaffecte_le=09/03/2024");
   EXPECT_EQ(Form->BuildStockArticles(), "C3");
-  Form->Clock.SetFixed(LocalTime(2024, 3, 7, 23, 0));
+  Form->Clock().SetFixed(LocalTime(2024, 3, 7, 23, 0));
   EXPECT_EQ(Form->BuildStockArticles(), "");
   EXPECT_TRUE(Messages.Errors().empty());
 }
@@ -142,7 +142,7 @@ TEST_F(ArticlesStockTest, ReassignmentDateThatNamesNoDayLeavesTheArticleInStock)
         Case{"2024-03-01", false}, Case{"1/3/2024", false}, Case{"", false}}) {
     SCOPED_TRACE(c.value);
     Messages.Clear();
-    Form->Catalogue->Store().Put(Entete("A1") + ".stats.reaffecte_le=" + EscapePathValue(c.value));
+    Form->Catalogue().Store().Put(Entete("A1") + ".stats.reaffecte_le=" + EscapePathValue(c.value));
     EXPECT_EQ(Form->BuildStockArticles(), "A1;C3");
     EXPECT_EQ(Stats("A1", "en_stock"), "oui");
     if (c.traced) {
@@ -158,7 +158,7 @@ TEST_F(ArticlesStockTest, ReassignmentDateThatNamesNoDayLeavesTheArticleInStock)
 }
 
 TEST_F(ArticlesStockTest, RequestsAreLoggedWithTheirOkReply) {
-  TMemo& log = Form->Controls.Articles_Memo;
+  TMemo& log = Form->Controls().Articles_Memo;
   log.Clear();
   EXPECT_EQ(OnReceiveArticles("ARTICLESCANSTOCK", "B-2.x", "10.0.0.5"), "ok");
   EXPECT_EQ(OnReceiveArticles("GRILLESTOCK", "ignored", "10.0.0.5"), "A1;B-2.x;C3");
@@ -169,11 +169,11 @@ TEST_F(ArticlesStockTest, RequestsAreLoggedWithTheirOkReply) {
 }
 
 TEST_F(ArticlesStockTest, StockAndStatsButtons) {
-  Form->Controls.Articles_Memo.Clear();
-  Form->Controls.Button4.Click();
-  EXPECT_EQ(Form->Controls.Articles_Memo.LastLine(), "A1;C3");
-  Form->Controls.Button1.Click();  // the statistics list is built and dropped
-  EXPECT_EQ(Form->Controls.Articles_Memo.Count(), 1);
+  Form->Controls().Articles_Memo.Clear();
+  Form->Controls().Button4.Click();
+  EXPECT_EQ(Form->Controls().Articles_Memo.LastLine(), "A1;C3");
+  Form->Controls().Button1.Click();  // the statistics list is built and dropped
+  EXPECT_EQ(Form->Controls().Articles_Memo.Count(), 1);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(CatalogueBackupFaults, TheWindowsBackupsGoThroughItsFileSystem) {
   const std::string before = ReadWholeFile(harness.Dir / "Data/Articles.xml");
 
   files.FailCall(0, OfKind(TCallKind::MakeFolderLike));
-  form.Catalogue->Store().Put(entete + ".designation=B");
+  form.Catalogue().Store().Put(entete + ".designation=B");
   EXPECT_TRUE(form.SaveCatalogue());
   ASSERT_EQ(messages.Warnings().size(), 1u);
   EXPECT_NE(messages.Warnings()[0].find("sauvegarde du jour impossible"), std::string::npos)
@@ -142,9 +142,9 @@ TEST(CatalogueBackupFaults, TheWindowsBackupsGoThroughItsFileSystem) {
   EXPECT_NE(ReadWholeFile(harness.Dir / "Data/Articles.xml").find(">B<"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(harness.Dir / "Data/Backups"));
 
-  form.Clock.SetFixed(LocalTime(2024, 3, 11, 9, 0));
+  form.Clock().SetFixed(LocalTime(2024, 3, 11, 9, 0));
   const std::string dayBefore = ReadWholeFile(harness.Dir / "Data/Articles.xml");
-  form.Catalogue->Store().Put(entete + ".designation=C");
+  form.Catalogue().Store().Put(entete + ".designation=C");
   EXPECT_TRUE(form.SaveCatalogue());
   EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Backups/Articles-2024-03-11.xml"), dayBefore);
   EXPECT_NE(dayBefore, before);

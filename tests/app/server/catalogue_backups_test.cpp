@@ -40,7 +40,7 @@ class CatalogueBackupsTest : public ::testing::Test {
   }
   // Changes the article, then writes the file as a checkpoint does.
   void EditAndSave(const std::string& Designation) {
-    Form->Catalogue->Store().Put(Entete("3400930000001") + ".designation=" + Designation);
+    Form->Catalogue().Store().Put(Entete("3400930000001") + ".designation=" + Designation);
     Form->SaveCatalogue();
   }
   // The names in Data/Backups, sorted.
@@ -78,7 +78,7 @@ TEST_F(CatalogueBackupsTest, FirstSaveOfEachDayKeepsTheFileItReplaces) {
   // Next day: a save with nothing to write replaces nothing and keeps nothing.
   const std::string afterB = ReadWholeFile("Data/Articles.xml");
   EXPECT_NE(afterA, afterB);
-  Form->Clock.SetFixed(LocalTime(2024, 3, 11, 0, 1));
+  Form->Clock().SetFixed(LocalTime(2024, 3, 11, 0, 1));
   Form->SaveCatalogue();
   EXPECT_EQ(Backups().size(), 1u);
   EditAndSave("C");
@@ -110,7 +110,7 @@ TEST_F(CatalogueBackupsTest, OnlyTheMostRecentBackupDaysStayAndNothingElseIsTouc
 TEST_F(CatalogueBackupsTest, ZeroTurnsTheBackupsOff) {
   Start("BackupDays=0\r\n", LocalTime(2024, 3, 10, 9, 0));
   EditAndSave("A");
-  Form->Clock.SetFixed(LocalTime(2024, 3, 11, 9, 0));
+  Form->Clock().SetFixed(LocalTime(2024, 3, 11, 9, 0));
   EditAndSave("B");
   EXPECT_FALSE(fs::exists("Data/Backups"));
 }

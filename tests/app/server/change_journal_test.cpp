@@ -64,7 +64,7 @@ class ChangeJournalTest : public ArticleFormTest {
  protected:
   void SetUp() override {
     Start(CatalogueText({kArticle}));
-    Form->Clock.SetFixed(LocalTime(2024, 3, 9, 15, 30));
+    Form->Clock().SetFixed(LocalTime(2024, 3, 9, 15, 30));
   }
   // The day's file once the changes made are durable: their lines travel in
   // the log, and reach the file once their frame is synced.
@@ -135,13 +135,13 @@ TEST_F(ChangeJournalTest, WhatChangesNothingIsNotJournaled) {
 // The buttons are the operator's; the stock list's expiry is the server's
 // own, whoever asks; a --maintenance run is said as such.
 TEST_F(ChangeJournalTest, ButtonsCorrectionsAndExpiryNameTheirSource) {
-  Form->Catalogue->Store().Put(Entete(kCode) + ".poids=12,7");
-  Form->Catalogue->Store().Put(Entete(kCode) + ".designation=DOLIPRANE  500MG");
-  Form->Controls.CheckBaseAndCorrige_Button.Click();
+  Form->Catalogue().Store().Put(Entete(kCode) + ".poids=12,7");
+  Form->Catalogue().Store().Put(Entete(kCode) + ".designation=DOLIPRANE  500MG");
+  Form->Controls().CheckBaseAndCorrige_Button.Click();
   EXPECT_EQ(Request("GRILLESTOCK", ""), "");
   {
-    const TChangeJournal::TSourceScope source(Form->Journal, CONST_SOURCE_MAINTENANCE);
-    Form->Catalogue->Store().Put(Entete(kCode) + ".code_barre=");
+    const TChangeJournal::TSourceScope source(Form->Journal(), CONST_SOURCE_MAINTENANCE);
+    Form->Catalogue().Store().Put(Entete(kCode) + ".code_barre=");
     Form->CheckBaseAndCorrige_ButtonClick();
   }
   const std::string path = Entete(kCode);

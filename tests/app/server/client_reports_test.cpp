@@ -126,7 +126,7 @@ class ClientReportsTest : public ArticleFormTest {
                      "<reaffecte_le>35/01/2024</reaffecte_le></stats>")}));
     const auto clock = [this] { return now; };
     Form->SetReportClock(clock);
-    Form->ArticlesComm->SetReportClock(clock);
+    Form->Communicator()->SetReportClock(clock);
     // A communicator on its own, for what the server's handler never does:
     // fail on a request, or answer a keyword too long to send back.
     Handling = std::make_unique<TServerCommunicator>(
@@ -153,7 +153,7 @@ class ClientReportsTest : public ArticleFormTest {
     Harness.RunDisk();
     now += CONST_REPORT_SUMMARY_PERIOD;
     Form->Timer2Timer();
-    Form->ArticlesComm->CheckConnexion();
+    Form->Communicator()->CheckConnexion();
     Handling->CheckConnexion();
     Bare->CheckConnexion();
   }
@@ -163,7 +163,7 @@ class ClientReportsTest : public ArticleFormTest {
   // until one is dropped; then the queue drains and the one waiting is
   // handled.
   void FloodWhileTheShareIsFull(const std::string& Client) {
-    TServerCommunicator& comm = *Form->ArticlesComm;
+    TServerCommunicator& comm = *Form->Communicator();
     const TSendQueueLimits usualSend = comm.SendQueueLimits();
     const TRequestQueueLimits usualWaiting = comm.RequestQueueLimits();
     TSendQueueLimits limits = usualSend;
@@ -269,7 +269,7 @@ TEST_F(ClientReportsTest, EachKindIsWrittenTenTimesAMinuteAndTheRestCounted) {
       {"TGrilleUpdatesList.TakeUpdates: suppressions trop anciennes non transmises a :",
        TReportLevel::Warning,
        [&](int i) {
-         TGrilleUpdatesList& lists = Form->Catalogue->GrilleArticlesUpdates;
+         TGrilleUpdatesList& lists = Form->Catalogue().GrilleArticlesUpdates;
          TGrilleUpdatesList::TLimits small;
          small.MaxPending = 1;
          small.MaxDeletions = 1;

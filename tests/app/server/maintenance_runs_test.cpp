@@ -96,12 +96,12 @@ TRunResult PressButton(const std::string& ACatalogue, const TButtonCase& AButton
   std::string reason;
   EXPECT_TRUE(harness.Start(reason, std::chrono::system_clock::from_time_t(1717200000))) << reason;
   TArticles_Form& form = *harness.Form;
-  form.Controls.Articles_Memo.Clear();
+  form.Controls().Articles_Memo.Clear();
   messages.Clear();
   TRunResult result;
   if (InSteps) {
     form.SetMaintenanceStepLimits(0, 1);
-    (form.Controls.*AButton.Button).Click();
+    (form.Controls().*AButton.Button).Click();
     for (int turn = 0; form.MaintenanceRunning() && turn < 100000; ++turn) {
       harness.Timers.Advance(CONST_MAINTENANCE_PAUSE_MS);
       if (turn % 100 == 0) harness.RunDisk();
@@ -110,7 +110,7 @@ TRunResult PressButton(const std::string& ACatalogue, const TButtonCase& AButton
     result.Steps = form.MaintenanceSteps();
   } else {
     {
-      const TChangeJournal::TSourceScope source(form.Journal, CONST_SOURCE_OPERATOR);
+      const TChangeJournal::TSourceScope source(form.Journal(), CONST_SOURCE_OPERATOR);
       (form.*AButton.InOneGo)();
     }
     form.EndOfChange();
@@ -118,10 +118,10 @@ TRunResult PressButton(const std::string& ACatalogue, const TButtonCase& AButton
     result.Steps = 1;
   }
   harness.RunDisk();
-  result.BarMax = form.Controls.ProgressBar1.Max();
-  result.BarPosition = form.Controls.ProgressBar1.Position();
-  result.RequestLog = Lines(form.Controls.Articles_Memo);
-  result.Listing = Lines(form.Controls.Memo1);
+  result.BarMax = form.Controls().ProgressBar1.Max();
+  result.BarPosition = form.Controls().ProgressBar1.Position();
+  result.RequestLog = Lines(form.Controls().Articles_Memo);
+  result.Listing = Lines(form.Controls().Memo1);
   result.Trace = Lines(messages.Trace());
   result.Errors = messages.Errors();
   EXPECT_TRUE(form.SaveCatalogue());
@@ -178,7 +178,7 @@ class MaintenanceStepsTest : public ArticleFormTest {
   void StartWith(const std::string& AArticles) {
     Start("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<catalogue>\r\n  <articles>\r\n" +
           AArticles + "  </articles>\r\n</catalogue>\r\n");
-    Form->Controls.Articles_Memo.Clear();
+    Form->Controls().Articles_Memo.Clear();
     // One article a step.
     Form->SetMaintenanceStepLimits(0, 1);
   }
@@ -194,7 +194,7 @@ class MaintenanceStepsTest : public ArticleFormTest {
     for (int turn = 0; Form->MaintenanceRunning() && turn < 10000; ++turn) NextStep();
     ASSERT_FALSE(Form->MaintenanceRunning());
   }
-  std::vector<std::string> Log() const { return Lines(Form->Controls.Articles_Memo); }
+  std::vector<std::string> Log() const { return Lines(Form->Controls().Articles_Memo); }
 };
 
 // A sound article in the saved layout, but for the weight given.
@@ -217,7 +217,7 @@ std::string Sound(const std::string& ACode, const std::string& APoids = "12") {
 TEST_F(MaintenanceStepsTest, TheCheckTakesEachArticleAsItIsWhenItReachesIt) {
   StartWith(Sound("A") + Sound("B") + Sound("C", "12,7") + Sound("D", "") + Sound("E", "") +
             Sound("F"));
-  Form->Controls.CheckBaseAndCorrige_Button.Click();
+  Form->Controls().CheckBaseAndCorrige_Button.Click();
   ASSERT_TRUE(Form->MaintenanceRunning());
   EXPECT_EQ(Log(), (std::vector<std::string>{"ANALYSE BASE ARTICLES.XML"}))
       << "the first step checked A, which is sound";
@@ -243,8 +243,8 @@ TEST_F(MaintenanceStepsTest, TheCheckTakesEachArticleAsItIsWhenItReachesIt) {
   EXPECT_EQ(Get(Entete("B") + ".poids"), "3") << "corrected as it was when reached";
   EXPECT_EQ(Get(Entete("A") + ".poids"), "") << "changed after it was checked";
   EXPECT_EQ(Get(Entete("G") + ".poids"), "") << "added during the run";
-  EXPECT_EQ(Form->Controls.ProgressBar1.Max(), 6);
-  EXPECT_EQ(Form->Controls.ProgressBar1.Position(), 0);
+  EXPECT_EQ(Form->Controls().ProgressBar1.Max(), 6);
+  EXPECT_EQ(Form->Controls().ProgressBar1.Position(), 0);
   // The corrections and the requests' changes are all in the file the
   // checkpoint the check asked for writes.
   Harness.RunDisk();
@@ -256,11 +256,11 @@ TEST_F(MaintenanceStepsTest, TheCheckTakesEachArticleAsItIsWhenItReachesIt) {
 // reads as it is when reached.
 TEST_F(MaintenanceStepsTest, TheListingTakesEachArticleAsItIsWhenItReachesIt) {
   StartWith(Sound("A") + Sound("B") + Sound("C"));
-  Form->Controls.Button3.Click();
+  Form->Controls().Button3.Click();
   EXPECT_EQ(Between("DELETEARTICLE", "B"), "ok");
   EXPECT_EQ(Between("UPDATEARTICLE", "C;AUTRE NOM;10,00;16,00;1,60;12;-"), "ok");
   RunToTheEnd();
-  EXPECT_EQ(Lines(Form->Controls.Memo1),
+  EXPECT_EQ(Lines(Form->Controls().Memo1),
             (std::vector<std::string>{"A;PARFAIT;15,00", "C;AUTRE NOM;16,00"}));
 }
 
@@ -269,7 +269,7 @@ TEST_F(MaintenanceStepsTest, TheListingTakesEachArticleAsItIsWhenItReachesIt) {
 // once it is over.
 TEST_F(MaintenanceStepsTest, AButtonPressedDuringARunIsRefusedAndTheRunGoesOn) {
   StartWith(Sound("A") + Sound("B", "12,7") + Sound("C"));
-  TArticlesFormControls& controls = Form->Controls;
+  TArticlesFormControls& controls = Form->Controls();
   controls.CheckBaseAndCorrige_Button.Click();
   ASSERT_TRUE(Form->MaintenanceRunning());
   controls.Button3.Click();
@@ -295,8 +295,8 @@ TEST_F(MaintenanceStepsTest, AButtonPressedDuringARunIsRefusedAndTheRunGoesOn) {
 // it otherwise, after a grid); the run's end empties it.
 TEST_F(MaintenanceStepsTest, ARequestBetweenTwoStepsLeavesTheBarToTheRun) {
   StartWith(Sound("A") + Sound("B") + Sound("C") + Sound("D"));
-  TProgressBar& bar = Form->Controls.ProgressBar1;
-  Form->Controls.Button3.Click();
+  TProgressBar& bar = Form->Controls().ProgressBar1;
+  Form->Controls().Button3.Click();
   NextStep();
   ASSERT_EQ(bar.Position(), 2);
   EXPECT_EQ(Dispatch(*Form, {"test", "", "10.0.0.1", 5000}), "ok");
@@ -316,7 +316,7 @@ TEST_F(MaintenanceStepsTest, ARequestBetweenTwoStepsLeavesTheBarToTheRun) {
 // the close writes.
 TEST_F(MaintenanceStepsTest, ClosingTheWindowFinishesTheRunFirst) {
   StartWith(Sound("A") + Sound("B") + Sound("C", "12,7"));
-  Form->Controls.CheckBaseAndCorrige_Button.Click();
+  Form->Controls().CheckBaseAndCorrige_Button.Click();
   ASSERT_TRUE(Form->MaintenanceRunning());
   Form->FormClose();
   EXPECT_FALSE(Form->MaintenanceRunning());
@@ -333,9 +333,9 @@ TEST_F(MaintenanceStepsTest, ClosingTheWindowFinishesTheRunFirst) {
 // once, at its place in that file.
 TEST_F(MaintenanceStepsTest, AFileWrittenAnewDuringItsScanIsScannedAgainWhole) {
   Start(FaultyCatalogue(2000));
-  Form->Controls.Articles_Memo.Clear();
+  Form->Controls().Articles_Memo.Clear();
   Form->SetMaintenanceStepLimits(0, 1);
-  Form->Controls.CheckBaseAndCorrige_Button.Click();
+  Form->Controls().CheckBaseAndCorrige_Button.Click();
   ASSERT_EQ(Log(), (std::vector<std::string>{"ANALYSE BASE ARTICLES.XML"}))
       << "the first step read the file's first piece";
   // Nine lines fewer before the broken record.

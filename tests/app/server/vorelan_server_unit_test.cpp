@@ -50,10 +50,10 @@ class DispatcherTest : public ArticleFormTest {
  protected:
   void SetUp() override {
     Start(kCatalogue);
-    Form->Clock.SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
+    Form->Clock().SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
     Requests().Clear();
   }
-  TMemo& Requests() { return Form->Controls.Articles_Memo; }
+  TMemo& Requests() { return Form->Controls().Articles_Memo; }
 
   const std::string Stamp = "03/02/2024 04:05:06";
 };
@@ -163,7 +163,7 @@ TEST_F(DispatcherTest, LogIsKeptUnderTwoThousandLines) {
 
 TEST_F(DispatcherTest, ClearButtonEmptiesTheLog) {
   OnReceiveArticles("RECHERCHEARTICLE", "a", "10.0.0.5");
-  Form->Controls.Button2.Click();
+  Form->Controls().Button2.Click();
   EXPECT_EQ(Requests().Count(), 0);
 }
 
@@ -174,9 +174,9 @@ TEST(DispatchWithoutCatalogue, NoOperationRunsAndEachRequestIsReportedAndAnswere
   FakeUDPComponent udp;
   FakeTimerFactory timers;
   TArticles_Form form(&udp, timers);
-  form.Clock.SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
+  form.Clock().SetFixed(LocalTime(2024, 2, 3, 4, 5, 6));
   const std::string stamp = "03/02/2024 04:05:06";
-  TMemo& log = form.Controls.Articles_Memo;
+  TMemo& log = form.Controls().Articles_Memo;
   // Each command in a period of its own: none is held back by the reports'
   // limit.
   std::chrono::steady_clock::time_point now{};
@@ -224,12 +224,12 @@ TEST_F(FormCreateTest, StartsOnTheConfiguredPort) {
   ASSERT_TRUE(harness.Start(reason, LocalTime(2024, 12, 31, 23, 59, 58))) << reason;
   const TArticles_Form& form = *harness.Form;
   EXPECT_EQ(Articles_Form, &form);
-  EXPECT_EQ(form.Controls.Label1.Caption(), "date du lancement : 31/12/2024 23:59:58");
+  EXPECT_EQ(form.Controls().Label1.Caption(), "date du lancement : 31/12/2024 23:59:58");
   ASSERT_FALSE(harness.Udp.ListenCalls().empty());
   EXPECT_EQ(harness.Udp.ListenCalls()[0], 7123);
-  ASSERT_EQ(form.Controls.Articles_Memo.Count(), 1);
-  EXPECT_EQ(form.Controls.Articles_Memo.Line(0), "listening on port 7123");
-  EXPECT_EQ(form.Catalogue->AddedBarCodes,
+  ASSERT_EQ(form.Controls().Articles_Memo.Count(), 1);
+  EXPECT_EQ(form.Controls().Articles_Memo.Line(0), "listening on port 7123");
+  EXPECT_EQ(form.Catalogue().AddedBarCodes,
             (std::vector<std::string>{"3401234567890", "3409876543210"}));
   EXPECT_TRUE(Messages.Errors().empty());
 }
@@ -250,7 +250,7 @@ TEST_F(FormCreateTest, MissingOrNonIntegerPortGivesASystemChosenPort) {
     ASSERT_TRUE(harness.Start(reason)) << reason;
     ASSERT_FALSE(harness.Udp.ListenCalls().empty());
     EXPECT_EQ(harness.Udp.ListenCalls()[0], 0);
-    EXPECT_EQ(harness.Form->Controls.Articles_Memo.Line(0), c.logged);
+    EXPECT_EQ(harness.Form->Controls().Articles_Memo.Line(0), c.logged);
     EXPECT_FALSE(Messages.Errors().empty());  // the settings reader says why
   }
 }
@@ -286,7 +286,7 @@ TEST_F(FormCreateTest, ListenAddressAndAllowedClientsAreReadFromGeneral) {
   harness.Udp.Deliver("test", "127.0.0.1", 1);
   ASSERT_EQ(harness.Udp.Sent().size(), 2u);
   EXPECT_EQ(harness.Udp.Sent()[1].Address, "127.0.0.1");
-  EXPECT_EQ(harness.Form->ArticlesComm->RefusedDatagrams(), 1u);
+  EXPECT_EQ(harness.Form->Communicator()->RefusedDatagrams(), 1u);
   // Both optional: every interface, everyone.
   TFormHarness plain;
   WriteData(plain, "[general]\nArticlesServerPort=7123\n");
@@ -371,7 +371,7 @@ TEST_F(FormCreateTest, TheTimerLeavesTheFileToCheckpointsAndTheCloseRewritesIt) 
   WriteWholeFile("Data/Articles.xml", kCatalogue);
   form.FormClose();
   EXPECT_EQ(ReadWholeFile("Data/Articles.xml"), saved);
-  EXPECT_TRUE(form.Catalogue->AddedBarCodes.empty());
+  EXPECT_TRUE(form.Catalogue().AddedBarCodes.empty());
 }
 
 TEST_F(FormCreateTest, CloseTellsWhetherTheFinalSaveWorkedAndExitLeavesTheCatalogueUnsaved) {
@@ -380,7 +380,7 @@ TEST_F(FormCreateTest, CloseTellsWhetherTheFinalSaveWorkedAndExitLeavesTheCatalo
   std::string reason;
   ASSERT_TRUE(harness.Start(reason)) << reason;
   TArticles_Form& form = *harness.Form;
-  form.Catalogue->Store().Put(Entete("3400930000001") + ".designation=CHANGE");
+  form.Catalogue().Store().Put(Entete("3400930000001") + ".designation=CHANGE");
   // The catalogue's place is taken by a folder: the save cannot replace it.
   fs::remove("Data/Articles.xml");
   fs::create_directories("Data/Articles.xml/occupied");
@@ -415,7 +415,7 @@ TEST_F(FormCreateTest, NoRequestIsHandledOnceTheCloseHasBegun) {
   TArticles_Form& form = *harness.Form;
   form.FormClose();
   const auto afterClose = Snapshot(harness.Dir.Path());
-  const int logged = form.Controls.Articles_Memo.Count();
+  const int logged = form.Controls().Articles_Memo.Count();
 
   harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
   harness.Udp.Deliver("ADDBARCODE;3400930000001;222", "10.0.0.5", 4000);
@@ -423,9 +423,9 @@ TEST_F(FormCreateTest, NoRequestIsHandledOnceTheCloseHasBegun) {
   harness.Timers.Advance(1000);
 
   EXPECT_TRUE(harness.Udp.Sent().empty());
-  EXPECT_EQ(form.Controls.Articles_Memo.Count(), logged);
+  EXPECT_EQ(form.Controls().Articles_Memo.Count(), logged);
   EXPECT_EQ(Snapshot(harness.Dir.Path()), afterClose);
-  EXPECT_NE(form.Catalogue->Store().Get(Entete("3400930000001") + ".code", -1), "");
+  EXPECT_NE(form.Catalogue().Store().Get(Entete("3400930000001") + ".code", -1), "");
 }
 
 // Through the server, the reply of a change leaves once the change is durable
@@ -491,7 +491,7 @@ TEST_F(FormCreateTest, TheStatusLineFollowsTheSocketTheEditsAndTheSaves) {
   WriteData(harness, "[general]\nArticlesServerPort=7123\nListenAddress=127.0.0.2\n");
   std::string reason;
   ASSERT_TRUE(harness.Start(reason, LocalTime(2024, 2, 3, 4, 5, 6))) << reason;
-  const TLabel& status = harness.Form->Controls.Status_Label;
+  const TLabel& status = harness.Form->Controls().Status_Label;
   EXPECT_EQ(status.Caption(),
             "en écoute sur 127.0.0.2:7123 · 1 article · 0 clients · dernier enregistrement : "
             "aucun");
@@ -533,7 +533,7 @@ TEST_F(FormCreateTest, TheProgressBarIsEmptyAgainAfterARequest) {
   WriteData(harness, "[general]\nArticlesServerPort=7123\n");
   std::string reason;
   ASSERT_TRUE(harness.Start(reason)) << reason;
-  const TProgressBar& bar = harness.Form->Controls.ProgressBar1;
+  const TProgressBar& bar = harness.Form->Controls().ProgressBar1;
   for (const std::string request :
        {"UPDATESTATSARTICLES;3400930000001;1;2;3;4;3400930000001;1;2;3;4", "GRILLEARTICLES;"}) {
     SCOPED_TRACE(request);
