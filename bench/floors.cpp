@@ -342,7 +342,7 @@ int ChildProfile(const std::string& Dir, int ArticleCount, const std::string& Wh
     if (What == "update") window.DurableEdit(UpdateRequest(codes, i));
     if (What == "grid") window.Form->BuildGrilleArticles("10.0.0.1");
     if (What == "orvine") window.Form->BuildGrilleArticlesPourOrvine("10.0.0.1");
-    window.Form->Controls().Articles_Memo.Clear();
+    window.Form->Button2Click();
   }
   std::fprintf(stderr, "%s: %.2f ms CPU each\n", What.c_str(),
                static_cast<double>(CpuNs() - c0) / 1e6 / rounds);
@@ -426,7 +426,7 @@ void RunFor(int ArticleCount, std::vector<TRow>& Rows) {
       std::string mine, theirs;
       const TCost handler = Measure(runs, [&] {
         mine = grid.Handler(form);
-        form.Controls().Articles_Memo.Clear();
+        form.Button2Click();
       });
       const TCost peer = Measure(runs, [&] { theirs = sqlite.Text(grid.Sql); });
       if (mine != theirs) std::fprintf(stderr, "  %s differs from SQLite's text!\n", grid.Keyword);

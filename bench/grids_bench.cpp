@@ -51,7 +51,7 @@ void RunGrid(benchmark::State& State, int Count, const TGrid& Grid) {
     replyBytes = reply.size();
     benchmark::DoNotOptimize(reply.data());
     State.PauseTiming();
-    form.Controls().Articles_Memo.Clear();
+    form.Button2Click();
     State.ResumeTiming();
   }
   State.counters["reply_MB"] = static_cast<double>(replyBytes) / 1e6;

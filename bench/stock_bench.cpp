@@ -88,7 +88,7 @@ void BM_CheckBaseAndCorrige(benchmark::State& state) {
   size_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    server.Window().Controls().Articles_Memo.Clear();
+    server.Window().Button2Click();
     state.ResumeTiming();
     TrackPeakHeap(peak, [&] { server.Window().CheckBaseAndCorrige_ButtonClick(); });
   }

@@ -238,7 +238,7 @@ TEST_F(ArticlesBarcodesTest, Cip13OfANewRecordFollowsItsStats) {
 // Through the dispatcher: both commands answer "ok", and the request log
 // shows it.
 TEST_F(ArticlesBarcodesTest, RequestLogShowsTheRequestAndItsReply) {
-  Form->Controls().Articles_Memo.Clear();
+  Form->Button2Click();
   EXPECT_EQ(OnReceiveArticles("ADDBARCODE", CodeDash + ";99", "10.0.0.5"), "ok");
   EXPECT_EQ(OnReceiveArticles("ADDCIP13", CodeDash + ";3400000000002", "10.0.0.5"), "ok");
   const std::string stamp = Form->Clock().NowStamp();

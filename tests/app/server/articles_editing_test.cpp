@@ -271,7 +271,7 @@ TEST_F(ArticlesEditingTest, RechercheArticleAnswersItsMessage) {
 
 // Through the dispatcher: the request log shows the request and the reply.
 TEST_F(ArticlesEditingTest, RequestLogShowsTheUpdateAndItsReply) {
-  Form->Controls().Articles_Memo.Clear();
+  Form->Button2Click();
   const std::string message = CodeNew + ";EFFERALGAN 1G CPR;1;2;2;1;";
   EXPECT_EQ(OnReceiveArticles("UPDATEARTICLE", message, "10.0.0.5"), "ok");
   EXPECT_EQ(OnReceiveArticles("INFOARTICLE", CodeNew, "10.0.0.5"),

@@ -85,7 +85,7 @@ class ArticlesMaintenanceTest : public ArticleFormTest {
 };
 
 TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) {
-  Form->Controls().Articles_Memo.Clear();
+  Form->Button2Click();
   Form->Controls().CheckBaseAndCorrige_Button.Click();
 
   const std::vector<std::string> expected = {
@@ -156,7 +156,7 @@ TEST_F(ArticlesMaintenanceTest, CheckReportsEachFaultCorrectsWhatItCanAndSaves) 
   EXPECT_NE(SavedArticle("ESPACE").find("<designation>DEUX MOTS</designation>"), std::string::npos);
 
   // A second run finds only what is not corrected.
-  Form->Controls().Articles_Memo.Clear();
+  Form->Button2Click();
   Form->CheckBaseAndCorrige_ButtonClick();
   const std::vector<std::string> log = Log();
   const std::vector<std::string> again(log.begin(), log.begin() + std::min<size_t>(log.size(), 9));
@@ -202,7 +202,7 @@ class CheckCoefficientAndPresenceTest : public ArticlesMaintenanceTest {
 };
 
 TEST_F(CheckCoefficientAndPresenceTest, CoefficientsAndAnArticleWithoutItsCodeLeaf) {
-  Form->Controls().Articles_Memo.Clear();
+  Form->Button2Click();
   Form->CheckBaseAndCorrige_ButtonClick();
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "ANALYSE BASE ARTICLES.XML",
@@ -225,7 +225,7 @@ TEST_F(CheckCoefficientAndPresenceTest, CoefficientsAndAnArticleWithoutItsCodeLe
   EXPECT_EQ(Get("articles.article-code=PORTEUR.designation"), "");
 
   // A second run reports only what the check does not correct.
-  Form->Controls().Articles_Memo.Clear();
+  Form->Button2Click();
   Form->CheckBaseAndCorrige_ButtonClick();
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "ANALYSE BASE ARTICLES.XML",

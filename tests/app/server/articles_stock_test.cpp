@@ -169,7 +169,7 @@ TEST_F(ArticlesStockTest, RequestsAreLoggedWithTheirOkReply) {
 }
 
 TEST_F(ArticlesStockTest, StockAndStatsButtons) {
-  Form->Controls().Articles_Memo.Clear();
+  Form->Button2Click();
   Form->Controls().Button4.Click();
   EXPECT_EQ(Form->Controls().Articles_Memo.LastLine(), "A1;C3");
   Form->Controls().Button1.Click();  // the statistics list is built and dropped

@@ -96,7 +96,7 @@ TRunResult PressButton(const std::string& ACatalogue, const TButtonCase& AButton
   std::string reason;
   EXPECT_TRUE(harness.Start(reason, std::chrono::system_clock::from_time_t(1717200000))) << reason;
   TArticles_Form& form = *harness.Form;
-  form.Controls().Articles_Memo.Clear();
+  form.Button2Click();
   messages.Clear();
   TRunResult result;
   if (InSteps) {
@@ -178,7 +178,7 @@ class MaintenanceStepsTest : public ArticleFormTest {
   void StartWith(const std::string& AArticles) {
     Start("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<catalogue>\r\n  <articles>\r\n" +
           AArticles + "  </articles>\r\n</catalogue>\r\n");
-    Form->Controls().Articles_Memo.Clear();
+    Form->Button2Click();
     // One article a step.
     Form->SetMaintenanceStepLimits(0, 1);
   }
@@ -333,7 +333,7 @@ TEST_F(MaintenanceStepsTest, ClosingTheWindowFinishesTheRunFirst) {
 // once, at its place in that file.
 TEST_F(MaintenanceStepsTest, AFileWrittenAnewDuringItsScanIsScannedAgainWhole) {
   Start(FaultyCatalogue(2000));
-  Form->Controls().Articles_Memo.Clear();
+  Form->Button2Click();
   Form->SetMaintenanceStepLimits(0, 1);
   Form->Controls().CheckBaseAndCorrige_Button.Click();
   ASSERT_EQ(Log(), (std::vector<std::string>{"ANALYSE BASE ARTICLES.XML"}))
