@@ -6,7 +6,7 @@
 // that name them.
 //
 // Nothing here depends on Qt: the window binding shows the controls, the
-// headless server and the tests read them directly.
+// headless server and the tests read them through Controls().
 #pragma once
 
 #include <cassert>
