@@ -1,4 +1,4 @@
-// The main window's start-up, periodic save, close and "clear" button, and
+// The main window's start-up, minute's upkeep, close and "clear" button, and
 // the operations it forwards to the catalogue.
 #include "app/server/vorelan_server_unit.h"
 
@@ -72,7 +72,7 @@ TArticles_Form::TArticles_Form(TLUDPComponent* AUdpComponent, TTimerFactory& ATi
   fControls.LoadFromDB_Button.OnClick = [this] { LoadFromDB_ButtonClick(); };
 
   Timer2 = fTimers.CreateTimer();
-  Timer2->SetInterval(CONST_SAVE_TIMER_INTERVAL_MS);
+  Timer2->SetInterval(CONST_UPKEEP_INTERVAL_MS);
   Timer2->OnTimer = [this] { Timer2Timer(); };
   Timer2->SetEnabled(true);
 }

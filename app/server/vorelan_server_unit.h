@@ -37,7 +37,7 @@ namespace vorelan {
 
 inline constexpr const char* CONST_APP_NAME = "Vorelan Server";
 inline constexpr int CONST_MAX_SERVER_MEMO_LINENUMBER = 2000;
-inline constexpr int CONST_SAVE_TIMER_INTERVAL_MS = 60000;
+inline constexpr int CONST_UPKEEP_INTERVAL_MS = 60000;
 
 class TArticles_Form {
  public:
@@ -81,8 +81,8 @@ class TArticles_Form {
   // to the system instead of being freed node by node (a large catalogue
   // takes tens of milliseconds to free, and nothing else would use it).
   void LeaveCatalogueToExit();
-  // Every minute: a checkpoint when one is due, and the reports held back
-  // summarised.
+  // Every minute: a checkpoint when one is due, the reports held back
+  // summarised, the journal's days, the status line.
   void Timer2Timer();
   // "clear": empties the request log.
   void Button2Click();

@@ -143,7 +143,7 @@ TEST_F(ArticlesRefusalsTest, AccentedTextIsStoredAsReceived) {
 }
 
 // A client can send such requests at any rate: after a burst the reports are
-// only counted, and the minute's save timer summarises them. Each request is
+// only counted, and the minute's timer summarises them. Each request is
 // still refused.
 TEST_F(ArticlesRefusalsTest, RefusalReportsAreLimitedAndSummarisedEachMinute) {
   std::chrono::steady_clock::time_point now{};

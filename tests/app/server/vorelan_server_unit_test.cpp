@@ -1,5 +1,5 @@
 // The main window's logic without Qt: the request log written by the
-// dispatcher, and the effects of start-up, the save timer and close.
+// dispatcher, and the effects of start-up, the minute's timer and close.
 #include "app/server/vorelan_server_unit.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +102,7 @@ TEST_F(DispatcherTest, UnknownKeywordIsReportedAndAnswersEmpty) {
 }
 
 // Unknown keywords come from outside at any rate: after a burst they are only
-// counted, and the minute's save timer summarises them; each is still logged
+// counted, and the minute's timer summarises them; each is still logged
 // and answered.
 TEST_F(DispatcherTest, UnknownKeywordReportsAreLimitedAndSummarisedEachMinute) {
   std::chrono::steady_clock::time_point now{};
@@ -202,7 +202,7 @@ TEST(DispatchWithoutCatalogue, NoOperationRunsAndEachRequestIsReportedAndAnswere
             std::vector<std::string>{"Vorelan_Server.onReceiveArticles : Id non reconnu : FOO"});
 }
 
-// --- Start-up, save timer, close ---------------------------------------------
+// --- Start-up, the minute's timer, close -------------------------------------
 
 // Each start-up in a harness of its own: a fresh directory, socket and
 // timers; Settings replaces ./Data/Parametres.ini.
@@ -473,11 +473,11 @@ TEST_F(FormCreateTest, AChangeReachesTheFileWithinTheHour) {
   harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
   harness.RunDisk();
   for (int minute = 0; minute < 59; ++minute) {
-    harness.Timers.Advance(CONST_SAVE_TIMER_INTERVAL_MS);
+    harness.Timers.Advance(CONST_UPKEEP_INTERVAL_MS);
     harness.RunDisk();
   }
   EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml"), kCatalogue);
-  harness.Timers.Advance(2 * CONST_SAVE_TIMER_INTERVAL_MS);
+  harness.Timers.Advance(2 * CONST_UPKEEP_INTERVAL_MS);
   harness.RunDisk();
   EXPECT_EQ(ReadWholeFile(harness.Dir / "Data/Articles.xml").find("3400930000001"),
             std::string::npos);
@@ -511,7 +511,7 @@ TEST_F(FormCreateTest, TheStatusLineFollowsTheSocketTheEditsAndTheSaves) {
   harness.Udp.Deliver("DELETEARTICLE;3400930000001", "10.0.0.5", 4000);
   harness.RunDisk();
   // Counted each minute, and at each checkpoint.
-  harness.Timers.Advance(CONST_SAVE_TIMER_INTERVAL_MS);
+  harness.Timers.Advance(CONST_UPKEEP_INTERVAL_MS);
   EXPECT_NE(status.Caption().find("· 1 article ·"), std::string::npos) << status.Caption();
 
   // The socket closed: the line says what the server waits for.
