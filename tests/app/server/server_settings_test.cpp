@@ -16,6 +16,13 @@
 namespace vorelan::testing {
 namespace {
 
+// Reads the settings from a Parametres.ini that holds Ini.
+bool ReadSettingsOf(const std::string& Ini, TServerSettings& Settings, std::string& Reason) {
+  TTempDir dir;
+  WriteWholeFile(dir / "Parametres.ini", Ini);
+  return ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), Settings, Reason);
+}
+
 struct TSettingsCase {
   const char* Name;
   std::string Ini;
@@ -45,14 +52,10 @@ TEST(ServerSettings, EachSettingIsReadWithItsDefault) {
   };
   for (const TSettingsCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TTempDir dir;
-    WriteWholeFile(dir / "Parametres.ini", c.Ini);
     MessageCapture messages;
     TServerSettings settings;
     std::string reason;
-    ASSERT_TRUE(
-        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason))
-        << reason;
+    ASSERT_TRUE(ReadSettingsOf(c.Ini, settings, reason)) << reason;
     EXPECT_EQ(settings.Port, c.Port);
     EXPECT_EQ(settings.PortText, c.PortText);
     EXPECT_EQ(settings.Listen.Address, c.Address);
@@ -75,12 +78,10 @@ TEST(ServerSettings, EditingClientsNamesWhoMayEdit) {
        {std::tuple<std::string, std::string, std::string>{"", "192.168.1.50", ""},
         {"EditingClients = 192.168.1.50, 10.1.0.0/16", "10.1.2.3", "192.168.1.51"}}) {
     SCOPED_TRACE(line);
-    TTempDir dir;
-    WriteWholeFile(dir / "Parametres.ini", "[general]\nArticlesServerPort=7000\n" + line + "\n");
     TServerSettings settings;
     std::string reason;
     ASSERT_TRUE(
-        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason))
+        ReadSettingsOf("[general]\nArticlesServerPort=7000\n" + line + "\n", settings, reason))
         << reason;
     EXPECT_TRUE(settings.EditingClients.Allows(editor));
     if (!reader.empty()) {
@@ -110,13 +111,11 @@ TEST(ServerSettings, AValueThatCannotBeUsedIsRefusedWithItsName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Line);
-    TTempDir dir;
-    WriteWholeFile(dir / "Parametres.ini", "[general]\nArticlesServerPort=7000\n" + c.Line + "\n");
     MessageCapture messages;
     TServerSettings settings;
     std::string reason;
     EXPECT_FALSE(
-        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason));
+        ReadSettingsOf("[general]\nArticlesServerPort=7000\n" + c.Line + "\n", settings, reason));
     EXPECT_NE(reason.find("the setting " + c.Named + " of section [general]"), std::string::npos)
         << reason;
     EXPECT_NE(reason.find(" is " + c.Value + ", which is not "), std::string::npos) << reason;
@@ -130,12 +129,10 @@ TEST(ServerSettings, AnAddressSettingWrittenEmptyIsRefused) {
   for (const std::string key : {"AllowedClients", "EditingClients", "ListenAddress"}) {
     for (const std::string& line : {key + "=", key + " =   ", " " + key + "=\t"}) {
       SCOPED_TRACE(line);
-      TTempDir dir;
-      WriteWholeFile(dir / "Parametres.ini", "[general]\r\nArticlesServerPort=7000\r\n" + line);
       TServerSettings settings;
       std::string reason;
       const bool read =
-          ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason);
+          ReadSettingsOf("[general]\r\nArticlesServerPort=7000\r\n" + line, settings, reason);
       if (line.back() == '\t') {
         // A tab is a value: malformed, and refused as such.
         EXPECT_FALSE(read);
@@ -150,14 +147,13 @@ TEST(ServerSettings, AnAddressSettingWrittenEmptyIsRefused) {
                                       : "a list of IPv4 addresses and ranges separated by commas"));
     }
   }
-  TTempDir dir;
-  WriteWholeFile(dir / "Parametres.ini",
-                 "[general]\nAllowedClients=\nAllowedClients=10.0.0.1\nListenAddress=\n"
-                 "ListenAddress=127.0.0.1\n");
   TServerSettings settings;
   std::string reason;
   MessageCapture messages;
-  EXPECT_TRUE(ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason))
+  EXPECT_TRUE(
+      ReadSettingsOf("[general]\nAllowedClients=\nAllowedClients=10.0.0.1\nListenAddress=\n"
+                     "ListenAddress=127.0.0.1\n",
+                     settings, reason))
       << reason;
   EXPECT_FALSE(settings.Listen.AllowedClients.Allows("10.0.0.2"));
   EXPECT_EQ(settings.Listen.Address, "127.0.0.1");
@@ -256,13 +252,10 @@ TEST(ServerSettings, AnAccessSettingMistypedOrMisplacedStopsTheStartAndOtherKeys
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TTempDir dir;
-    WriteWholeFile(dir / "Parametres.ini", c.Ini);
     MessageCapture messages;
     TServerSettings settings;
     std::string reason;
-    const bool read =
-        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason);
+    const bool read = ReadSettingsOf(c.Ini, settings, reason);
     EXPECT_EQ(read, c.RefusedKey.empty()) << reason;
     if (!c.RefusedKey.empty()) {
       EXPECT_EQ(
@@ -298,12 +291,10 @@ TEST(ServerSettings, WhatAbsenceWouldOpenIsSaidInTheRefusal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Line);
-    TTempDir dir;
-    WriteWholeFile(dir / "Parametres.ini", "[general]\nArticlesServerPort=7000\n" + c.Line + "\n");
     TServerSettings settings;
     std::string reason;
     EXPECT_FALSE(
-        ReadServerSettings(TIniManager((dir / "Parametres.ini").string()), settings, reason));
+        ReadSettingsOf("[general]\nArticlesServerPort=7000\n" + c.Line + "\n", settings, reason));
     EXPECT_NE(reason.find(c.Consequence), std::string::npos) << reason;
   }
 }
