@@ -211,6 +211,13 @@ void TCatalogueLog::AppendToSideFile(const std::string& AFileName, std::string_v
   it->second += ABytes.size();
 }
 
+uint64_t TCatalogueLog::SideFileEnd(const std::string& AFileName) const {
+  const auto it = fSideSizes.find(AFileName);
+  if (it != fSideSizes.end()) return it->second;
+  TFileIdentity identity;
+  return fFileSystem.IdentityOf(AFileName, identity) && identity.Regular ? identity.Size : 0;
+}
+
 uint64_t TCatalogueLog::EndOfChange() {
   if (!fStore.HasUntakenChange() && fSides.empty()) return fLast;
   TLoggedChange change;
@@ -327,6 +334,7 @@ void TCatalogueLog::BeginCheckpoint() {
   fLogBytesAtBegin = fLogBytes;
   fOldestAtBegin = fOldestChangeMs;
   fOldestChangeMs = -1;
+  if (OnCheckpointBegin) OnCheckpointBegin();
   TCatalogueFile& file = fStore.CatalogueFile();
   file.BeginWalk(fStore.Document());
   fJob = std::make_shared<TCatalogueFileJob>(fFileSystem, fStore.DBFileName(), file.TakeSource(),

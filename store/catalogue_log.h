@@ -85,6 +85,9 @@ class TCatalogueLog {
   // Bytes added at the end of a file beside the catalogue, by the change
   // being made.
   void AppendToSideFile(const std::string& AFileName, std::string_view ABytes);
+  // Where the next bytes added to AFileName go: its size once every change
+  // made so far is written.
+  uint64_t SideFileEnd(const std::string& AFileName) const;
   // The change made since the last call becomes the log's next frame (none
   // when nothing changed). Answers the frame a reply must wait for: the
   // last one so far.
@@ -108,6 +111,9 @@ class TCatalogueLog {
   bool CheckpointRunning() const { return fState != TState::Idle; }
   // After each checkpoint that put a new file in place. May be empty.
   std::function<void()> OnCheckpoint;
+  // When a checkpoint's walk begins: the new file holds every change made
+  // so far (the journal's point of that file is read here). May be empty.
+  std::function<void()> OnCheckpointBegin;
   // Bytes of frames since the log last started again.
   uint64_t LogBytes() const { return fLogBytes; }
   uint64_t Bound() const;

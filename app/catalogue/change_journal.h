@@ -95,6 +95,13 @@ class TChangeJournal {
     std::string fPrevious;
   };
   const std::string& Source() const { return fSource; }
+  // The folder of the day files.
+  const std::string& Dir() const { return fDir; }
+  // The day file the last line went to since the journal was made ("" when
+  // none yet).
+  std::string CurrentFile() const {
+    return fFolderDate.empty() ? "" : fDir + "/" + JournalFileName(fFolderDate);
+  }
 
   // A change made by a request (or a button) of the current source: its
   // keyword and message as received.

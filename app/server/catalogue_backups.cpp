@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/catalogue/journal_point.h"
 #include "platform/os/whole_files.h"
 
 namespace vorelan {
@@ -51,6 +52,9 @@ std::string TCatalogueBackups::BeforeReplace(const std::string& ACatalogueFile) 
   if (!fFiles->MakeFolderLike(fDir, FolderOf(ACatalogueFile), reason) ||
       !Keep(ACatalogueFile, backup, reason)) {
     problems = "TCatalogueBackups : sauvegarde du jour impossible : " + backup + " " + reason;
+  } else if (!KeepPoint(ACatalogueFile, backup, reason)) {
+    problems = "TCatalogueBackups : point du journal de la sauvegarde non ecrit : " + backup + " " +
+               reason;
   }
   const std::string old = RemoveOldBackups();
   if (!old.empty()) problems += (problems.empty() ? "" : "; ") + old;
@@ -61,6 +65,20 @@ bool TCatalogueBackups::Keep(const std::string& ACatalogueFile, const std::strin
                              std::string& Reason) {
   // A hard link where the file system has them, a copy elsewhere.
   return LinkOrCopyFile(*fFiles, ACatalogueFile, ABackup, Reason);
+}
+
+bool TCatalogueBackups::KeepPoint(const std::string& ACatalogueFile, const std::string& ABackup,
+                                  std::string& Reason) {
+  // The backup follows the journal where the file it keeps does; a file
+  // without a point gives a backup without one (its point is unknown).
+  const std::string point = JournalPointFileFor(ACatalogueFile);
+  const std::string backupPoint = JournalPointFileFor(ABackup);
+  if (!fFiles->NameIsTaken(point)) {
+    return !fFiles->NameIsTaken(backupPoint) || fFiles->Remove(backupPoint, Reason);
+  }
+  std::string text;
+  return ReadWholeFile(*fFiles, point, text, Reason) &&
+         ReplaceFileWith(*fFiles, backupPoint, text, Reason);
 }
 
 std::string TCatalogueBackups::RemoveOldBackups() {
@@ -79,6 +97,8 @@ std::string TCatalogueBackups::RemoveOldBackups() {
   std::string problems;
   for (size_t i = 0; i + static_cast<size_t>(fDays) < dated.size(); ++i) {
     const std::string old = fDir + "/" + dated[i];
+    const std::string oldPoint = JournalPointFileFor(old);
+    if (fFiles->NameIsTaken(oldPoint)) fFiles->Remove(oldPoint, reason);
     if (!fFiles->Remove(old, reason)) {
       problems += (problems.empty() ? "" : "; ") +
                   std::string("TCatalogueBackups : ancienne sauvegarde non supprimée : ") + old +

@@ -4,7 +4,8 @@
 // file system allows one (the checkpoint then puts a new file in the catalogue's
 // place and the link keeps the old one), a copy otherwise. The BackupDays
 // most recent backups are kept and the older dated ones removed; no other
-// file of the folder is touched. A backup that fails is reported in the
+// file of the folder is touched. Each backup keeps beside it the journal
+// point of the file it keeps (app/journal_point.h). A backup that fails is reported in the
 // trace and the checkpoint goes on.
 #pragma once
 
@@ -46,7 +47,10 @@ class TCatalogueBackups {
  private:
   // Links or copies ACatalogueFile to ABackup. False with Reason.
   bool Keep(const std::string& ACatalogueFile, const std::string& ABackup, std::string& Reason);
-  // Answers what could not be removed.
+  // Copies the journal point of ACatalogueFile beside ABackup.
+  bool KeepPoint(const std::string& ACatalogueFile, const std::string& ABackup,
+                 std::string& Reason);
+  // Answers what could not be removed (a backup and its point).
   std::string RemoveOldBackups();
 
   const TClock& fClock;

@@ -191,6 +191,8 @@ bool TArticles_Form::LoadCatalogue(std::string& Reason) {
     fStatus.SetLastSave(fClock.NowStamp());
     RefreshStatus(std::exchange(fArticleCountStale, false));
   };
+  fPointKeeper.Attach(fCatalogue->Log(), fJournal, fClock, CONST_ARTICLES_XML_FILENAME,
+                      *fFileSystem);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "app/catalogue/article_catalogue.h"
 #include "app/catalogue/change_journal.h"
 #include "app/catalogue/data_files.h"
+#include "app/catalogue/journal_point.h"
 #include "app/catalogue/maintenance_works.h"
 #include "app/catalogue/vorelan_clock.h"
 #include "app/server/catalogue_backups.h"
@@ -225,6 +226,8 @@ class TArticles_Form {
   TArticlesFormControls fControls;
   TClock fClock;
   TChangeJournal fJournal{fClock};
+  // The journal point of the catalogue file, written with each checkpoint.
+  TJournalPointKeeper fPointKeeper;
   std::unique_ptr<TServerCommunicator> fCommunicator;
 
  public:

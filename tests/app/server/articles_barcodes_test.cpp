@@ -87,7 +87,8 @@ TEST_F(ArticlesBarcodesTest, BarcodesJoinTheListWithoutTheEmptyMarkOrDuplicates)
     // The daily backups' and the journal's folders aside.
     files += entry.path().filename() != "Backups" && entry.path().filename() != "Changes";
   }
-  EXPECT_EQ(files, 4);  // Parametres.ini, Articles.xml, Articles.wal, NewBarCodes.txt
+  // Parametres.ini, Articles.xml, its journal point, Articles.wal, NewBarCodes.txt
+  EXPECT_EQ(files, 5);
 }
 
 TEST_F(ArticlesBarcodesTest, EmptyBarcodeOnAnArticleWithoutListCreatesAnEmptyOne) {
@@ -153,7 +154,8 @@ TEST_F(ArticlesBarcodesTest, UnwritableHistoryStopsTheCheckpointsUntilItCanBeWri
   EXPECT_NE(Messages.Errors()[0].find("NewBarCodes.txt"), std::string::npos);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("Data")) {
-    files += entry.path().filename() != "Backups" && entry.path().filename() != "Changes";
+    files += entry.path().filename() != "Backups" && entry.path().filename() != "Changes" &&
+             entry.path().filename() != "Articles.point";
   }
   EXPECT_EQ(files, 4);  // no temporary left
   std::filesystem::remove("Data/NewBarCodes.txt");

@@ -82,8 +82,12 @@ TEST_F(CatalogueBackupsTest, FirstSaveOfEachDayKeepsTheFileItReplaces) {
   Form->SaveCatalogue();
   EXPECT_EQ(Backups().size(), 1u);
   EditAndSave("C");
+  // The file the first backup kept was written before the server's start
+  // (no journal point); the second was written by a checkpoint, whose point
+  // the backup keeps beside it.
   EXPECT_EQ(Backups(),
-            (std::vector<std::string>{"Articles-2024-03-10.xml", "Articles-2024-03-11.xml"}));
+            (std::vector<std::string>{"Articles-2024-03-10.xml", "Articles-2024-03-11.point",
+                                      "Articles-2024-03-11.xml"}));
   EXPECT_EQ(ReadWholeFile("Data/Backups/Articles-2024-03-11.xml"), afterB);
   EXPECT_NE(ReadWholeFile("Data/Articles.xml").find(">C<"), std::string::npos);
   EXPECT_TRUE(Messages.Warnings().empty());
