@@ -115,6 +115,12 @@ void TChangeJournal::RecordCorrection(std::string_view APath, std::string_view A
   Append(JournalLine(NowStamp(), fSource, CONST_CHANGE_CORRECTION, {APath, AOld, ANew}));
 }
 
+void TChangeJournal::RecordChange(std::string_view AName,
+                                  std::initializer_list<std::string_view> Fields) {
+  if (!Enabled()) return;
+  Append(JournalLine(NowStamp(), fSource, AName, Fields));
+}
+
 void TChangeJournal::RecordByServer(std::string_view AName, std::string_view AMessage) {
   if (!Enabled()) return;
   Append(JournalLine(NowStamp(), CONST_SOURCE_SERVER, AName, {AMessage}));

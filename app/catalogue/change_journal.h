@@ -112,6 +112,9 @@ class TChangeJournal {
   // A correction written by the catalogue check: the field's path, the
   // value it held and the one written.
   void RecordCorrection(std::string_view APath, std::string_view AOld, std::string_view ANew);
+  // A change that is no request, of the current source: its name and
+  // fields (an undo's).
+  void RecordChange(std::string_view AName, std::initializer_list<std::string_view> Fields);
   // A change the server makes by itself, whoever's request led to it.
   void RecordByServer(std::string_view AName, std::string_view AMessage);
 

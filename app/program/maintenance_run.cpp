@@ -10,6 +10,7 @@
 #include "app/catalogue/larticle_record.h"
 #include "app/program/abandoned_temporary_files.h"
 #include "app/program/data_dir_lock.h"
+#include "app/program/maintenance_history.h"
 #include "app/server/catalogue_backups.h"
 #include "app/server/vorelan_server_unit.h"
 #include "app/views/trace_form.h"
@@ -44,23 +45,6 @@ constexpr TMaintenanceMode kMaintenanceModes[] = {
     {"stock", &TArticles_Form::Button4Click},
     {"stats", &TArticles_Form::Button1Click},
 };
-
-// The run writes the catalogue like the server, so it keeps the same daily
-// backups and journals its changes the same way. A data directory without
-// settings has the default numbers.
-bool ConfigureBackupsAndJournal(TArticles_Form& Form, TFileSystem& Files, std::string& Reason) {
-  int backupDays = CONST_DEFAULT_BACKUP_DAYS;
-  int changesDays = CONST_DEFAULT_CHANGES_DAYS;
-  TFileIdentity identity;
-  if (Files.IdentityOf(CONST_PARAMETRE_FILENAME, identity)) {
-    const TIniManager ini(CONST_PARAMETRE_FILENAME, Files);
-    if (!ReadBackupDays(ini, backupDays, Reason) || !ReadChangesDays(ini, changesDays, Reason)) {
-      return false;
-    }
-  }
-  Form.SetRetention(backupDays, changesDays);
-  return true;
-}
 
 // The line the check starts its list of faults with, in the request log.
 constexpr const char* kCheckHeading = "ANALYSE BASE ARTICLES.XML";
@@ -147,6 +131,9 @@ int CloseAfterRun(TArticles_Form& AForm, const TMaintenanceMode& AMode, const TB
     const std::string summary =
         CheckSummary(ARun.Checked, CheckFaults(AForm.Controls().Articles_Memo, ARun.RequestLogFrom),
                      ARun.Changed, saved);
+    // The check of the journal too, where there is a backup to rebuild
+    // from: the catalogue rebuilt from it and the journal is the catalogue.
+    if (saved) CompareWithJournal(AForm.Catalogue().Store(), Out, false);
     std::fprintf(Out, "%s\n", summary.c_str());
     std::fflush(Out);
   }
@@ -155,6 +142,23 @@ int CloseAfterRun(TArticles_Form& AForm, const TMaintenanceMode& AMode, const TB
 }
 
 }  // namespace
+
+// The run writes the catalogue like the server, so it keeps the same daily
+// backups and journals its changes the same way. A data directory without
+// settings has the default numbers.
+bool ConfigureBackupsAndJournal(TArticles_Form& Form, TFileSystem& Files, std::string& Reason) {
+  int backupDays = CONST_DEFAULT_BACKUP_DAYS;
+  int changesDays = CONST_DEFAULT_CHANGES_DAYS;
+  TFileIdentity identity;
+  if (Files.IdentityOf(CONST_PARAMETRE_FILENAME, identity)) {
+    const TIniManager ini(CONST_PARAMETRE_FILENAME, Files);
+    if (!ReadBackupDays(ini, backupDays, Reason) || !ReadChangesDays(ini, changesDays, Reason)) {
+      return false;
+    }
+  }
+  Form.SetRetention(backupDays, changesDays);
+  return true;
+}
 
 bool IsMaintenanceMode(const std::string& AMode) { return FindMaintenanceMode(AMode) != nullptr; }
 

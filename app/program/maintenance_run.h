@@ -7,7 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/os/file_system.h"
+
 namespace vorelan {
+
+class TArticles_Form;
+
+// The run writes the catalogue like the server: the daily backups and the
+// journal as ./Data/Parametres.ini sets them (the default numbers without
+// it). False with Reason.
+bool ConfigureBackupsAndJournal(TArticles_Form& Form, TFileSystem& Files, std::string& Reason);
 
 // True for "check", "listing", "stock" and "stats".
 bool IsMaintenanceMode(const std::string& AMode);

@@ -1,7 +1,9 @@
 #include "app/program/options.h"
 
+#include "app/program/maintenance_history.h"
 #include "app/program/maintenance_run.h"
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -146,12 +148,28 @@ void SetMaintenance(TOptions& Options, const std::string& Mode) {
     Options.Error = "--maintenance is given twice";
     return;
   }
-  if (!IsMaintenanceMode(Mode)) {
-    Options.Error =
-        "unknown maintenance operation '" + Mode + "' (expected " + MaintenanceModeNames() + ")";
+  if (!IsMaintenanceMode(Mode) && !IsHistoryMode(Mode)) {
+    // The buttons' modes, then the history's, in one list.
+    std::string buttons = MaintenanceModeNames();
+    const size_t lastOr = buttons.rfind(" or ");
+    if (lastOr != std::string::npos) buttons.replace(lastOr, 4, ", ");
+    Options.Error = "unknown maintenance operation '" + Mode + "' (expected " + buttons + ", " +
+                    HistoryModeNames() + ")";
     return;
   }
   Options.Maintenance = Mode;
+}
+
+// --source, --since and --apply belong to the undo, which needs the first
+// two.
+void CheckUndoOptions(TOptions& Options) {
+  const bool undo = Options.Maintenance == CONST_MODE_UNDO;
+  const bool given = !Options.UndoSource.empty() || !Options.UndoSince.empty() || Options.UndoApply;
+  if (!undo && given) {
+    Options.Error = "--source, --since and --apply go with --maintenance undo";
+  } else if (undo && (Options.UndoSource.empty() || Options.UndoSince.empty())) {
+    Options.Error = "--maintenance undo needs --source SOURCE and --since \"YYYY-MM-DD HH:MM:SS\"";
+  }
 }
 
 // More than one thing to do: the error that says so. A run does one thing,
@@ -206,7 +224,26 @@ TOptions ParseOptions(const std::vector<std::string>& Args, TOptionSet ASet) {
         options.Error = "--maintenance needs one of " + MaintenanceModeNames();
       } else {
         SetMaintenance(options, Args[++i]);
+        // The moment and the file the rebuild is written to follow as-of.
+        if (options.Error.empty() && options.Maintenance == CONST_MODE_AS_OF) {
+          if (i + 2 >= Args.size()) {
+            options.Error = "--maintenance as-of needs a moment and a file";
+          } else {
+            options.AsOfMoment = Args[++i];
+            // Named from where the command is typed, before -C is followed.
+            std::error_code error;
+            options.AsOfFile = std::filesystem::absolute(Args[++i], error).string();
+          }
+        }
       }
+    } else if (arg == "--source" || arg == "--since") {
+      if (!hasNext) {
+        options.Error = arg + " needs a value";
+      } else {
+        (arg == "--source" ? options.UndoSource : options.UndoSince) = Args[++i];
+      }
+    } else if (arg == "--apply") {
+      options.UndoApply = true;
     } else if (const auto mode = InlineValue(arg, "--maintenance")) {
       SetMaintenance(options, *mode);
     } else if (windows && arg == "--install-service") {
@@ -221,6 +258,8 @@ TOptions ParseOptions(const std::vector<std::string>& Args, TOptionSet ASet) {
       options.Error = "unknown option '" + arg + "'";
     }
   }
+  if (!options.Error.empty()) return options;
+  CheckUndoOptions(options);
   if (!options.Error.empty()) return options;
   RefuseTwoActions(options);
   // The service manager starts the service in the system's folder: the data

@@ -14,6 +14,13 @@ struct TOptions {
   bool Help = false;
   bool Version = false;
   std::optional<std::string> Maintenance;
+  // --maintenance as-of MOMENT FILE
+  std::string AsOfMoment;
+  std::string AsOfFile;
+  // --maintenance undo --source SOURCE --since MOMENT [--apply]
+  std::string UndoSource;
+  std::string UndoSince;
+  bool UndoApply = false;
   // The Windows program's own (TOptionSet::Windows).
   bool InstallService = false;    // --install-service
   bool UninstallService = false;  // --uninstall-service

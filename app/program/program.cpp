@@ -8,6 +8,7 @@
 #include "app/program/abandoned_temporary_files.h"
 #include "app/program/data_dir_lock.h"
 #include "app/program/init.h"
+#include "app/program/maintenance_history.h"
 #include "app/program/maintenance_run.h"
 #include "app/program/options.h"
 #include "app/program/serve.h"
@@ -197,6 +198,13 @@ int RunProgram(int argc, char** argv, TServerPlatform& APlatform) {
     return 1;
   }
   if (options.Init) return RunInit();
+  if (options.Maintenance == CONST_MODE_AS_OF) {
+    return RunAsOf(options.AsOfMoment, options.AsOfFile, stdout, stderr);
+  }
+  if (options.Maintenance == CONST_MODE_JOURNAL_CHECK) return RunJournalCheck(stdout, stderr);
+  if (options.Maintenance == CONST_MODE_UNDO) {
+    return RunUndo(options.UndoSource, options.UndoSince, options.UndoApply, stdout, stderr);
+  }
   if (options.Maintenance) return RunMaintenance(*options.Maintenance, stdout, stderr);
   return RunServer(argc, argv, APlatform, headless);
 }

@@ -56,9 +56,11 @@ TEST(ProgramOptions, AWrongCommandLineSaysWhatIsWrong) {
       {{"--headless", "--data-dir"}, "--data-dir needs a directory"},
       {{"--maintenance"}, "--maintenance needs one of check, listing, stock or stats"},
       {{"--maintenance", "repair"},
-       "unknown maintenance operation 'repair' (expected check, listing, stock or stats)"},
+       "unknown maintenance operation 'repair' (expected check, listing, stock, stats, as-of, "
+       "journal-check or undo)"},
       {{"--maintenance="},
-       "unknown maintenance operation '' (expected check, listing, stock or stats)"},
+       "unknown maintenance operation '' (expected check, listing, stock, stats, as-of, "
+       "journal-check or undo)"},
       {{"--port", "7000"}, "unknown option '--port'"},
       {{"--headless", "extra"}, "unknown option 'extra'"},
       // One thing at a time.

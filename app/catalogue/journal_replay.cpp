@@ -1,0 +1,184 @@
+// The journal's lines read back and replayed.
+#include "app/catalogue/journal_replay.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "app/catalogue/larticle_record.h"
+#include "store/lxmldb_path.h"
+#include "text/lstring_manager_unit.h"
+
+namespace vorelan {
+
+namespace {
+
+// An UPDATEARTICLE or DELETEARTICLE line ends with the article's seven
+// fields as they were.
+constexpr size_t kBeforeFields = CONST_ARTICLE_FIELDS.size();
+
+std::string Unescaped(std::string_view AField) {
+  std::string text;
+  text.reserve(AField.size());
+  for (size_t i = 0; i < AField.size(); ++i) {
+    if (AField[i] != '\\' || i + 1 == AField.size()) {
+      text += AField[i];
+      continue;
+    }
+    const char next = AField[++i];
+    text += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+  }
+  return text;
+}
+
+bool EndsWithBefore(const TJournalEntry& AEntry) {
+  return AEntry.Keyword == "UPDATEARTICLE" || AEntry.Keyword == "DELETEARTICLE";
+}
+
+std::string Joined(const std::vector<std::string>& Fields, size_t Count) {
+  std::string text;
+  for (size_t i = 0; i < Count; ++i) {
+    if (i > 0) text += ';';
+    text += Fields[i];
+  }
+  return text;
+}
+
+// The code an article path ("articles.article-code=X.field") names.
+std::string CodeOfPath(const std::string& APath) {
+  const std::string prefix = CONST_ARTICLE_PREFIX;
+  if (APath.rfind(prefix, 0) != 0) return "";
+  const std::string rest = APath.substr(prefix.size());
+  const size_t dot = rest.find('.');
+  return dot == std::string::npos ? rest : rest.substr(0, dot);
+}
+
+}  // namespace
+
+bool ParseJournalLine(std::string_view ALine, TJournalEntry& Entry) {
+  Entry = TJournalEntry{};
+  Entry.Text = std::string(ALine);
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t semicolon = ALine.find(';', start);
+    fields.push_back(Unescaped(ALine.substr(start, semicolon - start)));
+    if (semicolon == std::string_view::npos) break;
+    start = semicolon + 1;
+  }
+  TClock::TTimePoint at;
+  if (fields.size() < 3 || !StampTime(fields[0], at)) return false;
+  Entry.Stamp = fields[0];
+  Entry.Source = fields[1];
+  Entry.Keyword = fields[2];
+  Entry.Fields.assign(fields.begin() + 3, fields.end());
+  return true;
+}
+
+bool StampTime(const std::string& AStamp, TClock::TTimePoint& At) {
+  constexpr std::string_view kShape = "0000-00-00 00:00:00";
+  if (AStamp.size() != kShape.size()) return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = AStamp[i] >= '0' && AStamp[i] <= '9';
+    if (kShape[i] == '0' ? !digit : AStamp[i] != kShape[i]) return false;
+  }
+  std::tm local{};
+  local.tm_year = std::stoi(AStamp.substr(0, 4)) - 1900;
+  local.tm_mon = std::stoi(AStamp.substr(5, 2)) - 1;
+  local.tm_mday = std::stoi(AStamp.substr(8, 2));
+  local.tm_hour = std::stoi(AStamp.substr(11, 2));
+  local.tm_min = std::stoi(AStamp.substr(14, 2));
+  local.tm_sec = std::stoi(AStamp.substr(17, 2));
+  local.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<std::time_t>(-1)) return false;
+  At = std::chrono::system_clock::from_time_t(seconds);
+  return true;
+}
+
+std::string RequestMessage(const TJournalEntry& AEntry) {
+  const size_t count = AEntry.Fields.size();
+  if (EndsWithBefore(AEntry) && count > kBeforeFields) {
+    return Joined(AEntry.Fields, count - kBeforeFields);
+  }
+  return Joined(AEntry.Fields, count);
+}
+
+std::vector<std::string> ArticlesChangedBy(const TJournalEntry& AEntry) {
+  const std::string& keyword = AEntry.Keyword;
+  if (AEntry.Fields.empty()) return {};
+  if (keyword == CONST_CHANGE_CORRECTION) return {CodeOfPath(AEntry.Fields[0])};
+  if (keyword == CONST_CHANGE_UNDO) {
+    if (AEntry.Fields[0] == CONST_UNDO_DELETE && AEntry.Fields.size() > 1) {
+      return {AEntry.Fields[1]};
+    }
+    return {CodeOfPath(AEntry.Fields[0])};
+  }
+  const std::string message = RequestMessage(AEntry);
+  if (keyword == "UPDATESTATSARTICLES") {
+    // Groups of a code and its four counters.
+    std::vector<std::string> items;
+    SM->FieldsToStringList(message, ';', &items, 1);
+    const size_t group = 1 + CONST_ARTICLE_COUNTERS.size();
+    std::vector<std::string> codes;
+    for (size_t i = 0; i + group <= items.size(); i += group) codes.push_back(items[i]);
+    return codes;
+  }
+  // Every other change names its article first.
+  return {SM->GetField(message, 1, ';')};
+}
+
+bool ReplayEntry(TArticleCatalogue& ACatalogue, TClock& AClock, const TJournalEntry& AEntry,
+                 std::string& Reason) {
+  TClock::TTimePoint at;
+  if (!StampTime(AEntry.Stamp, at)) {
+    Reason = "ligne de journal sans date : " + AEntry.Place;
+    return false;
+  }
+  AClock.SetFixed(at);
+  const std::string& keyword = AEntry.Keyword;
+  const std::vector<std::string>& fields = AEntry.Fields;
+  TXMLDBManager& store = ACatalogue.Store();
+  if (keyword == CONST_CHANGE_CORRECTION || keyword == CONST_CHANGE_UNDO) {
+    if (keyword == CONST_CHANGE_UNDO && fields.size() == 2 && fields[0] == CONST_UNDO_DELETE) {
+      store.Delete(Entete(fields[1]));
+      return true;
+    }
+    if (fields.size() < 3) {
+      Reason = "ligne de journal incomplete : " + AEntry.Place;
+      return false;
+    }
+    // The path, the value replaced (which may hold ";") and the one written.
+    store.Put(fields.front() + "=" + EscapePathValue(fields.back()));
+    return true;
+  }
+  if (keyword == CONST_CHANGE_STOCK_EXPIRY) {
+    if (fields.empty()) {
+      Reason = "ligne de journal incomplete : " + AEntry.Place;
+      return false;
+    }
+    store.Put(ArticleField(fields[0], CONST_STATS_EN_STOCK) + "=non");
+    return true;
+  }
+  const std::string message = RequestMessage(AEntry);
+  if (keyword == "UPDATEARTICLE") {
+    ACatalogue.UpdateArticle(message);
+  } else if (keyword == "DELETEARTICLE") {
+    ACatalogue.DeleteArticle(message);
+  } else if (keyword == "ADDBARCODE") {
+    ACatalogue.AddBarCode(message);
+  } else if (keyword == "ADDCIP13") {
+    ACatalogue.AddCip13(message);
+  } else if (keyword == "UPDATESTATSARTICLES") {
+    ACatalogue.UpdateStatsArticles(message);
+  } else if (keyword == "ARTICLESCAN" || keyword == "ARTICLESCANSTOCK") {
+    ACatalogue.ScanArticle(message, keyword == "ARTICLESCANSTOCK");
+  } else if (keyword == "REAFFECTATIONSTOCK") {
+    ACatalogue.ReaffecterArticle(message);
+  } else {
+    Reason = "changement inconnu dans le journal : " + AEntry.Place + " " + keyword;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vorelan
