@@ -15,6 +15,10 @@ constexpr const char* kUsage =
     "Usage: vorelan-server [-C DIR] [--headless]\n"
     "  or:  vorelan-server [-C DIR] --init\n"
     "  or:  vorelan-server [-C DIR] --maintenance check|listing|stock|stats\n"
+    "  or:  vorelan-server [-C DIR] --maintenance journal-check\n"
+    "  or:  vorelan-server [-C DIR] --maintenance as-of \"YYYY-MM-DD HH:MM:SS\" FILE\n"
+    "  or:  vorelan-server [-C DIR] --maintenance undo --source SOURCE\n"
+    "                      --since \"YYYY-MM-DD HH:MM:SS\" [--apply]\n"
     "  or:  vorelan-server --help | --version\n"
     "\n"
     "Serves the article catalogue ./Data/Articles.xml over UDP on the port set in\n"
@@ -44,6 +48,23 @@ constexpr const char* kUsage =
     "                       exit\n"
     "  --maintenance M      run one maintenance operation on ./Data and exit\n"
     "                       (check, listing, stock or stats)\n"
+    "  --maintenance as-of MOMENT FILE\n"
+    "                       write to FILE the catalogue as it was at MOMENT\n"
+    "                       (\"YYYY-MM-DD HH:MM:SS\"): the newest backup taken\n"
+    "                       before it and the journal of changes replayed up to\n"
+    "                       it; the catalogue itself is not touched\n"
+    "  --maintenance journal-check\n"
+    "                       rebuild the catalogue from the newest backup and the\n"
+    "                       journal and compare: identical, or the first\n"
+    "                       difference and the journal lines of its article\n"
+    "                       (check does it too, where there is a backup)\n"
+    "  --maintenance undo --source SOURCE --since MOMENT [--apply]\n"
+    "                       list what putting back every article SOURCE (an\n"
+    "                       address, address:port, operator, maintenance)\n"
+    "                       changed since MOMENT would do; --apply does it, as\n"
+    "                       changes of the maintenance named undo. An article\n"
+    "                       another source changed too is a conflict, left as\n"
+    "                       it is. The server must be stopped\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -65,6 +86,10 @@ constexpr const char* kWindowsUsage =
     "Usage: vorelan-server [-C DIR] [--headless]\n"
     "  or:  vorelan-server [-C DIR] --init\n"
     "  or:  vorelan-server [-C DIR] --maintenance check|listing|stock|stats\n"
+    "  or:  vorelan-server [-C DIR] --maintenance journal-check\n"
+    "  or:  vorelan-server [-C DIR] --maintenance as-of \"YYYY-MM-DD HH:MM:SS\" FILE\n"
+    "  or:  vorelan-server [-C DIR] --maintenance undo --source SOURCE\n"
+    "                      --since \"YYYY-MM-DD HH:MM:SS\" [--apply]\n"
     "  or:  vorelan-server [-C DIR] --install-service\n"
     "  or:  vorelan-server --uninstall-service | --stop\n"
     "  or:  vorelan-server --help | --version\n"
@@ -105,6 +130,23 @@ constexpr const char* kWindowsUsage =
     "                       exit\n"
     "  --maintenance M      run one maintenance operation on Data\\ and exit\n"
     "                       (check, listing, stock or stats)\n"
+    "  --maintenance as-of MOMENT FILE\n"
+    "                       write to FILE the catalogue as it was at MOMENT\n"
+    "                       (\"YYYY-MM-DD HH:MM:SS\"): the newest backup taken\n"
+    "                       before it and the journal of changes replayed up to\n"
+    "                       it; the catalogue itself is not touched\n"
+    "  --maintenance journal-check\n"
+    "                       rebuild the catalogue from the newest backup and the\n"
+    "                       journal and compare: identical, or the first\n"
+    "                       difference and the journal lines of its article\n"
+    "                       (check does it too, where there is a backup)\n"
+    "  --maintenance undo --source SOURCE --since MOMENT [--apply]\n"
+    "                       list what putting back every article SOURCE (an\n"
+    "                       address, address:port, operator, maintenance)\n"
+    "                       changed since MOMENT would do; --apply does it, as\n"
+    "                       changes of the maintenance named undo. An article\n"
+    "                       another source changed too is a conflict, left as\n"
+    "                       it is. The server must be stopped\n"
     "  --install-service    register the Windows service \"Vorelan Server\" (key\n"
     "                       VorelanServer) serving DIR, or the current folder,\n"
     "                       from the PC's start, with no one logged on; start\n"
@@ -161,8 +203,13 @@ void SetMaintenance(TOptions& Options, const std::string& Mode) {
 }
 
 // --source, --since and --apply belong to the undo, which needs the first
-// two.
-void CheckUndoOptions(TOptions& Options) {
+// two; as-of needs its moment and file (given after it, not by
+// --maintenance=as-of).
+void CheckHistoryOptions(TOptions& Options) {
+  if (Options.Maintenance == CONST_MODE_AS_OF && Options.AsOfFile.empty()) {
+    Options.Error = "--maintenance as-of needs a moment and a file";
+    return;
+  }
   const bool undo = Options.Maintenance == CONST_MODE_UNDO;
   const bool given = !Options.UndoSource.empty() || !Options.UndoSince.empty() || Options.UndoApply;
   if (!undo && given) {
@@ -259,7 +306,7 @@ TOptions ParseOptions(const std::vector<std::string>& Args, TOptionSet ASet) {
     }
   }
   if (!options.Error.empty()) return options;
-  CheckUndoOptions(options);
+  CheckHistoryOptions(options);
   if (!options.Error.empty()) return options;
   RefuseTwoActions(options);
   // The service manager starts the service in the system's folder: the data

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,15 @@ TEST(ProgramOptions, AWrongCommandLineSaysWhatIsWrong) {
        "--init and --maintenance cannot be asked for together"},
       {{"--maintenance", "check", "--maintenance", "listing"}, "--maintenance is given twice"},
       {{"--maintenance=check", "--maintenance=check"}, "--maintenance is given twice"},
+      // The history's runs and their own arguments.
+      {{"--maintenance", "as-of", "2024-03-11 10:00:00"},
+       "--maintenance as-of needs a moment and a file"},
+      {{"--maintenance=as-of"}, "--maintenance as-of needs a moment and a file"},
+      {{"--maintenance", "undo", "--since", "2024-03-11 10:00:00"},
+       "--maintenance undo needs --source SOURCE and --since \"YYYY-MM-DD HH:MM:SS\""},
+      {{"--maintenance", "undo", "--source"}, "--source needs a value"},
+      {{"--maintenance", "check", "--apply"},
+       "--source, --since and --apply go with --maintenance undo"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Error);
@@ -77,10 +87,26 @@ TEST(ProgramOptions, AWrongCommandLineSaysWhatIsWrong) {
   }
 }
 
+TEST(ProgramOptions, TheHistoryRunsTakeTheirArguments) {
+  const TOptions asOf = ParseOptions({"--maintenance", "as-of", "2024-03-11 10:00:00", "old.xml"});
+  EXPECT_EQ(asOf.Error, "");
+  EXPECT_EQ(asOf.AsOfMoment, "2024-03-11 10:00:00");
+  // Named from where the command is typed: -C changes the folder after.
+  EXPECT_EQ(asOf.AsOfFile, (std::filesystem::current_path() / "old.xml").string());
+  const TOptions undo = ParseOptions({"-C", "d", "--maintenance", "undo", "--source",
+                                      "192.168.1.30", "--since", "2024-03-11 14:00:00", "--apply"});
+  EXPECT_EQ(undo.Error, "");
+  EXPECT_EQ(undo.Maintenance, "undo");
+  EXPECT_EQ(undo.UndoSource, "192.168.1.30");
+  EXPECT_EQ(undo.UndoSince, "2024-03-11 14:00:00");
+  EXPECT_TRUE(undo.UndoApply);
+}
+
 TEST(ProgramOptions, TheUsageNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"-C, --data-dir DIR", "--headless", "--init", "--maintenance M",
-                             "--help", "--version", "Exit status:"}) {
+                             "--maintenance as-of", "--maintenance journal-check",
+                             "--maintenance undo", "--help", "--version", "Exit status:"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(usage.back(), '\n');
