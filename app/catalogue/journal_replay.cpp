@@ -30,6 +30,17 @@ std::string Unescaped(std::string_view AField) {
   return text;
 }
 
+// "YYYY-MM-DD HH:MM:SS" in shape (the digits not checked for a date).
+bool IsStampShape(std::string_view AStamp) {
+  constexpr std::string_view kShape = "0000-00-00 00:00:00";
+  if (AStamp.size() != kShape.size()) return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = AStamp[i] >= '0' && AStamp[i] <= '9';
+    if (kShape[i] == '0' ? !digit : AStamp[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
 bool EndsWithBefore(const TJournalEntry& AEntry) {
   return AEntry.Keyword == "UPDATEARTICLE" || AEntry.Keyword == "DELETEARTICLE";
 }
@@ -65,8 +76,7 @@ bool ParseJournalLine(std::string_view ALine, TJournalEntry& Entry) {
     if (semicolon == std::string_view::npos) break;
     start = semicolon + 1;
   }
-  TClock::TTimePoint at;
-  if (fields.size() < 3 || !StampTime(fields[0], at)) return false;
+  if (fields.size() < 3 || !IsStampShape(fields[0])) return false;
   Entry.Stamp = fields[0];
   Entry.Source = fields[1];
   Entry.Keyword = fields[2];
@@ -75,12 +85,7 @@ bool ParseJournalLine(std::string_view ALine, TJournalEntry& Entry) {
 }
 
 bool StampTime(const std::string& AStamp, TClock::TTimePoint& At) {
-  constexpr std::string_view kShape = "0000-00-00 00:00:00";
-  if (AStamp.size() != kShape.size()) return false;
-  for (size_t i = 0; i < kShape.size(); ++i) {
-    const bool digit = AStamp[i] >= '0' && AStamp[i] <= '9';
-    if (kShape[i] == '0' ? !digit : AStamp[i] != kShape[i]) return false;
-  }
+  if (!IsStampShape(AStamp)) return false;
   std::tm local{};
   local.tm_year = std::stoi(AStamp.substr(0, 4)) - 1900;
   local.tm_mon = std::stoi(AStamp.substr(5, 2)) - 1;
@@ -127,17 +132,26 @@ std::vector<std::string> ArticlesChangedBy(const TJournalEntry& AEntry) {
   return {SM->GetField(message, 1, ';')};
 }
 
-bool ReplayEntry(TArticleCatalogue& ACatalogue, TClock& AClock, const TJournalEntry& AEntry,
-                 std::string& Reason) {
-  TClock::TTimePoint at;
-  if (!StampTime(AEntry.Stamp, at)) {
-    Reason = "ligne de journal sans date : " + AEntry.Place;
-    return false;
+bool TJournalReplayer::Replay(const TJournalEntry& AEntry, std::string& Reason) {
+  if (AEntry.Stamp != fStamp) {
+    // The hour's start converted once: the minutes and seconds within it
+    // only add (a change of local time comes on the hour).
+    const std::string hour = AEntry.Stamp.substr(0, 13);
+    if (hour != fHour) {
+      if (!StampTime(hour + ":00:00", fHourStart)) {
+        Reason = "ligne de journal sans date : " + AEntry.Place;
+        return false;
+      }
+      fHour = hour;
+    }
+    const int minutes = std::stoi(AEntry.Stamp.substr(14, 2));
+    const int seconds = std::stoi(AEntry.Stamp.substr(17, 2));
+    fClock.SetFixed(fHourStart + std::chrono::seconds(minutes * 60 + seconds));
+    fStamp = AEntry.Stamp;
   }
-  AClock.SetFixed(at);
   const std::string& keyword = AEntry.Keyword;
   const std::vector<std::string>& fields = AEntry.Fields;
-  TXMLDBManager& store = ACatalogue.Store();
+  TXMLDBManager& store = fCatalogue.Store();
   if (keyword == CONST_CHANGE_CORRECTION || keyword == CONST_CHANGE_UNDO) {
     if (keyword == CONST_CHANGE_UNDO && fields.size() == 2 && fields[0] == CONST_UNDO_DELETE) {
       store.Delete(Entete(fields[1]));
@@ -161,19 +175,19 @@ bool ReplayEntry(TArticleCatalogue& ACatalogue, TClock& AClock, const TJournalEn
   }
   const std::string message = RequestMessage(AEntry);
   if (keyword == "UPDATEARTICLE") {
-    ACatalogue.UpdateArticle(message);
+    fCatalogue.UpdateArticle(message);
   } else if (keyword == "DELETEARTICLE") {
-    ACatalogue.DeleteArticle(message);
+    fCatalogue.DeleteArticle(message);
   } else if (keyword == "ADDBARCODE") {
-    ACatalogue.AddBarCode(message);
+    fCatalogue.AddBarCode(message);
   } else if (keyword == "ADDCIP13") {
-    ACatalogue.AddCip13(message);
+    fCatalogue.AddCip13(message);
   } else if (keyword == "UPDATESTATSARTICLES") {
-    ACatalogue.UpdateStatsArticles(message);
+    fCatalogue.UpdateStatsArticles(message);
   } else if (keyword == "ARTICLESCAN" || keyword == "ARTICLESCANSTOCK") {
-    ACatalogue.ScanArticle(message, keyword == "ARTICLESCANSTOCK");
+    fCatalogue.ScanArticle(message, keyword == "ARTICLESCANSTOCK");
   } else if (keyword == "REAFFECTATIONSTOCK") {
-    ACatalogue.ReaffecterArticle(message);
+    fCatalogue.ReaffecterArticle(message);
   } else {
     Reason = "changement inconnu dans le journal : " + AEntry.Place + " " + keyword;
     return false;

@@ -45,10 +45,22 @@ std::string RequestMessage(const TJournalEntry& AEntry);
 // The codes of the articles the line's change touches.
 std::vector<std::string> ArticlesChangedBy(const TJournalEntry& AEntry);
 
-// Makes the line's change again on ACatalogue, whose clock AClock is fixed
-// at the line's time first. False with Reason for a line whose change no
-// operation makes.
-bool ReplayEntry(TArticleCatalogue& ACatalogue, TClock& AClock, const TJournalEntry& AEntry,
-                 std::string& Reason);
+// Makes each line's change again on ACatalogue, whose clock AClock is fixed
+// at the line's time first (the system's local time conversion, which looks
+// at its time zone each time, made once an hour).
+class TJournalReplayer {
+ public:
+  TJournalReplayer(TArticleCatalogue& ACatalogue, TClock& AClock)
+      : fCatalogue(ACatalogue), fClock(AClock) {}
+  // False with Reason for a line whose change no operation makes.
+  bool Replay(const TJournalEntry& AEntry, std::string& Reason);
+
+ private:
+  TArticleCatalogue& fCatalogue;
+  TClock& fClock;
+  std::string fStamp;
+  std::string fHour;
+  TClock::TTimePoint fHourStart;
+};
 
 }  // namespace vorelan

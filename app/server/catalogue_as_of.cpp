@@ -195,9 +195,10 @@ bool TCatalogueRebuild::Build(const std::string& AMoment, const std::string& AFi
   };
   fCatalogue = std::make_unique<TArticleCatalogue>(std::move(store), makeLog, fClock, fJournal,
                                                    *fOutput, fReports);
+  TJournalReplayer replayer(*fCatalogue, fClock);
   for (const TJournalEntry& line : fLines) {
     if (!AMoment.empty() && line.Stamp > AMoment) break;
-    if (!ReplayEntry(*fCatalogue, fClock, line, Reason)) return false;
+    if (!replayer.Replay(line, Reason)) return false;
     ++fReplayed;
   }
   return true;
