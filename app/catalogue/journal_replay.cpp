@@ -132,40 +132,29 @@ std::vector<std::string> ArticlesChangedBy(const TJournalEntry& AEntry) {
   return {SM->GetField(message, 1, ';')};
 }
 
-bool TJournalReplayer::Replay(const TJournalEntry& AEntry, std::string& Reason) {
-  if (AEntry.Stamp != fStamp) {
-    // The hour's start converted once: the minutes and seconds within it
-    // only add (a change of local time comes on the hour).
-    const std::string hour = AEntry.Stamp.substr(0, 13);
-    if (hour != fHour) {
-      if (!StampTime(hour + ":00:00", fHourStart)) {
-        Reason = "ligne de journal sans date : " + AEntry.Place;
-        return false;
-      }
-      fHour = hour;
-    }
-    const int minutes = std::stoi(AEntry.Stamp.substr(14, 2));
-    const int seconds = std::stoi(AEntry.Stamp.substr(17, 2));
-    fClock.SetFixed(fHourStart + std::chrono::seconds(minutes * 60 + seconds));
-    fStamp = AEntry.Stamp;
-  }
-  const std::string& keyword = AEntry.Keyword;
-  const std::vector<std::string>& fields = AEntry.Fields;
-  TXMLDBManager& store = fCatalogue.Store();
-  if (keyword == CONST_CHANGE_CORRECTION || keyword == CONST_CHANGE_UNDO) {
-    if (keyword == CONST_CHANGE_UNDO && fields.size() == 2 && fields[0] == CONST_UNDO_DELETE) {
-      store.Delete(Entete(fields[1]));
-      return true;
-    }
-    if (fields.size() < 3) {
-      Reason = "ligne de journal incomplete : " + AEntry.Place;
+bool TJournalReplayer::SetClockTo(const TJournalEntry& AEntry, std::string& Reason) {
+  if (AEntry.Stamp == fStamp) return true;
+  // The hour's start converted once: the minutes and seconds within it
+  // only add (a change of local time comes on the hour).
+  const std::string hour = AEntry.Stamp.substr(0, 13);
+  if (hour != fHour) {
+    if (!StampTime(hour + ":00:00", fHourStart)) {
+      Reason = "ligne de journal sans date : " + AEntry.Place;
       return false;
     }
-    // The path, the value replaced (which may hold ";") and the one written.
-    store.Put(fields.front() + "=" + EscapePathValue(fields.back()));
-    return true;
+    fHour = hour;
   }
-  if (keyword == CONST_CHANGE_STOCK_EXPIRY) {
+  const int minutes = std::stoi(AEntry.Stamp.substr(14, 2));
+  const int seconds = std::stoi(AEntry.Stamp.substr(17, 2));
+  fClock.SetFixed(fHourStart + std::chrono::seconds(minutes * 60 + seconds));
+  fStamp = AEntry.Stamp;
+  return true;
+}
+
+bool TJournalReplayer::ReplayWrite(const TJournalEntry& AEntry, std::string& Reason) {
+  const std::vector<std::string>& fields = AEntry.Fields;
+  TXMLDBManager& store = fCatalogue.Store();
+  if (AEntry.Keyword == CONST_CHANGE_STOCK_EXPIRY) {
     if (fields.empty()) {
       Reason = "ligne de journal incomplete : " + AEntry.Place;
       return false;
@@ -173,26 +162,56 @@ bool TJournalReplayer::Replay(const TJournalEntry& AEntry, std::string& Reason) 
     store.Put(ArticleField(fields[0], CONST_STATS_EN_STOCK) + "=non");
     return true;
   }
-  const std::string message = RequestMessage(AEntry);
-  if (keyword == "UPDATEARTICLE") {
-    fCatalogue.UpdateArticle(message);
-  } else if (keyword == "DELETEARTICLE") {
-    fCatalogue.DeleteArticle(message);
-  } else if (keyword == "ADDBARCODE") {
-    fCatalogue.AddBarCode(message);
-  } else if (keyword == "ADDCIP13") {
-    fCatalogue.AddCip13(message);
-  } else if (keyword == "UPDATESTATSARTICLES") {
-    fCatalogue.UpdateStatsArticles(message);
-  } else if (keyword == "ARTICLESCAN" || keyword == "ARTICLESCANSTOCK") {
-    fCatalogue.ScanArticle(message, keyword == "ARTICLESCANSTOCK");
-  } else if (keyword == "REAFFECTATIONSTOCK") {
-    fCatalogue.ReaffecterArticle(message);
-  } else {
-    Reason = "changement inconnu dans le journal : " + AEntry.Place + " " + keyword;
+  if (AEntry.Keyword == CONST_CHANGE_UNDO && fields.size() == 2 && fields[0] == CONST_UNDO_DELETE) {
+    store.Delete(Entete(fields[1]));
+    return true;
+  }
+  if (fields.size() < 3) {
+    Reason = "ligne de journal incomplete : " + AEntry.Place;
     return false;
   }
+  // The path, the value replaced (which may hold ";") and the one written.
+  store.Put(fields.front() + "=" + EscapePathValue(fields.back()));
   return true;
+}
+
+bool TJournalReplayer::Replay(const TJournalEntry& AEntry, std::string& Reason) {
+  if (!SetClockTo(AEntry, Reason)) return false;
+  const std::string& keyword = AEntry.Keyword;
+  if (keyword == CONST_CHANGE_CORRECTION || keyword == CONST_CHANGE_UNDO ||
+      keyword == CONST_CHANGE_STOCK_EXPIRY) {
+    return ReplayWrite(AEntry, Reason);
+  }
+  // Each request that changes the catalogue, and its operation.
+  using TOperation = void (*)(TArticleCatalogue&, const std::string&);
+  static constexpr struct {
+    const char* Keyword;
+    TOperation Operation;
+  } kOperations[] = {
+      {"UPDATEARTICLE",
+       [](TArticleCatalogue& C, const std::string& AMessage) { C.UpdateArticle(AMessage); }},
+      {"DELETEARTICLE",
+       [](TArticleCatalogue& C, const std::string& AMessage) { C.DeleteArticle(AMessage); }},
+      {"ADDBARCODE",
+       [](TArticleCatalogue& C, const std::string& AMessage) { C.AddBarCode(AMessage); }},
+      {"ADDCIP13", [](TArticleCatalogue& C, const std::string& AMessage) { C.AddCip13(AMessage); }},
+      {"UPDATESTATSARTICLES",
+       [](TArticleCatalogue& C, const std::string& AMessage) { C.UpdateStatsArticles(AMessage); }},
+      {"ARTICLESCAN",
+       [](TArticleCatalogue& C, const std::string& AMessage) { C.ScanArticle(AMessage, false); }},
+      {"ARTICLESCANSTOCK",
+       [](TArticleCatalogue& C, const std::string& AMessage) { C.ScanArticle(AMessage, true); }},
+      {"REAFFECTATIONSTOCK",
+       [](TArticleCatalogue& C, const std::string& AMessage) { C.ReaffecterArticle(AMessage); }},
+  };
+  for (const auto& operation : kOperations) {
+    if (keyword == operation.Keyword) {
+      operation.Operation(fCatalogue, RequestMessage(AEntry));
+      return true;
+    }
+  }
+  Reason = "changement inconnu dans le journal : " + AEntry.Place + " " + keyword;
+  return false;
 }
 
 }  // namespace vorelan

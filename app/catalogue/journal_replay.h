@@ -56,6 +56,11 @@ class TJournalReplayer {
   bool Replay(const TJournalEntry& AEntry, std::string& Reason);
 
  private:
+  bool SetClockTo(const TJournalEntry& AEntry, std::string& Reason);
+  // A change that is no request: a value written (a correction, an undo),
+  // an article removed (an undo) or taken out of stock (an expiry).
+  bool ReplayWrite(const TJournalEntry& AEntry, std::string& Reason);
+
   TArticleCatalogue& fCatalogue;
   TClock& fClock;
   std::string fStamp;

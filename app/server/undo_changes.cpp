@@ -46,13 +46,18 @@ bool IsSameSource(const std::string& ALineSource, const std::string& ASource) {
          ALineSource.compare(0, ASource.size(), ASource) == 0 && ALineSource[ASource.size()] == ':';
 }
 
-TUndoPlan PlanUndo(const TCatalogueRebuild& ARebuild, const std::string& ASource,
-                   const TXMLDBManager& ACatalogue) {
-  // Who changed each article after the moment: the source's, in order of
-  // its first change, and the others'.
-  std::vector<std::string> order;
-  std::set<std::string> bySource;
-  std::map<std::string, std::pair<std::vector<std::string>, std::string>> byOthers;
+namespace {
+
+// Who changed each article after the moment: the source, in the order of
+// its first change, and the others, with the first line of theirs.
+struct TChangers {
+  std::vector<std::string> BySource;
+  std::map<std::string, std::pair<std::vector<std::string>, std::string>> ByOthers;
+};
+
+TChangers ChangersAfter(const TCatalogueRebuild& ARebuild, const std::string& ASource) {
+  TChangers changers;
+  std::set<std::string> seen;
   const std::vector<TJournalEntry>& lines = ARebuild.Lines();
   for (size_t i = ARebuild.Replayed(); i < lines.size(); ++i) {
     const TJournalEntry& line = lines[i];
@@ -62,45 +67,61 @@ TUndoPlan PlanUndo(const TCatalogueRebuild& ARebuild, const std::string& ASource
     for (const std::string& code : ArticlesChangedBy(line)) {
       if (code.empty()) continue;
       if (mine) {
-        if (bySource.insert(code).second) order.push_back(code);
+        if (seen.insert(code).second) changers.BySource.push_back(code);
         continue;
       }
-      auto& [sources, first] = byOthers[code];
+      auto& [sources, first] = changers.ByOthers[code];
       if (first.empty()) first = line.Place + " " + line.Text;
       if (std::find(sources.begin(), sources.end(), line.Source) == sources.end()) {
         sources.push_back(line.Source);
       }
     }
   }
-  TUndoPlan plan;
-  const TXMLDBManager& then = ARebuild.Catalogue().Store();
+  return changers;
+}
+
+// The leaves of ACode to put back from AThen into ANow: every leaf it had
+// when it is gone now, else those that differ (a leaf neither has is none).
+void LeavesToPutBack(const TXMLDBManager& AThen, const TXMLDBManager& ANow, TArticleUndo& Undo) {
   const std::vector<std::string>& leaves = ArticleLeaves();
-  for (const std::string& code : order) {
+  const TArticleLeaves back = LeavesOf(AThen, Undo.Code);
+  const TArticleLeaves now = LeavesOf(ANow, Undo.Code);
+  Undo.Recreate = !now.Exists;
+  for (size_t f = 0; f < leaves.size(); ++f) {
+    const std::string nowValue = now.Exists ? now.Values[f] : "";
+    const bool hadLeaf = HasLeaf(AThen, Undo.Code, leaves[f]);
+    const bool differs =
+        nowValue != back.Values[f] && (hadLeaf || HasLeaf(ANow, Undo.Code, leaves[f]));
+    if (Undo.Recreate ? hadLeaf : differs) {
+      Undo.Leaves.push_back({leaves[f], nowValue, back.Values[f]});
+    }
+  }
+}
+
+}  // namespace
+
+TUndoPlan PlanUndo(const TCatalogueRebuild& ARebuild, const std::string& ASource,
+                   const TXMLDBManager& ACatalogue) {
+  const TChangers changers = ChangersAfter(ARebuild, ASource);
+  const TXMLDBManager& then = ARebuild.Catalogue().Store();
+  TUndoPlan plan;
+  for (const std::string& code : changers.BySource) {
     TArticleUndo undo;
     undo.Code = code;
-    const auto other = byOthers.find(code);
-    if (other != byOthers.end()) {
+    const auto other = changers.ByOthers.find(code);
+    if (other != changers.ByOthers.end()) {
       undo.OtherSources = other->second.first;
       undo.FirstOtherLine = other->second.second;
       plan.Conflicts.push_back(std::move(undo));
       continue;
     }
-    const TArticleLeaves back = LeavesOf(then, code);
-    const TArticleLeaves now = LeavesOf(ACatalogue, code);
-    if (!back.Exists && !now.Exists) continue;
-    if (!back.Exists) {
+    const bool existed = then.Count(Entete(code)) > 0;
+    const bool exists = ACatalogue.Count(Entete(code)) > 0;
+    if (!existed && !exists) continue;
+    if (!existed) {
       undo.Remove = true;
     } else {
-      undo.Recreate = !now.Exists;
-      for (size_t f = 0; f < leaves.size(); ++f) {
-        const std::string nowValue = now.Exists ? now.Values[f] : "";
-        const bool hadLeaf = HasLeaf(then, code, leaves[f]);
-        if (undo.Recreate
-                ? hadLeaf
-                : nowValue != back.Values[f] && (hadLeaf || HasLeaf(ACatalogue, code, leaves[f]))) {
-          undo.Leaves.push_back({leaves[f], nowValue, back.Values[f]});
-        }
-      }
+      LeavesToPutBack(then, ACatalogue, undo);
       if (undo.Leaves.empty()) continue;
     }
     plan.PutBack.push_back(std::move(undo));
