@@ -11,6 +11,12 @@
 //   offset=12345                the bytes of it the catalogue file holds
 //   taken=2027-01-04 10:00:00   the moment the catalogue file shows
 //
+// The point is read when a checkpoint's walk begins: the file holds every
+// change journaled before it, and may hold some made during the walk too
+// (the walk goes on between requests). Replaying those again from the
+// point gives the same catalogue: each change writes its values, and a
+// barcode already in the list is not added twice.
+//
 // A catalogue file without a point (written before points were kept, or
 // while the journal was off) is one whose point is unknown.
 #pragma once
