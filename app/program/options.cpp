@@ -202,6 +202,44 @@ void SetMaintenance(TOptions& Options, const std::string& Mode) {
   Options.Maintenance = Mode;
 }
 
+// The moment and the file the rebuild is written to, which follow as-of
+// (Args[At] is "as-of"; At moves to the last taken).
+void TakeAsOfArguments(TOptions& Options, const std::vector<std::string>& Args, size_t& At) {
+  if (Options.Maintenance != CONST_MODE_AS_OF) return;
+  if (At + 2 >= Args.size()) {
+    Options.Error = "--maintenance as-of needs a moment and a file";
+    return;
+  }
+  Options.AsOfMoment = Args[++At];
+  // Named from where the command is typed, before -C is followed.
+  std::error_code error;
+  Options.AsOfFile = std::filesystem::absolute(Args[++At], error).string();
+}
+
+// --maintenance MODE at Args[At], and the arguments of as-of (At moves to
+// the last taken).
+void TakeMaintenance(TOptions& Options, const std::vector<std::string>& Args, size_t& At) {
+  if (At + 1 >= Args.size()) {
+    Options.Error = "--maintenance needs one of " + MaintenanceModeNames();
+    return;
+  }
+  SetMaintenance(Options, Args[++At]);
+  if (Options.Error.empty()) TakeAsOfArguments(Options, Args, At);
+}
+
+// --source SOURCE, --since MOMENT or --apply at Args[At] (At moves to the
+// last taken).
+void TakeUndoOption(TOptions& Options, const std::vector<std::string>& Args, size_t& At) {
+  const std::string& arg = Args[At];
+  if (arg == "--apply") {
+    Options.UndoApply = true;
+  } else if (At + 1 >= Args.size()) {
+    Options.Error = arg + " needs a value";
+  } else {
+    (arg == "--source" ? Options.UndoSource : Options.UndoSince) = Args[++At];
+  }
+}
+
 // --source, --since and --apply belong to the undo, which needs the first
 // two; as-of needs its moment and file (given after it, not by
 // --maintenance=as-of).
@@ -267,30 +305,9 @@ TOptions ParseOptions(const std::vector<std::string>& Args, TOptionSet ASet) {
     } else if (arg == "--version") {
       options.Version = true;
     } else if (arg == "--maintenance") {
-      if (!hasNext) {
-        options.Error = "--maintenance needs one of " + MaintenanceModeNames();
-      } else {
-        SetMaintenance(options, Args[++i]);
-        // The moment and the file the rebuild is written to follow as-of.
-        if (options.Error.empty() && options.Maintenance == CONST_MODE_AS_OF) {
-          if (i + 2 >= Args.size()) {
-            options.Error = "--maintenance as-of needs a moment and a file";
-          } else {
-            options.AsOfMoment = Args[++i];
-            // Named from where the command is typed, before -C is followed.
-            std::error_code error;
-            options.AsOfFile = std::filesystem::absolute(Args[++i], error).string();
-          }
-        }
-      }
-    } else if (arg == "--source" || arg == "--since") {
-      if (!hasNext) {
-        options.Error = arg + " needs a value";
-      } else {
-        (arg == "--source" ? options.UndoSource : options.UndoSince) = Args[++i];
-      }
-    } else if (arg == "--apply") {
-      options.UndoApply = true;
+      TakeMaintenance(options, Args, i);
+    } else if (arg == "--source" || arg == "--since" || arg == "--apply") {
+      TakeUndoOption(options, Args, i);
     } else if (const auto mode = InlineValue(arg, "--maintenance")) {
       SetMaintenance(options, *mode);
     } else if (windows && arg == "--install-service") {
