@@ -273,6 +273,71 @@ TEST_F(CatalogueHistoryTest, AnImportIsUndoneButWhereAnotherSourceChangedTheArti
   EXPECT_EQ(second.Conflicts.size(), 1u);
 }
 
+// The goal's size: a thousand edits by the production program, a till's
+// edits on ten of those articles after it; the undo leaves the other 990
+// exactly as before the import, the ten as the till left them.
+class LargeImportUndoTest : public ArticleFormTest {};
+
+TEST_F(LargeImportUndoTest, EveryArticleButTheConflictsIsAsBeforeTheImport) {
+  constexpr int kArticles = 1200;
+  constexpr int kImported = 1000;
+  const TCatalogueGenerator generator;
+  Start(generator.Text(kArticles));
+  const std::vector<std::string> codes = generator.Codes(kArticles);
+  const auto send = [&](const std::string& AMessage, const std::string& AIp, uint16_t APort) {
+    EXPECT_EQ(OnReceiveArticles("UPDATEARTICLE", AMessage, AIp, APort), "ok");
+    Form->EndOfChange();
+  };
+  // A file with a journal point, kept by the next day's first save.
+  Form->Clock().SetFixed(LocalTime(2024, 3, 10, 9, 0));
+  send(codes[1100] + ";ARTICLE DU DIX;1,00;2,00;2,00;10;-", "10.0.0.5", 4000);
+  ASSERT_TRUE(Form->SaveCatalogue());
+  Form->Clock().SetFixed(LocalTime(2024, 3, 11, 8, 0));
+  send(codes[1101] + ";ARTICLE DU ONZE;1,00;2,00;2,00;10;-", "10.0.0.5", 4000);
+  ASSERT_TRUE(Form->SaveCatalogue());
+  Harness.RunDisk();
+  TCatalogueRebuild atEight;
+  std::string reason;
+  ASSERT_TRUE(atEight.Build("2024-03-11 08:00:00", "eight.xml", reason)) << reason;
+  ASSERT_TRUE(atEight.Save(reason)) << reason;
+  const std::string before = ReadWholeFile("eight.xml");
+  ASSERT_EQ(before, ReadWholeFile("Data/Articles.xml"));
+
+  Form->Clock().SetFixed(LocalTime(2024, 3, 11, 14, 0));
+  for (int i = 0; i < kImported; ++i) {
+    send(codes[i] + ";IMPORT " + std::to_string(i) + ";9,00;99,00;11,00;1;-", "10.0.0.30", 6000);
+  }
+  Form->Clock().SetFixed(LocalTime(2024, 3, 11, 15, 0));
+  for (int i = 0; i < 10; ++i) {
+    send(codes[i * 97] + ";CORRIGE A LA CAISSE;1,00;3,00;3,00;10;-", "10.0.0.21", 5000);
+  }
+  Harness.RunDisk();
+
+  TCatalogueRebuild atTwo;
+  ASSERT_TRUE(atTwo.Build("2024-03-11 13:59:59", "two.xml", reason)) << reason;
+  const TUndoPlan plan = PlanUndo(atTwo, "10.0.0.30", Form->Catalogue().Store());
+  EXPECT_EQ(plan.PutBack.size(), static_cast<size_t>(kImported - 10));
+  ASSERT_EQ(plan.Conflicts.size(), 10u);
+  {
+    const TChangeJournal::TSourceScope source(Form->Journal(), CONST_SOURCE_MAINTENANCE);
+    ApplyUndo(plan, Form->Catalogue().Store(), Form->Journal());
+  }
+  const std::string after = SavedCatalogue();
+  const auto article = [](const std::string& AFile, const std::string& ACode) {
+    const size_t at = AFile.find("<article code=\"" + ACode + "\">");
+    return at == std::string::npos ? std::string()
+                                   : AFile.substr(at, AFile.find("</article>", at) - at);
+  };
+  for (int i = 0; i < kArticles; ++i) {
+    const bool conflict = i < 10 * 97 && i % 97 == 0;
+    if (conflict) {
+      EXPECT_NE(article(after, codes[i]).find("CORRIGE A LA CAISSE"), std::string::npos) << i;
+    } else {
+      EXPECT_EQ(article(after, codes[i]), article(before, codes[i])) << i;
+    }
+  }
+}
+
 TEST(UndoSource, AnAddressAloneNamesEveryPortOfIt) {
   EXPECT_TRUE(IsSameSource("10.0.0.7:6000", "10.0.0.7"));
   EXPECT_TRUE(IsSameSource("10.0.0.7:6000", "10.0.0.7:6000"));
