@@ -140,8 +140,8 @@ int RunJournalCheck(std::FILE* Out, std::FILE* Err, TFileSystem& Files) {
   M->SetTraceMemo(&trace.Trace_Memo);
   // The catalogue file first holds what the log held.
   form.FormClose();
-  const bool identical =
-      form.CatalogueSavedAtClose() && CompareWithJournal(form.Catalogue().Store(), Out, true, Files);
+  const bool identical = form.CatalogueSavedAtClose() &&
+                         CompareWithJournal(form.Catalogue().Store(), Out, true, Files);
   form.LeaveCatalogueToExit();
   M->SetTraceMemo(nullptr);
   return identical ? 0 : 1;
