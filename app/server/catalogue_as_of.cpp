@@ -7,11 +7,24 @@
 #include "app/catalogue/journal_point.h"
 #include "app/catalogue/larticle_record.h"
 #include "app/server/catalogue_backups.h"
+#include "platform/os/file_replacement.h"
 #include "platform/os/whole_files.h"
 
 namespace vorelan {
 
 namespace {
+
+// Replaces ATarget with a copy of ASource, copied inside the kernel where
+// the system can (a backup is the size of the catalogue). False with Reason.
+bool ReplaceWithCopy(TFileSystem& Files, const std::string& ASource, const std::string& ATarget,
+                     std::string& Reason) {
+  const std::unique_ptr<TFile> source = Files.OpenForReading(ASource, Reason);
+  uint64_t size = 0;
+  if (!source || !source->Size(size, Reason)) return false;
+  TFileReplacement replacement(Files);
+  return replacement.Begin(ATarget, Reason) &&
+         replacement.File().AppendFrom(*source, 0, size, Reason) && replacement.Commit(Reason);
+}
 
 // The rebuild shows nothing: its operations' lines and bars go nowhere.
 class TSilentOutput final : public TCatalogueOutput {
@@ -175,9 +188,7 @@ bool TCatalogueRebuild::Build(const std::string& AMoment, const std::string& AFi
   if (!AMoment.empty() && !IsMoment(AMoment, Reason)) return false;
   if (!ChooseBackup(AMoment, Reason) || !ReadLines(Reason)) return false;
   std::string why;
-  std::string backupText;
-  if (!ReadWholeFile(fFiles, fBackup, backupText, why) ||
-      !ReplaceFileWith(fFiles, AFile, backupText, why)) {
+  if (!ReplaceWithCopy(fFiles, fBackup, AFile, why)) {
     Reason = "cannot write " + AFile + ": " + why;
     return false;
   }
