@@ -182,13 +182,22 @@ void TMessenger::SaveNewLines() {
 // when a reader holds the file open where the system then refuses its
 // replacement (Windows), the old file staying whole meanwhile. A new file
 // gets the permissions any new file gets, as it did when written in place.
+// A name that leads to something else than a plain file (a device such as
+// /dev/null, a pipe) is written to and never replaced: a rename over it would
+// put a file in the device's place.
 void TMessenger::Rewrite() {
-  TFileReplacement replacement(*fFiles);
   std::string ignored;
-  fFileKnown =
-      replacement.Begin(fTraceFileName, ignored, {.Like = "", .AsNewFileWhenAbsent = true}) &&
-      replacement.File().Append(fTraceMemo->Text("\r\n"), ignored) &&
-      replacement.CommitUnsynced(ignored);
+  TFileIdentity identity;
+  if (fFiles->IdentityOf(fTraceFileName, identity) && !identity.Regular) {
+    const std::unique_ptr<TFile> file = fFiles->OpenForWriting(fTraceFileName, ignored);
+    fFileKnown = file != nullptr && file->Append(fTraceMemo->Text("\r\n"), ignored);
+  } else {
+    TFileReplacement replacement(*fFiles);
+    fFileKnown =
+        replacement.Begin(fTraceFileName, ignored, {.Like = "", .AsNewFileWhenAbsent = true}) &&
+        replacement.File().Append(fTraceMemo->Text("\r\n"), ignored) &&
+        replacement.CommitUnsynced(ignored);
+  }
   fFileFirstLine = fTraceMemo->FirstLineNumber();
   fFileEndLine = fFileFirstLine + static_cast<unsigned long long>(fTraceMemo->Count());
   fLastRewrite = fClock();

@@ -4,6 +4,7 @@
 // left beside it are removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,9 @@ TEST_F(TraceFileTest, ARewriteReplacesTheFileInOneStepWithoutWaitingForTheDisk) 
   const size_t before = fFiles.Calls();
   M->Save();
   EXPECT_EQ(ReadWholeFile(fTraceFile), "---Warning---\r\nfirst\r\n");
-  EXPECT_EQ(KindsSince(before), (std::vector<TCallKind>{TCallKind::CreateTemporary,
-                                                        TCallKind::Append, TCallKind::Rename}));
+  EXPECT_EQ(KindsSince(before),
+            (std::vector<TCallKind>{TCallKind::IdentityOf, TCallKind::CreateTemporary,
+                                    TCallKind::Append, TCallKind::Rename}));
   // A report appends its lines, nothing more.
   const size_t appended = fFiles.Calls();
   M->Warning("second");
@@ -76,7 +78,8 @@ TEST_F(TraceFileTest, ARewriteThatFailsAtAnyCallLeavesTheOldFileWholeAndIsDoneAg
   for (size_t failed = 0; failed < 3; ++failed) {
     SCOPED_TRACE(failed);
     const std::string old = ReadWholeFile(fTraceFile);
-    fFiles.FailCall(failed);
+    // Each call of the replacement, after the look at what the name leads to.
+    fFiles.FailCall(failed + 1);
     M->Save();
     EXPECT_EQ(ReadWholeFile(fTraceFile), old);
     EXPECT_EQ(fDir.Names(), std::vector<std::string>{"trace.txt"});
@@ -85,7 +88,8 @@ TEST_F(TraceFileTest, ARewriteThatFailsAtAnyCallLeavesTheOldFileWholeAndIsDoneAg
     const size_t before = fFiles.Calls();
     M->Mess("new");
     M->SaveNewLines();
-    EXPECT_EQ(KindsSince(before).front(), TCallKind::CreateTemporary);
+    ASSERT_GE(KindsSince(before).size(), 2u);
+    EXPECT_EQ(KindsSince(before)[1], TCallKind::CreateTemporary);
     EXPECT_EQ(ReadWholeFile(fTraceFile), fTrace.Text());
   }
 }
@@ -135,6 +139,24 @@ mode_t ModeOf(const std::string& Name) {
 
 // As when the file was written in place: a new one as any new file, an old
 // one keeping its own permissions.
+bool IsPipe(const std::string& Name) {
+  struct stat st;
+  return ::lstat(Name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// A trace sent to something that is not a plain file (/dev/null, a pipe) is
+// never replaced by one: the device or pipe stays, and no temporary is left.
+TEST_F(TraceFileTest, ATraceNamingAPipeOrDeviceIsWrittenToAndNeverReplaced) {
+  ASSERT_EQ(::mkfifo(fTraceFile.c_str(), 0600), 0);
+  M->Warning("first");
+  M->Save();
+  M->Warning("second");
+  EXPECT_TRUE(IsPipe(fTraceFile));
+  EXPECT_EQ(fDir.Names(), std::vector<std::string>{"trace.txt"});
+  const std::vector<TCallKind> kinds = KindsSince(0);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), TCallKind::CreateTemporary), 0);
+}
+
 TEST_F(TraceFileTest, TheFileKeepsThePermissionsItHadOrThoseOfAnyNewFile) {
   const mode_t mask = ::umask(022);
   ::umask(mask);
