@@ -322,6 +322,58 @@ std::string TXMLDBManager::Put(const std::string& APath) {
   return PutFrom(RootElement(), path, 0);
 }
 
+void TXMLDBManager::PutBelow(const std::string& APrefix, std::span<const std::string> ARests) {
+  const TDottedPath prefix(APrefix);
+  std::vector<pugi::xml_node> targets;
+  // A prefix whose end would escape the "." after it, or whose walk would
+  // create (and check, and warn of) elements, goes the whole way each time.
+  if (EndsInsideAnEscape(APrefix) || !PutTargets(RootElement(), prefix, 0, targets)) {
+    for (const std::string& rest : ARests) Put(APrefix + "." + rest);
+    return;
+  }
+  // A write below one target never changes which elements the prefix
+  // reaches: each rest goes to all of them, as its whole path would.
+  for (const std::string& rest : ARests) {
+    const TDottedPath path(rest);
+    const TPathPattern& last = path.Pattern(path.Count() - 1);
+    if (last.HasEqualsByte() && !Storable(last.SearchedValue, "valeur")) continue;
+    for (pugi::xml_node target : targets) PutFrom(target, path, 0);
+  }
+}
+
+bool TXMLDBManager::PutTargets(pugi::xml_node FromNode, const TDottedPath& APrefix, size_t Index,
+                               std::vector<pugi::xml_node>& Found) const {
+  if (Index == APrefix.Count()) {
+    Found.push_back(FromNode);
+    return true;
+  }
+  const TPathPattern& p = APrefix.Pattern(Index);
+  // Followed by the rest, a pattern is a name to go down or an attribute
+  // filter (see PatternStatus); any other stops the write.
+  const bool filter = p.HasEqualsByte();
+  if (p.IsMoveUp() || (filter && p.RawAttribute.empty())) return false;
+  const TPatternStatus status = filter ? psFieldAttributeValue : psField;
+  bool reached = false;
+  if (Indexed(FromNode, status)) {
+    std::vector<pugi::xml_node> matches;
+    FindByAttribute(FromNode, p, matches);
+    for (pugi::xml_node child : matches) {
+      if (!PutTargets(child, APrefix, Index + 1, Found)) return false;
+      reached = true;
+    }
+    return reached;
+  }
+  for (pugi::xml_node child = FromNode.first_child(); child; child = child.next_sibling()) {
+    if (!IsElementNamed(child, p.SearchedField)) continue;
+    if (filter && !AttributeIs(child, p.SearchedAttribute, p.SearchedValue)) continue;
+    if (!PutTargets(child, APrefix, Index + 1, Found)) return false;
+    reached = true;
+  }
+  // Put creates the element where none of that name (or none the filter
+  // keeps) is there.
+  return reached;
+}
+
 bool TXMLDBManager::CanCreate(const TDottedPath& APath, size_t Index) const {
   for (size_t i = Index; i < APath.Count(); ++i) {
     const TPathPattern& p = APath.Pattern(i);

@@ -85,6 +85,11 @@ class TXMLDBManager {
   // cannot hold (see TStringManager::FirstUnstorableByte) is not written,
   // and the write warns; a path whose last value is such writes nothing.
   std::string Put(const std::string& APath);
+  // Several writes below one prefix (such as the one that names an
+  // article): what Put(APrefix + "." + R) does for each rest R, in order,
+  // with the prefix's elements found once. A prefix that has to create an
+  // element first is written path by path, as the whole paths say.
+  void PutBelow(const std::string& APrefix, std::span<const std::string> ARests);
   // Walks the elements AListPath names (element names under the root joined
   // by ".", such as "articles.article") once, in document order, and gives
   // one row per element: for each field path relative to the element (names
@@ -176,6 +181,11 @@ class TXMLDBManager {
   // Text, or a new text node, for a leaf a write reaches.
   void SetLeafText(pugi::xml_node Leaf, const std::string& AValue);
   std::string PutFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index);
+  // The elements a write's walk reaches at the end of APrefix from its
+  // pattern Index, none of its patterns taken as the last; false when that
+  // walk would create an element or stop before the end.
+  bool PutTargets(pugi::xml_node FromNode, const TDottedPath& APrefix, size_t Index,
+                  std::vector<pugi::xml_node>& Found) const;
   void DeleteFrom(pugi::xml_node FromNode, const TDottedPath& APath, size_t Index,
                   std::vector<pugi::xml_node>& Doomed);
   // The replay of one key's records (see store/log_change.h), their images

@@ -129,19 +129,22 @@ std::string TArticleCatalogue::UpdateArticle(const std::string& TheDatas) {
                                 update.Coeff,
                                 update.Poids,
                                 update.Code_Barre.empty() ? CONST_NO_BARCODE : update.Code_Barre};
+  std::vector<std::string> writes;
+  writes.reserve(std::size(CONST_ARTICLE_FIELDS));
   for (size_t i = 0; i < std::size(CONST_ARTICLE_FIELDS); ++i) {
-    fStore->Put(entete + "." + CONST_ARTICLE_FIELDS[i] + "=" + EscapePathValue(values[i]));
+    writes.push_back(std::string(CONST_ARTICLE_FIELDS[i]) + "=" + EscapePathValue(values[i]));
   }
+  fStore->PutBelow(entete, writes);
   // Counters already counted are kept; only missing or empty ones start at 0.
   // Writing one counter never changes what another reads, so all four are
   // read first.
   const std::string stats = entete + "." + CONST_STATS;
   const std::vector<std::string> counters = fStore->GetBelow(stats, CONST_ARTICLE_COUNTERS);
+  writes.clear();
   for (size_t i = 0; i < counters.size(); ++i) {
-    if (counters[i].empty()) {
-      fStore->Put(stats + "." + CONST_ARTICLE_COUNTERS[i] + "=0");
-    }
+    if (counters[i].empty()) writes.push_back(std::string(CONST_ARTICLE_COUNTERS[i]) + "=0");
   }
+  if (!writes.empty()) fStore->PutBelow(stats, writes);
   fJournal.Record("UPDATEARTICLE", TheDatas, before);
   GrilleArticlesUpdates.Append(update.Code + ";" + update.Designation + ";" + update.Prix_Achat +
                                ";" + update.Prix_Vente);

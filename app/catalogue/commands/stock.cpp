@@ -146,12 +146,14 @@ std::string TArticleCatalogue::UpdateStatsArticles(const std::string& TheMsg) {
   for (size_t g = 0; g < groups; ++g) {
     if (next < written.size() && written[next] == g) {
       ++next;
-      const std::string prefix = ArticleField(items[kGroupSize * g], CONST_STATS) + ".";
+      std::vector<std::string> writes;
+      writes.reserve(CONST_ARTICLE_COUNTERS.size());
       for (size_t f = 0; f < CONST_ARTICLE_COUNTERS.size(); ++f) {
         const std::string& value = items[kGroupSize * g + 1 + f];
-        fStore->Put(prefix + CONST_ARTICLE_COUNTERS[f] + "=" +
-                    (value.empty() ? std::string("0") : EscapePathValue(value)));
+        writes.push_back(std::string(CONST_ARTICLE_COUNTERS[f]) + "=" +
+                         (value.empty() ? std::string("0") : EscapePathValue(value)));
       }
+      fStore->PutBelow(ArticleField(items[kGroupSize * g], CONST_STATS), writes);
     }
     fOutput.SetProgress(static_cast<int>(g));
     fOutput.ShowProgress();
@@ -187,9 +189,10 @@ std::string TArticleCatalogue::ScanArticle(const std::string& TheMsg, bool Mettr
   if (TheMsg.empty()) return "ok";
   // A code that matches no article, or several, changes nothing.
   if (!IsOneArticle(*fStore, TheMsg)) return "ok";
-  fStore->Put(ArticleField(TheMsg, CONST_STATS_DATE_DERNIER_SCAN) + "=" +
-              EscapePathValue(TodayText(fClock)));
-  fStore->Put(ArticleField(TheMsg, CONST_STATS_EN_STOCK) + "=" + (MettreEnStock ? "oui" : "non"));
+  const std::string writes[] = {
+      std::string(CONST_STATS_DATE_DERNIER_SCAN) + "=" + EscapePathValue(TodayText(fClock)),
+      std::string(CONST_STATS_EN_STOCK) + "=" + (MettreEnStock ? "oui" : "non")};
+  fStore->PutBelow(Entete(TheMsg), writes);
   fJournal.Record(MettreEnStock ? "ARTICLESCANSTOCK" : "ARTICLESCAN", TheMsg);
   return "ok";
 }
