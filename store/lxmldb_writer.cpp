@@ -555,6 +555,10 @@ bool TCatalogueFile::OnDiskAsKnown(const std::string& AFileName) const {
 
 void TCatalogueFile::Changed(pugi::xml_node Node) {
   fChanged = true;
+  // With no file written to copy pieces from and no walk under way, the
+  // next walk writes every piece anew and clears what would be noted here
+  // (every change between a load and the first save, a rebuild's replay).
+  if (!fWritten && !fWalk) return;
   if (const pugi::xml_node piece = PieceOf(Node)) {
     fPieces.Changed.insert(piece.internal_object());
   } else {
