@@ -87,11 +87,14 @@ class WindowsSystemService : public ::testing::Test {
   }
 
   TServiceRegistration Registration(std::vector<std::string> AArguments) const {
-    return {Name, "Vorelan Server (check)", "Serves the catalogue; élément de test",
+    return {Name, DisplayName, "Serves the catalogue; élément de test",
             "C:\\Program Files\\Nowhere Vorelan\\vorelan-server.exe", std::move(AArguments)};
   }
 
   const std::string Name = TestServiceName();
+  // The manager refuses a second service of the same display name, so each
+  // test process has its own: the tests run side by side.
+  const std::string DisplayName = "Vorelan Server (" + Name + ")";
 };
 
 TEST_F(WindowsSystemService, StartsWithTheSystemAsLocalSystemWithItsArgumentsAsTheyWere) {
@@ -107,7 +110,7 @@ TEST_F(WindowsSystemService, StartsWithTheSystemAsLocalSystemWithItsArgumentsAsT
   std::vector<std::string> expected = {"C:\\Program Files\\Nowhere Vorelan\\vorelan-server.exe"};
   expected.insert(expected.end(), arguments.begin(), arguments.end());
   EXPECT_EQ(config.CommandLine, expected);
-  EXPECT_EQ(config.DisplayName, "Vorelan Server (check)");
+  EXPECT_EQ(config.DisplayName, DisplayName);
   EXPECT_EQ(config.Description, "Serves the catalogue; élément de test");
   EXPECT_NE(config.Account.find("LocalSystem"), std::string::npos) << config.Account;
 }
