@@ -75,18 +75,21 @@ TEST(SendQueue, EachDatagramKeepsTheLocalAddressItLeavesFrom) {
             (std::vector<std::string>{"x1<192.168.1.10", "z<", "x2<192.168.1.10", "y<127.0.0.5"}));
 }
 
+// An address's bound reached by four one-datagram replies "r", counted in
+// datagrams or in bytes.
+struct TFourRepliesBound {
+  const char* name;
+  TSendQueueLimits limits;
+};
+std::vector<TFourRepliesBound> FourRepliesBounds() {
+  return {{"datagrams", {4, size_t{1} << 30, size_t{1} << 30}},
+          {"bytes", {1000, Cost({"r"}) * 4, size_t{1} << 30}}};
+}
+
 // The bound of one address counts all its ports together; an address with
 // nothing waiting takes any one reply.
 TEST(SendQueue, EachAddressIsBoundedOverAllItsPorts) {
-  struct Case {
-    const char* name;
-    TSendQueueLimits limits;
-  };
-  const Case cases[] = {
-      {"datagrams", {4, size_t{1} << 30, size_t{1} << 30}},
-      {"bytes", {1000, Cost({"r"}) * 4, size_t{1} << 30}},
-  };
-  for (const Case& c : cases) {
+  for (const TFourRepliesBound& c : FourRepliesBounds()) {
     SCOPED_TRACE(c.name);
     TSendQueue queue;
     queue.SetLimits(c.limits);
@@ -111,15 +114,7 @@ TEST(SendQueue, EachAddressIsBoundedOverAllItsPorts) {
 // An address under its bounds has room for one more reply, taken whole
 // however long; then it has none until it has drained under them again.
 TEST(SendQueue, AnAddressWithRoomTakesOneMoreReplyWholeThenHasNone) {
-  struct Case {
-    const char* name;
-    TSendQueueLimits limits;
-  };
-  const Case cases[] = {
-      {"datagrams", {4, size_t{1} << 30, size_t{1} << 30}},
-      {"bytes", {1000, Cost({"r"}) * 4, size_t{1} << 30}},
-  };
-  for (const Case& c : cases) {
+  for (const TFourRepliesBound& c : FourRepliesBounds()) {
     SCOPED_TRACE(c.name);
     TSendQueue queue;
     queue.SetLimits(c.limits);
