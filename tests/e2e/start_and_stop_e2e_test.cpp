@@ -136,14 +136,13 @@ TEST_F(StartAndStopTest, ADataFolderTheServerCannotWriteStopsTheStart) {
 // still fits in the log and is answered, the server stays up, and the stop's
 // checkpoint fails, reported, the old file kept, the exit status 1: the
 // server's own, not a SIGXFSZ's. The server ignores that signal itself (the
-// harness is told not to do it for it), which the process's own status shows.
+// harness leaves it to the native server), which the process's own status shows.
 TEST_F(StartAndStopTest, AFileSizeLimitFailsTheSaveWithoutKillingTheServer) {
   const TCatalogueGenerator generator;
   const std::string catalogue = generator.Text(20);
   Port = FreeUdpPort();
   WriteServerData(Dir.Path(), Port, catalogue);
-  Server.SetFileSizeLimit(static_cast<long long>(catalogue.size()),
-                          TServerProcess::TFileSizeSignal::LeftToTheServer);
+  Server.SetFileSizeLimit(static_cast<long long>(catalogue.size()));
   ASSERT_TRUE(Server.Start(Dir.Path()));
   ASSERT_TRUE(Server.WaitForStdout("Server en ecoute", 10000)) << Server.Stderr();
 

@@ -26,9 +26,15 @@ using Clock = std::chrono::steady_clock;
 
 std::string ServerPath() { return std::string(VORELAN_BUILD_DIR) + "/vorelan-server"; }
 
-std::vector<std::string> ServerCommand() {
+// The server is run by another program (Wine), not as the native server.
+static bool RunThroughACommand() {
   const char* command = std::getenv("VORELAN_SERVER_COMMAND");
-  if (command == nullptr || *command == '\0') return {ServerPath()};
+  return command != nullptr && *command != '\0';
+}
+
+std::vector<std::string> ServerCommand() {
+  if (!RunThroughACommand()) return {ServerPath()};
+  const char* command = std::getenv("VORELAN_SERVER_COMMAND");
   std::vector<std::string> words;
   std::istringstream in(command);
   for (std::string word; in >> word;) words.push_back(word);
@@ -120,8 +126,8 @@ bool TServerProcess::Start(const fs::path& dir, const std::vector<std::string>& 
     if (fFileSizeLimit >= 0) {
       const rlimit limit{static_cast<rlim_t>(fFileSizeLimit), static_cast<rlim_t>(fFileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-      // Kept ignored through execv.
-      if (fFileSizeSignal == TFileSizeSignal::IgnoredByTheHarness) signal(SIGXFSZ, SIG_IGN);
+      // Kept ignored through execv, for a server that cannot ignore it.
+      if (RunThroughACommand()) signal(SIGXFSZ, SIG_IGN);
     }
     if (fUser != static_cast<uid_t>(-1)) {
       if (setgroups(0, nullptr) != 0 || setgid(fUser) != 0 || setuid(fUser) != 0) _exit(124);

@@ -57,18 +57,14 @@ class TServerProcess {
   // sends it to files). False while an earlier run still runs.
   bool Start(const std::filesystem::path& dir,
              const std::vector<std::string>& args = {"--headless"});
-  // Who ignores SIGXFSZ, under a file-size limit, so that a write past it
-  // fails with EFBIG instead of ending the server: the harness, in the
-  // server's process before it starts (inherited by Wine's processes, which
-  // do not ignore it themselves), or only the server itself.
-  enum class TFileSizeSignal { IgnoredByTheHarness, LeftToTheServer };
   // For the next Start: no file the server writes may grow past `bytes` (a
-  // full disk, as the server sees it). A negative value lifts the limit.
-  void SetFileSizeLimit(long long bytes,
-                        TFileSizeSignal Signal = TFileSizeSignal::IgnoredByTheHarness) {
-    fFileSizeLimit = bytes;
-    fFileSizeSignal = Signal;
-  }
+  // full disk, as the server sees it). A negative value lifts the limit. A
+  // write past it must fail with EFBIG rather than end the server: the
+  // server ignores SIGXFSZ itself, as it does for its users; only a server
+  // run through VORELAN_SERVER_COMMAND (Wine, whose processes know nothing
+  // of that signal, as a Windows program never meets it) gets it ignored by
+  // the harness.
+  void SetFileSizeLimit(long long bytes) { fFileSizeLimit = bytes; }
   // For the next Start: run the server as this user (and the group of the
   // same number), as an administrator's service account would. Needs root.
   void SetUser(uid_t user) { fUser = user; }
@@ -112,7 +108,6 @@ class TServerProcess {
   bool Reap(bool block);
 
   long long fFileSizeLimit = -1;
-  TFileSizeSignal fFileSizeSignal = TFileSizeSignal::IgnoredByTheHarness;
   uid_t fUser = static_cast<uid_t>(-1);
   std::filesystem::path fStdoutFile;
   std::filesystem::path fStderrFile;
