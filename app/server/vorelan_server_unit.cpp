@@ -115,8 +115,8 @@ bool TArticles_Form::StartUp(std::string& Reason) {
   // catalogue: stop here rather than run on an empty one and overwrite it.
   if (!LoadCatalogue(Reason)) return false;
 
+  // The barcode history was read with the catalogue (Recover).
   StartCommunicator();
-  fCatalogue->LoadBarCodeHistory();
   fJournal.DailyUpkeep();
   return true;
 }
